@@ -1,0 +1,27 @@
+// The few calls that the base library makes into the switch features, whose headers include this one.
+// The getters take no lock and are safe in any context.
+#pragma once
+
+#include <tov/device.h>
+#include <tov/error.h>
+
+enum kel_sys_status_t : u32 {
+    KEL_SYS_STATUS_INIT,
+    KEL_SYS_STATUS_READY,
+    KEL_SYS_STATUS_STOP_LINK_MONITOR, // a request; never stored
+    KEL_SYS_STATUS_END,
+};
+
+extern "C" {
+sys_err_t kel_sys_devInfo_get(u32 unit, sys_dev_info_t *info);
+sys_err_t kel_sys_status_get(u32 *status);
+sys_err_t kel_sys_macAddr_get(u32 unit, sys_mac_t *mac);
+
+sys_err_t kel_port_linkStatus_get(u32 lport, u32 *link);
+
+sys_err_t kel_trunk_member_get(u32 trunk, sys_logic_portmask_t *members);
+sys_err_t kel_trunk_activeMember_get(u32 trunk, sys_logic_portmask_t *members);
+sys_err_t kel_trunk_portRole_get(u32 lport, u32 *role);
+// SYS_PORT_NONE for a port that is in no trunk.
+sys_err_t kel_trunk_memberPortTrunkId_get(u32 lport, u32 *trunk);
+}

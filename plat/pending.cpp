@@ -1,0 +1,99 @@
+// Stop-gap bodies of functions whose features have not landed. They are weak: the real one wins.
+#include "plat/pending.h"
+
+#include "plat/common/sys.h"
+#include "plat/common/sys_features.h"
+#include "plat/common/sys_notifier.h"
+#include "plat/linux/tov/chip/tov_init.h"
+
+// clang-format off
+#define PENDING(function, ...) [[gnu::weak]] sys_err_t function(__VA_ARGS__) { return SYS_ERR_NOT_INIT; }
+// An absent start step lets the sequence go on.
+#define PENDING_STEP(function) [[gnu::weak]] sys_err_t function() { return SYS_ERR_OK; }
+
+// base library
+PENDING_STEP(sys_notifier_init)
+PENDING_STEP(tov_sched_init)
+PENDING(sys_notifier_observer_register, const char *, u32, u32, sys_nt_cb_t, u32)
+PENDING(sys_notifier_observer_unregister, const char *, u32, sys_nt_cb_t)
+PENDING(sys_notifier_event_dispatcher, u32, u32, void *)
+
+// system log
+PENDING_STEP(tov_log_init)
+
+// ports
+PENDING_STEP(tov_port_init)
+PENDING_STEP(kel_switch_init)
+PENDING_STEP(tov_switch_init)
+PENDING_STEP(tov_debug_init)
+PENDING_STEP(tov_gpio_init)
+PENDING_STEP(tov_cablediag_init)
+PENDING(kel_port_linkStatus_get, u32, u32 *)
+
+// system, CPU path and management interface
+PENDING_STEP(tov_sys_init)
+PENDING_STEP(tov_l3_init)
+PENDING(kel_dns_dump, seq_file *)
+
+// VLANs
+PENDING_STEP(tov_vlan_init)
+PENDING(kel_vlan_proc_dump, seq_file *)
+
+// trunks
+PENDING_STEP(tov_trunk_init)
+PENDING(kel_trunk_proc_dump, seq_file *)
+PENDING(kel_trunk_member_get, u32, sys_logic_portmask_t *)
+PENDING(kel_trunk_activeMember_get, u32, sys_logic_portmask_t *)
+PENDING(kel_trunk_portRole_get, u32, u32 *)
+PENDING(kel_trunk_memberPortTrunkId_get, u32, u32 *)
+
+// spanning tree and mirroring
+PENDING_STEP(tov_mirror_init)
+PENDING(kel_stp_proc_dump, seq_file *)
+
+// MAC table
+PENDING_STEP(tov_l2_init)
+
+// port security and DoS
+PENDING_STEP(tov_psecure_init)
+PENDING_STEP(tov_dos_init)
+PENDING(kel_psecure_proc_dump, seq_file *)
+PENDING(kel_dos_proc_dump, seq_file *)
+
+// ACL engine
+PENDING_STEP(kel_acl_init)
+PENDING(kel_acl_tmpl_proc_dump, seq_file *)
+PENDING(kel_acl_entry_proc_dump, seq_file *)
+PENDING(kel_acl_block_proc_dump, seq_file *)
+PENDING(kel_acl_range_proc_dump, seq_file *)
+PENDING(kel_acl_meter_proc_dump, seq_file *)
+PENDING(kel_acl_proto_proc_dump, seq_file *)
+
+// user and management ACLs
+PENDING_STEP(tov_acl_init)
+PENDING_STEP(tov_acl_mgmt_init)
+PENDING_STEP(tov_qos_adv_init)
+
+// QoS and rates
+PENDING_STEP(tov_qos_init)
+PENDING_STEP(tov_rate_init)
+PENDING(kel_qos_proc_dump, seq_file *)
+PENDING(kel_rate_stormProc_dump, seq_file *)
+
+// multicast
+PENDING_STEP(kel_mcast_init)
+PENDING_STEP(kel_ipmcast_init)
+PENDING_STEP(tov_ipMcast_init)
+
+// counters
+PENDING_STEP(kel_mapper_init)
+PENDING_STEP(tov_mib_init)
+
+// board
+PENDING_STEP(tov_board_init)
+PENDING_STEP(board_init)
+PENDING_STEP(tov_optical_init)
+PENDING(kel_optical_proc_dump, seq_file *)
+
+// PoE
+PENDING(poe_proc_dump, seq_file *)

@@ -1,0 +1,52 @@
+// Declarations for the start sequence that have not moved to their features' headers yet.
+#pragma once
+
+#include <tov/error.h>
+
+struct seq_file;
+
+// ports
+sys_err_t kel_switch_init();
+
+// system, CPU path and management interface
+int kel_dns_dump(seq_file *file);
+
+// VLANs
+int kel_vlan_proc_dump(seq_file *file);
+
+// trunks
+int kel_trunk_proc_dump(seq_file *file);
+
+// spanning tree and mirroring
+int kel_stp_proc_dump(seq_file *file);
+
+// port security and DoS
+int kel_psecure_proc_dump(seq_file *file);
+int kel_dos_proc_dump(seq_file *file);
+
+// ACL engine
+sys_err_t kel_acl_init();
+int kel_acl_tmpl_proc_dump(seq_file *file);
+int kel_acl_entry_proc_dump(seq_file *file);
+int kel_acl_block_proc_dump(seq_file *file);
+int kel_acl_range_proc_dump(seq_file *file);
+int kel_acl_meter_proc_dump(seq_file *file);
+int kel_acl_proto_proc_dump(seq_file *file);
+
+// QoS and rates
+int kel_qos_proc_dump(seq_file *file);
+int kel_rate_stormProc_dump(seq_file *file);
+
+// multicast
+sys_err_t kel_mcast_init();
+sys_err_t kel_ipmcast_init();
+
+// counters
+sys_err_t kel_mapper_init();
+
+// board
+sys_err_t board_init();
+int kel_optical_proc_dump(seq_file *file);
+
+// PoE
+int poe_proc_dump(seq_file *file);
