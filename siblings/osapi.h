@@ -39,8 +39,8 @@ void osapi_sem_destroy_track(u32 component, osapi_sem_t sem, const char *file, u
 i32 osapi_sem_take_track(u32 component, osapi_sem_t sem, i32 timeout, const char *file, u32 line);
 i32 osapi_sem_give_track(u32 component, osapi_sem_t sem, const char *file, u32 line);
 
-osapi_thread_t osapi_thread_create_track(u32 component, const char *name, u32 stack, u32 priority,
-                                         void (*body)(void *), void *argument, const char *file, u32 line);
+osapi_thread_t osapi_thread_create_track(u32 component, const char *name, u32 stack, u32 priority, void (*body)(void *),
+                                         void *argument, const char *file, u32 line);
 // Asks the thread to stop, cuts its sleeps and event waits short, and waits for its body to return.
 void osapi_thread_destroy_track(u32 component, osapi_thread_t thread, const char *file, u32 line);
 // A body's last call.

@@ -62,6 +62,6 @@ template <u32 Bits> bool sys_mask_set_once(sys_bitset<Bits> &mask, u32 bit, bool
 
     u32 *word = &mask.words[bit / mask.WORD_BITS];
     u32 flag = mask.word_bit(bit);
-    return flag & (on ? __atomic_fetch_or(word, flag, __ATOMIC_RELAXED)
-                      : __atomic_fetch_and(word, ~flag, __ATOMIC_RELAXED));
+    return flag &
+           (on ? __atomic_fetch_or(word, flag, __ATOMIC_RELAXED) : __atomic_fetch_and(word, ~flag, __ATOMIC_RELAXED));
 }

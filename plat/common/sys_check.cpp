@@ -18,8 +18,8 @@ void _sys_dbg_components_stop()
 sys_err_t _sys_check_log(const char *format, sys_err_t code, const sys_site_t &site)
 {
     if (code != SYS_ERR_OK)
-        sys_dbg_cache_printf(SYS_COMP_DEBUG, SYS_DBG_NO_UNIT, SYS_DBG_ERROR, site.file, site.function, site.line, format,
-                             sys_errStr_ret(code), code);
+        sys_dbg_cache_printf(SYS_COMP_DEBUG, SYS_DBG_NO_UNIT, SYS_DBG_ERROR, site.file, site.function, site.line,
+                             format, sys_errStr_ret(code), code);
     return code;
 }
 

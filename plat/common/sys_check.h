@@ -44,44 +44,44 @@ sys_err_t sys_check_xlate(qon_err_t chipCode, sys_site_t site = sys_site_t::here
 sys_err_t sys_check_xlate_strict(qon_err_t chipCode, sys_site_t site = sys_site_t::here());
 
 // Argument check: when the condition holds, logs and returns the code.
-#define SYS_PARAM_CHK(condition, code) \
-    do { \
-        if (condition) \
+#define SYS_PARAM_CHK(condition, code)    \
+    do {                                  \
+        if (condition)                    \
             return sys_check_param(code); \
     } while (0)
 
 #define SYS_NULL_CHK(pointer) SYS_PARAM_CHK((pointer) == nullptr, SYS_ERR_NULL_POINTER)
 
 // The same in a function whose result is not an error code.
-#define SYS_PARAM_CHK_RET(condition, value) \
-    do { \
-        if (condition) { \
+#define SYS_PARAM_CHK_RET(condition, value)                                 \
+    do {                                                                    \
+        if (condition) {                                                    \
             SYS_DBG(SYS_COMP_DEBUG, SYS_DBG_ERROR, "SYS_PARAM_CHK: error"); \
-            return value; \
-        } \
+            return value;                                                   \
+        }                                                                   \
     } while (0)
 
 // Passes a failure on. The two differ only in their log text; guards do the cleaning up.
-#define SYS_ERR_CHK(...) \
-    do { \
+#define SYS_ERR_CHK(...)                    \
+    do {                                    \
         if (sys_err_t err_ = (__VA_ARGS__)) \
-            return sys_check_err(err_); \
+            return sys_check_err(err_);     \
     } while (0)
 
-#define SYS_ERR_HDL(...) \
-    do { \
+#define SYS_ERR_HDL(...)                    \
+    do {                                    \
         if (sys_err_t err_ = (__VA_ARGS__)) \
-            return sys_check_hdl(err_); \
+            return sys_check_hdl(err_);     \
     } while (0)
 
 // Logs a failure and goes on. Its value is the code.
 #define SYS_ERR_NORET(...) sys_check_noret(__VA_ARGS__)
 
 // Passes a chip SDK failure on. A port that the chip does not have counts as success.
-#define SYS_ERR_XLATE_CHK(...) \
-    do { \
+#define SYS_ERR_XLATE_CHK(...)                             \
+    do {                                                   \
         if (sys_err_t err_ = sys_check_xlate(__VA_ARGS__)) \
-            return err_; \
+            return err_;                                   \
     } while (0)
 
 // Logs any chip SDK failure, SYS_ERR_PORT_ID included, and goes on. Its value is the system code.
@@ -92,10 +92,10 @@ enum sys_init_state_t : u32 {
     SYS_INIT_COMPLETED,
 };
 
-#define SYS_INIT_CHK(state) \
-    do { \
-        if ((state) != SYS_INIT_COMPLETED) { \
+#define SYS_INIT_CHK(state)                                                                      \
+    do {                                                                                         \
+        if ((state) != SYS_INIT_COMPLETED) {                                                     \
             SYS_DBG(SYS_COMP_DEBUG, SYS_DBG_ERROR, "SYS_INIT_CHK: state != SYS_INIT_COMPLETED"); \
-            return SYS_ERR_NOT_INIT; \
-        } \
+            return SYS_ERR_NOT_INIT;                                                             \
+        }                                                                                        \
     } while (0)

@@ -4,7 +4,8 @@
 
 namespace {
 
-void _sys_lock_report(sys_comp_t component, const sys_site_t &site, const char *text, const char *name, const char *verb)
+void _sys_lock_report(sys_comp_t component, const sys_site_t &site, const char *text, const char *name,
+                      const char *verb)
 {
     if (text)
         sys_dbg_cache_printf(component, SYS_DBG_NO_UNIT, SYS_DBG_CRITICAL, site.file, site.function, site.line, "%s",

@@ -59,9 +59,9 @@ private:
 #define SYS_JOIN(a, b) SYS_JOIN_(a, b)
 
 // Holds a mutex to the end of the scope, or returns SYS_ERR_SEM_LOCK.
-#define SYS_LOCK(mutex) \
+#define SYS_LOCK(mutex)                                \
     sys_mutex_guard SYS_JOIN(guard_, __LINE__){mutex}; \
-    if (!SYS_JOIN(guard_, __LINE__)) \
+    if (!SYS_JOIN(guard_, __LINE__))                   \
     return SYS_ERR_SEM_LOCK
 
 // A lock for any context. Until it is created nothing concurrent has been started, and taking it does nothing.

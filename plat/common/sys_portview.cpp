@@ -148,7 +148,7 @@ sys_err_t sys_physic_to_logic_portmask(const sys_physic_portmask_t *chipPorts, s
         SYS_INIT_CHK(view_state);
 
     *lports = {};
-    for (u32 port : *chipPorts & chip_front_ports())
+    for (u32 port : *chipPorts &chip_front_ports())
         lports->set(lport_of_chip_port[port]);
     return SYS_ERR_OK;
 }

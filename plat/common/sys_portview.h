@@ -62,7 +62,8 @@ u32 sys_trunk_portTrunkInfo_ret(u32 lport, u32 toId);
 sys_err_t sys_port_lPort2uStr(u32 lport, u32 form, char *text);
 // The long name.
 const char *sys_port_lPortStr_ret(u32 lport);
-// `text` holds SYS_PORT_NAME_SIZE + 1 bytes for each port of the mask, and one more. With `allFlag`, a full mask is "all".
+// `text` holds SYS_PORT_NAME_SIZE + 1 bytes for each port of the mask, and one more. With `allFlag`, a full mask is
+// "all".
 sys_err_t sys_port_lPortmask2uStr(const sys_logic_portmask_t *lports, u32 form, u32 allFlag, char *text);
 }
 

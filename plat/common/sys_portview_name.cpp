@@ -8,11 +8,8 @@ namespace {
 
 // By port type and name form.
 constexpr const char *prefixes[][SYS_PORT_FORM_END] = {
-    {"fa", "FastEthernet", "FE"},
-    {"gi", "GigabitEthernet", "GE"},
-    {"tw", "TwoPointFiveGigabitEthernet", "TW"},
-    {"te", "TenGigabitEthernet", "XE"},
-    {"po", "Port-Channel", "LAG"},
+    {"fa", "FastEthernet", "FE"},       {"gi", "GigabitEthernet", "GE"}, {"tw", "TwoPointFiveGigabitEthernet", "TW"},
+    {"te", "TenGigabitEthernet", "XE"}, {"po", "Port-Channel", "LAG"},
 };
 
 char g_portStr[SYS_MAX_LOGIC_PORTS][SYS_PORT_NAME_SIZE];

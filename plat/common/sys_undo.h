@@ -27,19 +27,22 @@ void sys_undo_all();
 template <auto Function> void sys_at_stop()
 {
     static constinit sys_undo_t undo{};
-    sys_undo_record(SYS_UNDO_STOP, undo, [](void *) { Function(); }, nullptr);
+    sys_undo_record(
+        SYS_UNDO_STOP, undo, [](void *) { Function(); }, nullptr);
 }
 
 template <auto Function> void sys_at_release()
 {
     static constinit sys_undo_t undo{};
-    sys_undo_record(SYS_UNDO_RELEASE, undo, [](void *) { Function(); }, nullptr);
+    sys_undo_record(
+        SYS_UNDO_RELEASE, undo, [](void *) { Function(); }, nullptr);
 }
 
 // Records a method of a static object that holds its own sys_undo_t.
 template <auto Method, typename Owner> void sys_undo_method(sys_undo_round_t round, sys_undo_t &undo, Owner *owner)
 {
-    sys_undo_record(round, undo, [](void *self) { (static_cast<Owner *>(self)->*Method)(); }, owner);
+    sys_undo_record(
+        round, undo, [](void *self) { (static_cast<Owner *>(self)->*Method)(); }, owner);
 }
 
 // Runs a function when the scope is left, unless dismissed: the roll-back of a half-done operation.

@@ -10,7 +10,7 @@
 
 template <typename Argument> struct tov_command {
     tov_cmd_t number;
-    sys_err_t (*run)(Argument &argument); // gets the kernel's copy
+    sys_err_t (*run)(Argument &argument);  // gets the kernel's copy
     bool answers = tov_cmd_is_get(number); // the argument goes back to user space after success
 };
 
