@@ -1,0 +1,4 @@
+#pragma once
+
+bool sim_debug_start();
+void sim_debug_stop();
