@@ -1,0 +1,36 @@
+# The driver, the simulator and os/host in one process, and the tests on top.
+
+add_library(tov_driver OBJECT ${DRIVER_SOURCES})
+add_library(tov_simulator OBJECT ${SIM_SOURCES})
+target_compile_options(tov_driver PRIVATE ${FREESTANDING})
+target_compile_options(tov_simulator PRIVATE ${FREESTANDING})
+
+find_package(Threads REQUIRED)
+find_sources(HOST_SOURCES os/host)
+add_library(tov_host STATIC ${HOST_SOURCES} $<TARGET_OBJECTS:tov_driver> $<TARGET_OBJECTS:tov_simulator>)
+target_link_libraries(tov_host PUBLIC Threads::Threads)
+
+if(CMAKE_CROSSCOMPILING)
+    set(googletest /usr/src/googletest)
+    add_library(gmock STATIC ${googletest}/googletest/src/gtest-all.cc ${googletest}/googlemock/src/gmock-all.cc)
+    target_include_directories(gmock PRIVATE ${googletest}/googletest ${googletest}/googlemock)
+    target_include_directories(gmock SYSTEM PUBLIC ${googletest}/googletest/include ${googletest}/googlemock/include)
+    target_compile_options(gmock PRIVATE -w)
+    add_library(GTest::gmock ALIAS gmock)
+else()
+    find_package(GTest REQUIRED)
+endif()
+
+list(TRANSFORM TOV_TESTS PREPEND tests/ OUTPUT_VARIABLE test_folders)
+find_sources(TEST_SOURCES tests/support ${test_folders})
+add_executable(tov_tests ${TEST_SOURCES})
+target_compile_options(tov_tests PRIVATE -O0 -Wno-sign-compare)
+target_link_libraries(tov_tests PRIVATE $<LINK_LIBRARY:WHOLE_ARCHIVE,tov_host> GTest::gmock)
+
+# A name on an export list must exist with C linkage, also where no kernel module is built.
+foreach(list IN LISTS EXPORT_LISTS)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list})
+    file(STRINGS ${list} names REGEX "^[^#]")
+    list(TRANSFORM names PREPEND "LINKER:--require-defined=")
+    target_link_options(tov_tests PRIVATE ${names})
+endforeach()
