@@ -3,7 +3,6 @@
 
 #include "plat/common/sys.h"
 #include "plat/common/sys_features.h"
-#include "plat/common/sys_notifier.h"
 #include "plat/linux/tov/chip/tov_init.h"
 
 // clang-format off
@@ -12,11 +11,7 @@
 #define PENDING_STEP(function) [[gnu::weak]] sys_err_t function() { return SYS_ERR_OK; }
 
 // base library
-PENDING_STEP(sys_notifier_init)
 PENDING_STEP(tov_sched_init)
-PENDING(sys_notifier_observer_register, const char *, u32, u32, sys_nt_cb_t, u32)
-PENDING(sys_notifier_observer_unregister, const char *, u32, sys_nt_cb_t)
-PENDING(sys_notifier_event_dispatcher, u32, u32, void *)
 
 // system log
 PENDING_STEP(tov_log_init)

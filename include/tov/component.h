@@ -11,3 +11,8 @@ enum sys_comp_t : u32 {
 
 inline constexpr u32 SYS_COMP_COUNT = SYS_COMP_LAST + 1;
 inline constexpr u32 SYS_SUB_COMP_COUNT = 32;
+
+constexpr bool sys_comp_is_real(u32 component)
+{
+    return component > SYS_COMP_FIRST && component < SYS_COMP_LAST;
+}

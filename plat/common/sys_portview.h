@@ -74,6 +74,8 @@ i32 sys_port_lPortmaskLowestPort_ret(sys_logic_portmask_t lports);
 sys_err_t sys_port_getAllPoePort(sys_logic_portmask_t *lports);
 // Adds `in` to `out` with each trunk member replaced by its trunk. Without `out`, takes the members out of `in`.
 sys_err_t sys_trunk_member2TrunklogicPortmask_get(sys_logic_portmask_t *in, sys_logic_portmask_t *out);
+// Takes any of the three forms of a name, and any leading part of the long one.
+sys_err_t sys_port_uStr2lPort(const char *name, u32 *lport);
 // The first logical port of a type, or SYS_PORT_NONE.
 u32 sys_port_lPortTypeFirst_ret(u32 type);
 

@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "os/console.h"
 #include "plat/common/sys_portview.h"
 #include "plat/common/sys_portview_private.h"
+#include "plat/common/sys_util_private.h"
 
 namespace {
 
@@ -48,6 +51,19 @@ void _sys_port_lPortmask2uStr(const sys_logic_portmask_t &lports, u32 form, char
     *end = '\0';
 }
 
+// Whether the first `length` characters of a name stand for a type. Only the long form may be cut short or differ in
+// case.
+bool _sys_port_prefix_matches(const char *name, u32 length, u32 type)
+{
+    for (u32 form : {SYS_PORT_FORM_SHORT, SYS_PORT_FORM_ABBREV})
+        if (strlen(prefixes[type][form]) == length && strncmp(name, prefixes[type][form], length) == 0)
+            return true;
+
+    const char *full = prefixes[type][SYS_PORT_FORM_LONG];
+    return strlen(full) >= length &&
+           std::equal(name, name + length, full, [](char a, char b) { return sys_to_lower(a) == sys_to_lower(b); });
+}
+
 } // namespace
 
 void sys_port_names_init()
@@ -73,6 +89,32 @@ const char *sys_port_lPortStr_ret(u32 lport)
         return "";
     }
     return g_portStr[lport];
+}
+
+sys_err_t sys_port_uStr2lPort(const char *name, u32 *lport)
+{
+    SYS_NULL_CHK(name);
+    SYS_NULL_CHK(lport);
+
+    char work[256];
+    if (!sys_util_compact(work, name))
+        return SYS_ERR_INPUT;
+
+    u32 prefixLength = sys_util_digitIndex_ret(work);
+    u32 number = sys_util_str2ul_ret(work + prefixLength);
+    if (number == 0)
+        return SYS_ERR_BAD_VALUE;
+
+    for (u32 type = 0; type < std::size(prefixes); type++) {
+        if (!_sys_port_prefix_matches(work, prefixLength, type))
+            continue;
+        if (number > sys_port_lPortTypeNum_ret(type))
+            return SYS_ERR_PORT_RANGE;
+
+        *lport = sys_port_lPortTypeFirst_ret(type) + number - 1;
+        return SYS_ERR_OK;
+    }
+    return SYS_ERR_FAILED;
 }
 
 sys_err_t sys_port_lPortmask2uStr(const sys_logic_portmask_t *lports, u32 form, u32 allFlag, char *text)
