@@ -7,6 +7,9 @@ OS_BEGIN_DECLS
 
 void os_printk(const char *format, ...) OS_PRINTF(1, 2);
 
+// Goes before the format, for a line at the informational level.
+#define OS_KERN_INFO "\0016"
+
 // Copies the latest lines of the kernel log that fit, without a terminator, and returns their length.
 size_t os_log_read(char *buffer, size_t size);
 

@@ -13,9 +13,6 @@
 // base library
 PENDING_STEP(tov_sched_init)
 
-// system log
-PENDING_STEP(tov_log_init)
-
 // ports
 PENDING_STEP(tov_port_init)
 PENDING_STEP(kel_switch_init)

@@ -91,6 +91,8 @@ void os_printk(const char *format, ...)
 {
     va_list args;
 
+    if (std::string_view(format).starts_with(OS_KERN_INFO))
+        format += std::strlen(OS_KERN_INFO);
     va_start(args, format);
     std::string line = os_host::vformat(format, args).substr(0, LONGEST_LOG_LINE);
     va_end(args);

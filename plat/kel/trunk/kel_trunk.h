@@ -1,0 +1,43 @@
+// Link aggregation: the trunks' members, their link, and how traffic is spread over them.
+//
+// Setters sleep, and raise their events with g_vlan_lock held. Getters take no lock and serve any context.
+#pragma once
+
+#include <tov/trunk.h>
+
+#include "plat/common/sys_features.h" // the getters of members, active members, roles and configured trunk ids
+
+struct seq_file;
+
+// The data of the TRUNK events. `portmask` holds, for SYS_NT_TRK_MBR_JOIN and _LEAVE, the ports that came or
+// went, and for SYS_NT_TRK_ACT_MBR_JOIN and _LEAVE, the members that the chip has afterwards.
+struct kel_trunk_event_t {
+    u32 reserved;
+    u32 trunkId;
+    sys_logic_portmask_t portmask;
+};
+
+sys_err_t kel_trunk_init();
+
+sys_err_t kel_trunk_staticGroup_set(u32 trunkId, const sys_logic_portmask_t *members);
+sys_err_t kel_trunk_staticGroup_del(u32 trunkId);
+
+// The members of an LACP trunk are candidates. The protocol puts each into the chip, and takes it out again.
+sys_err_t kel_trunk_lacpGroup_set(u32 trunkId, const sys_logic_portmask_t *members);
+sys_err_t kel_trunk_lacpGroup_del(u32 trunkId);
+extern "C" {
+sys_err_t kel_trunk_port_set(u32 trunkId, u32 lport);
+sys_err_t kel_trunk_port_del(u32 trunkId, u32 lport);
+}
+
+// The trunk that the chip has the port in, or KEL_TRUNK_ID_NONE.
+sys_err_t kel_trunk_port2Trunk_get(u32 lport, u32 *trunkId);
+
+sys_err_t kel_trunk_hashAlgo_set(u32 algorithm);
+sys_err_t kel_trunk_hashAlgo_get(u32 *algorithm);
+
+// The ports on which a CPU packet leaves: no trunk member in its own right, and one active member for each trunk.
+// `in` and `out` may be the same mask.
+sys_err_t kel_trunk_txPortmask_get(const sys_logic_portmask_t *in, sys_logic_portmask_t *out);
+
+int kel_trunk_proc_dump(seq_file *file);
