@@ -14,14 +14,14 @@ struct sys_log_message_t {
 
 // The messages of <tov/syslog.def> by name: SYS_LOG_<category>_<message>.
 #define SYS_LOG_CATEGORY(...)
-#define SYS_LOG_MESSAGE_AS(category, message, number, severity, mnemonic, format) \
+#define SYS_LOG_MESSAGE_AS(category, message, number, severity, mnemonic, format)                     \
     inline constexpr sys_log_message_t SYS_LOG_##category##_##message{SYS_LOG_CAT_##category, number, \
                                                                       SYS_LOG_SEV_##severity, mnemonic, format};
 #include <tov/syslog.def>
 
 // Logs a message, its arguments checked against its format: SYS_LOG(SYS_LOG_POE_PORT_POWER_UP, portName).
 // For a message that is chosen at run time, call sys_log.
-#define SYS_LOG(message, ...) \
+#define SYS_LOG(message, ...)                                                  \
     (false ? sys_log_format_check((message).format __VA_OPT__(, ) __VA_ARGS__) \
            : sys_log((message).category, (message).number, __func__, __LINE__ __VA_OPT__(, ) __VA_ARGS__))
 
