@@ -3,6 +3,8 @@
 
 #include "plat/common/sys.h"
 #include "plat/common/sys_features.h"
+#include "plat/common/sys_notifier.h"
+#include "plat/linux/board/poe/poe.h"
 #include "plat/linux/tov/chip/tov_init.h"
 
 // clang-format off
@@ -88,4 +90,8 @@ PENDING_STEP(tov_optical_init)
 PENDING(kel_optical_proc_dump, seq_file *)
 
 // PoE
+PENDING_STEP(poe_init)
 PENDING(poe_proc_dump, seq_file *)
+PENDING(poe_status_get, poe_status_t *)
+PENDING(poe_dbg_raw_set, u8 *, u32 *, u8 *, u32 *)
+PENDING(board_poe_ledMode_switch, u32)
