@@ -4,6 +4,7 @@
 #include "plat/common/sys.h"
 #include "plat/common/sys_features.h"
 #include "plat/common/sys_notifier.h"
+#include "plat/kel/l2/kel_l2.h"
 #include "plat/linux/board/poe/poe.h"
 #include "plat/linux/tov/chip/tov_init.h"
 
@@ -22,7 +23,9 @@ PENDING_STEP(tov_switch_init)
 PENDING_STEP(tov_debug_init)
 PENDING_STEP(tov_gpio_init)
 PENDING_STEP(tov_cablediag_init)
-PENDING(kel_port_linkStatus_get, u32, u32 *)
+static u32 links[SYS_MAX_LOGIC_PORTS];
+[[gnu::weak]] sys_err_t kel_port_linkStatus_get(u32 lport, u32 *link) { SYS_LPORT_CHK(lport); *link = links[lport]; return SYS_ERR_OK; }
+[[gnu::weak]] sys_err_t kel_port_linkStatus_set(u32 lport, u32 link) { links[lport] = link; return SYS_ERR_OK; }
 
 // system, CPU path and management interface
 PENDING_STEP(tov_sys_init)
@@ -33,20 +36,13 @@ PENDING(kel_dns_dump, seq_file *)
 PENDING_STEP(tov_vlan_init)
 PENDING(kel_vlan_proc_dump, seq_file *)
 
-// trunks
-PENDING_STEP(tov_trunk_init)
-PENDING(kel_trunk_proc_dump, seq_file *)
-PENDING(kel_trunk_member_get, u32, sys_logic_portmask_t *)
-PENDING(kel_trunk_activeMember_get, u32, sys_logic_portmask_t *)
-PENDING(kel_trunk_portRole_get, u32, u32 *)
-PENDING(kel_trunk_memberPortTrunkId_get, u32, u32 *)
-
 // spanning tree and mirroring
 PENDING_STEP(tov_mirror_init)
 PENDING(kel_stp_proc_dump, seq_file *)
 
 // MAC table
 PENDING_STEP(tov_l2_init)
+[[gnu::weak]] sys_err_t kel_l2_mac_clearByPort(u32) { return SYS_ERR_OK; }
 
 // port security and DoS
 PENDING_STEP(tov_psecure_init)

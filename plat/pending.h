@@ -7,15 +7,13 @@ struct seq_file;
 
 // ports
 sys_err_t kel_switch_init();
+sys_err_t kel_port_linkStatus_set(u32 lport, u32 link);
 
 // system, CPU path and management interface
 int kel_dns_dump(seq_file *file);
 
 // VLANs
 int kel_vlan_proc_dump(seq_file *file);
-
-// trunks
-int kel_trunk_proc_dump(seq_file *file);
 
 // spanning tree and mirroring
 int kel_stp_proc_dump(seq_file *file);

@@ -50,7 +50,6 @@ qon_err_t qon_trunk_port_get(u32 unit, u32 trunk, sys_physic_portmask_t *members
 
 // hov
 qon_err_t qon_trunk_distributionAlgorithmBind_set(u32 unit, u32 trunk, u32 index);
-qon_err_t qon_trunk_distributionAlgorithmBind_get(u32 unit, u32 trunk, u32 *index);
 qon_err_t qon_trunk_distributionAlgorithmParam_set(u32 unit, u32 index, u32 key);
 qon_err_t qon_trunk_distributionAlgorithmParam_get(u32 unit, u32 index, u32 *key);
 

@@ -1,0 +1,348 @@
+#include "plat/kel/trunk/kel_trunk.h"
+
+#include "plat/common/sys_message.h"
+#include "plat/common/sys_notifier.h"
+#include "plat/kel/l2/kel_l2.h"
+#include "plat/kel/trunk/kel_trunk_private.h"
+#include "plat/kel/vlan/kel_vlan_lock.h"
+#include "plat/pending.h"
+#include "siblings/qon/trunk.h"
+
+namespace {
+
+// Written under g_vlan_lock and read without it. The getters are called before kel_trunk_init too.
+// "Cfg" is the configuration, "Actual" what the chip holds: of an LACP trunk, only the ports that have joined.
+u32 portRole[SYS_MAX_LOGIC_PORTS];
+u32 port2trunkCfg[SYS_MAX_LOGIC_PORTS];
+u32 port2trunkActual[SYS_MAX_LOGIC_PORTS];
+sys_logic_portmask_t trunkMbrCfg[SYS_MAX_TRUNKS];
+sys_logic_portmask_t trunkMbrActual[SYS_MAX_TRUNKS];
+sys_logic_portmask_t linkupPm;
+
+sys_init_state_t trunk_state; // for the calls of sibling modules, which also come after a failed start
+
+sys_logic_portmask_t _kel_trunk_activeMember_ret(u32 trunkId)
+{
+    return sys_read_once(trunkMbrActual[trunkId]) & sys_read_once(linkupPm);
+}
+
+sys_err_t _kel_trunk_portTable_get(const u32 *table, u32 lport, u32 *value)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_NULL_CHK(value);
+
+    *value = sys_read_once(table[lport]);
+    return SYS_ERR_OK;
+}
+
+sys_err_t _kel_trunk_group_check(u32 trunkId, const sys_logic_portmask_t *members)
+{
+    KEL_TRUNK_ID_CHK(trunkId);
+    SYS_NULL_CHK(members);
+    SYS_PARAM_CHK((*members - front_ports()).any(), SYS_ERR_TRUNK_PORTS);
+    return SYS_ERR_OK;
+}
+
+// Out of line, so that the port list is not on the stack while observers run.
+[[gnu::noinline]] void _kel_trunk_members_log(const char *format, u32 trunkId, const sys_logic_portmask_t &lports)
+{
+    SYS_DBG(SYS_COMP_LAG, SYS_DBG_INFO, format, trunkId + 1, kel_trunk_portList_t(lports).text);
+}
+
+sys_err_t _kel_trunk_event_raise(u32 event, u32 trunkId, const sys_logic_portmask_t &lports)
+{
+    kel_trunk_event_t data{0, trunkId, lports};
+
+    return sys_notifier_event_dispatcher(SYS_NT_TRUNK, event, &data);
+}
+
+sys_err_t _kel_trunk_chipMembers_set(u32 trunkId, const sys_logic_portmask_t &members)
+{
+    sys_physic_portmask_t chipPorts;
+
+    SYS_ERR_CHK(sys_logic_to_physic_portmask(&members, &chipPorts));
+    SYS_ERR_XLATE_CHK(qon_trunk_port_set(SYS_UNIT, trunkId, &chipPorts));
+    return SYS_ERR_OK;
+}
+
+sys_err_t _kel_trunk_macs_flush(const sys_logic_portmask_t &lports)
+{
+    for (u32 lport : lports)
+        SYS_ERR_CHK(kel_l2_mac_clearByPort(lport));
+    return SYS_ERR_OK;
+}
+
+// Gives a trunk's logical port the role of its kind, or that of an empty trunk.
+void _kel_trunk_role_set(u32 trunkId, sys_trunk_role_t kind)
+{
+    sys_write_once(portRole[sys_trunk_lport_ret(trunkId)], trunkMbrCfg[trunkId].any() ? kind : SYS_TRUNK_ROLE_EMPTY);
+}
+
+// Configures ports into a trunk, or with KEL_TRUNK_ID_NONE out of theirs.
+void _kel_trunk_ports_assign(const sys_logic_portmask_t &lports, u32 trunkId)
+{
+    for (u32 lport : lports) {
+        sys_write_once(portRole[lport], trunkId == KEL_TRUNK_ID_NONE ? SYS_TRUNK_ROLE_NONE : SYS_TRUNK_ROLE_MEMBER);
+        sys_write_once(port2trunkCfg[lport], trunkId);
+    }
+}
+
+// The same for a static trunk, where the configuration is the actual membership.
+sys_err_t _kel_trunk_staticPorts_assign(const sys_logic_portmask_t &lports, u32 trunkId)
+{
+    _kel_trunk_ports_assign(lports, trunkId);
+    for (u32 lport : lports)
+        sys_write_once(port2trunkActual[lport], trunkId);
+    return _kel_trunk_macs_flush(lports);
+}
+
+// A trunk has link while it has an active member.
+sys_err_t _kel_trunk_linkStatus_update(u32 trunkId)
+{
+    const u32 lport = sys_trunk_lport_ret(trunkId);
+    const bool up = _kel_trunk_activeMember_ret(trunkId).any();
+    sys_nt_port_data_t change{lport, up ? SYS_LINK_UP : SYS_LINK_DOWN};
+    u32 link;
+
+    SYS_ERR_CHK(kel_port_linkStatus_get(lport, &link));
+    if (link == change.value)
+        return SYS_ERR_OK;
+
+    SYS_ERR_CHK(kel_port_linkStatus_set(lport, change.value));
+    SYS_ERR_CHK(sys_notifier_event_dispatcher(SYS_NT_PORT, SYS_NT_PORT_LINK_CHG, &change));
+    SYS_DBG(SYS_COMP_LAG, SYS_DBG_DETAIL, up ? "Trunk port %d link up" : "Trunk port %d link down",
+            sys_port_lport2uport_ret(lport));
+    sys_message_send(up ? TOV_MSG_LINK_UP : TOV_MSG_LINK_DOWN, lport);
+    return SYS_ERR_OK;
+}
+
+// What follows a join or a leave. The hash now sends flows to other members, so their addresses are learned anew.
+sys_err_t _kel_trunk_lacpChange_announce(u32 event, u32 trunkId)
+{
+    SYS_ERR_CHK(_kel_trunk_macs_flush(trunkMbrActual[trunkId]));
+    SYS_ERR_CHK(_kel_trunk_linkStatus_update(trunkId));
+    SYS_ERR_CHK(_kel_trunk_event_raise(event, trunkId, trunkMbrActual[trunkId]));
+    return SYS_ERR_OK;
+}
+
+// Entered again, for the trunk's own port, from the link update.
+sys_err_t _kel_trunk_linkevent_handler(u32, void *data)
+{
+    SYS_NULL_CHK(data);
+    const auto [lport, link] = *static_cast<const sys_nt_port_data_t *>(data);
+    SYS_LPORT_CHK(lport);
+    SYS_LOCK(g_vlan_lock);
+
+    sys_mask_set_once(linkupPm, lport, link == SYS_LINK_UP);
+    if (port2trunkActual[lport] != KEL_TRUNK_ID_NONE)
+        SYS_ERR_CHK(_kel_trunk_linkStatus_update(port2trunkActual[lport]));
+    return SYS_ERR_OK;
+}
+
+} // namespace
+
+sys_err_t kel_trunk_init()
+{
+    SYS_ERR_CHK(g_vlan_lock.create());
+    SYS_ERR_CHK(kel_trunk_chip_init());
+
+    for (u32 lport : logic_ports()) {
+        sys_write_once(portRole[lport], sys_port_isTrunk_ret(lport) ? SYS_TRUNK_ROLE_EMPTY : SYS_TRUNK_ROLE_NONE);
+        sys_write_once(port2trunkCfg[lport], KEL_TRUNK_ID_NONE);
+        sys_write_once(port2trunkActual[lport], KEL_TRUNK_ID_NONE);
+    }
+
+    SYS_ERR_CHK(sys_notifier_observer_register("trunk", SYS_NT_PORT, SYS_NT_PORT_LINK_CHG, _kel_trunk_linkevent_handler,
+                                               SYS_NT_PRI_HIGH));
+    sys_publish(trunk_state, SYS_INIT_COMPLETED);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_trunk_staticGroup_set(u32 trunkId, const sys_logic_portmask_t *members)
+{
+    if (sys_err_t err = _kel_trunk_group_check(trunkId, members))
+        return err;
+    SYS_LOCK(g_vlan_lock);
+
+    const sys_logic_portmask_t removed = trunkMbrCfg[trunkId] - *members;
+    const sys_logic_portmask_t added = *members - trunkMbrCfg[trunkId];
+
+    // After a failure the new ports must still be new to a retry, or their join would never be announced.
+    sys_write_once(trunkMbrCfg[trunkId], *members);
+    sys_scope_exit forgetAdded([&] { sys_write_once(trunkMbrCfg[trunkId], *members - added); });
+
+    if (removed.any()) {
+        sys_write_once(trunkMbrActual[trunkId], trunkMbrActual[trunkId] - removed);
+        SYS_ERR_CHK(_kel_trunk_staticPorts_assign(removed, KEL_TRUNK_ID_NONE));
+        SYS_ERR_CHK(_kel_trunk_event_raise(SYS_NT_TRK_MBR_LEAVE, trunkId, removed));
+        _kel_trunk_members_log("Trunk %d (STATIC) remove member %s", trunkId, removed);
+    }
+
+    if (sys_err_t err = _kel_trunk_chipMembers_set(trunkId, *members))
+        return err;
+    forgetAdded.dismiss();
+
+    sys_write_once(trunkMbrActual[trunkId], *members);
+    _kel_trunk_role_set(trunkId, SYS_TRUNK_ROLE_STATIC);
+    SYS_ERR_CHK(_kel_trunk_staticPorts_assign(*members, trunkId));
+    if (added.any())
+        SYS_ERR_CHK(_kel_trunk_event_raise(SYS_NT_TRK_MBR_JOIN, trunkId, added));
+
+    _kel_trunk_members_log("Trunk %d set as STATIC type with member %s", trunkId, *members);
+    SYS_ERR_CHK(_kel_trunk_linkStatus_update(trunkId));
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_trunk_staticGroup_del(u32 trunkId)
+{
+    KEL_TRUNK_ID_CHK(trunkId);
+    SYS_LOCK(g_vlan_lock);
+
+    if (sys_err_t err = _kel_trunk_chipMembers_set(trunkId, {}))
+        return err;
+    SYS_ERR_CHK(_kel_trunk_staticPorts_assign(trunkMbrCfg[trunkId], KEL_TRUNK_ID_NONE));
+
+    sys_write_once(trunkMbrCfg[trunkId], {});
+    _kel_trunk_role_set(trunkId, SYS_TRUNK_ROLE_EMPTY);
+    SYS_ERR_CHK(_kel_trunk_event_raise(SYS_NT_TRK_MBR_LEAVE, trunkId, trunkMbrActual[trunkId]));
+
+    sys_write_once(trunkMbrActual[trunkId], {});
+    SYS_ERR_CHK(_kel_trunk_linkStatus_update(trunkId));
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_trunk_lacpGroup_set(u32 trunkId, const sys_logic_portmask_t *members)
+{
+    if (sys_err_t err = _kel_trunk_group_check(trunkId, members))
+        return err;
+    SYS_LOCK(g_vlan_lock);
+
+    const sys_logic_portmask_t removed = trunkMbrCfg[trunkId] - *members;
+    const sys_logic_portmask_t added = *members - trunkMbrCfg[trunkId];
+
+    sys_write_once(trunkMbrCfg[trunkId], *members);
+    if (removed.any()) {
+        _kel_trunk_ports_assign(removed, KEL_TRUNK_ID_NONE);
+        SYS_ERR_CHK(_kel_trunk_event_raise(SYS_NT_TRK_MBR_LEAVE, trunkId, removed));
+        _kel_trunk_members_log("Trunk %d (LACP) remove member %s", trunkId, removed);
+    }
+
+    _kel_trunk_role_set(trunkId, SYS_TRUNK_ROLE_LACP);
+    _kel_trunk_ports_assign(*members, trunkId);
+    if (added.any())
+        SYS_ERR_CHK(_kel_trunk_event_raise(SYS_NT_TRK_MBR_JOIN, trunkId, added));
+
+    _kel_trunk_members_log("Trunk %d set as LACP type with member %s", trunkId, *members);
+    SYS_ERR_CHK(_kel_trunk_linkStatus_update(trunkId));
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_trunk_lacpGroup_del(u32 trunkId)
+{
+    KEL_TRUNK_ID_CHK(trunkId);
+    SYS_LOCK(g_vlan_lock);
+
+    const sys_logic_portmask_t removed = trunkMbrCfg[trunkId];
+
+    _kel_trunk_ports_assign(removed, KEL_TRUNK_ID_NONE);
+    sys_write_once(trunkMbrCfg[trunkId], {});
+    _kel_trunk_role_set(trunkId, SYS_TRUNK_ROLE_EMPTY);
+
+    SYS_ERR_CHK(_kel_trunk_event_raise(SYS_NT_TRK_MBR_LEAVE, trunkId, removed));
+    SYS_ERR_CHK(_kel_trunk_linkStatus_update(trunkId));
+    return SYS_ERR_OK;
+}
+
+// A join or leave is recorded only once the chip has taken it, so that a refused one can be tried again.
+sys_err_t kel_trunk_port_set(u32 trunkId, u32 lport)
+{
+    SYS_INIT_CHK(sys_read_published(trunk_state));
+    KEL_TRUNK_ID_CHK(trunkId);
+    SYS_PARAM_CHK(lport >= sys_front_port_num_ret(), SYS_ERR_PORT_ID);
+    SYS_LOCK(g_vlan_lock);
+
+    if (trunkMbrActual[trunkId].test(lport) && port2trunkActual[lport] == trunkId)
+        return SYS_ERR_OK;
+
+    if (sys_err_t err = _kel_trunk_chipMembers_set(trunkId, trunkMbrActual[trunkId] | sys_logic_portmask_t::of(lport)))
+        return err;
+    sys_write_once(port2trunkActual[lport], trunkId);
+    sys_mask_set_once(trunkMbrActual[trunkId], lport, true);
+
+    SYS_DBG(SYS_COMP_LAG, SYS_DBG_INFO, "Port %d join LACP trunk %d", sys_port_lport2uport_ret(lport), trunkId + 1);
+    return _kel_trunk_lacpChange_announce(SYS_NT_TRK_ACT_MBR_JOIN, trunkId);
+}
+
+sys_err_t kel_trunk_port_del(u32 trunkId, u32 lport)
+{
+    SYS_INIT_CHK(sys_read_published(trunk_state));
+    KEL_TRUNK_ID_CHK(trunkId);
+    SYS_LPORT_CHK(lport);
+    SYS_LOCK(g_vlan_lock);
+
+    // This also leaves a port alone that has joined another trunk.
+    if (!trunkMbrActual[trunkId].test(lport) && port2trunkActual[lport] != trunkId)
+        return SYS_ERR_OK;
+
+    SYS_ERR_CHK(kel_l2_mac_clearByPort(lport));
+    if (sys_err_t err = _kel_trunk_chipMembers_set(trunkId, trunkMbrActual[trunkId] - sys_logic_portmask_t::of(lport)))
+        return err;
+    sys_mask_set_once(trunkMbrActual[trunkId], lport, false);
+    sys_write_once(port2trunkActual[lport], KEL_TRUNK_ID_NONE);
+
+    SYS_DBG(SYS_COMP_LAG, SYS_DBG_INFO, "Port %d leave LACP trunk %d", sys_port_lport2uport_ret(lport), trunkId + 1);
+    return _kel_trunk_lacpChange_announce(SYS_NT_TRK_ACT_MBR_LEAVE, trunkId);
+}
+
+sys_err_t kel_trunk_port2Trunk_get(u32 lport, u32 *trunkId)
+{
+    return _kel_trunk_portTable_get(port2trunkActual, lport, trunkId);
+}
+
+sys_err_t kel_trunk_portRole_get(u32 lport, u32 *role)
+{
+    return _kel_trunk_portTable_get(portRole, lport, role);
+}
+
+sys_err_t kel_trunk_memberPortTrunkId_get(u32 lport, u32 *trunkId)
+{
+    return _kel_trunk_portTable_get(port2trunkCfg, lport, trunkId);
+}
+
+sys_err_t kel_trunk_member_get(u32 trunkId, sys_logic_portmask_t *members)
+{
+    KEL_TRUNK_ID_CHK(trunkId);
+    SYS_NULL_CHK(members);
+
+    *members = sys_read_once(trunkMbrCfg[trunkId]);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_trunk_activeMember_get(u32 trunkId, sys_logic_portmask_t *members)
+{
+    KEL_TRUNK_ID_CHK(trunkId);
+    SYS_NULL_CHK(members);
+
+    *members = _kel_trunk_activeMember_ret(trunkId);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_trunk_txPortmask_get(const sys_logic_portmask_t *in, sys_logic_portmask_t *out)
+{
+    SYS_NULL_CHK(out);
+    SYS_NULL_CHK(in);
+
+    *out = *in;
+    for (u32 trunkId = 0, trunks = sys_trunk_num_ret(); trunkId < trunks; trunkId++) {
+        const u32 lport = sys_trunk_lport_ret(trunkId);
+
+        *out -= sys_read_once(trunkMbrCfg[trunkId]);
+        if (!out->test(lport))
+            continue;
+
+        out->reset(lport);
+        if (sys_logic_portmask_t active = _kel_trunk_activeMember_ret(trunkId); active.any())
+            out->set(active.lowest());
+    }
+    return SYS_ERR_OK;
+}

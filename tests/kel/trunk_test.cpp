@@ -1,0 +1,320 @@
+#include "tests/support/trunk.h"
+
+#include <map>
+
+#include "plat/common/sys_notifier.h"
+#include "plat/common/sys_portview.h"
+#include "plat/kel/trunk/kel_trunk.h"
+#include "sim/chip/trunk.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines raised;
+
+sys_err_t on_trunk_event(u32 event, void *data)
+{
+    const std::map<u32, std::string> names = {{SYS_NT_TRK_MBR_JOIN, "join"},
+                                              {SYS_NT_TRK_MBR_LEAVE, "leave"},
+                                              {SYS_NT_TRK_ACT_MBR_JOIN, "actual join"},
+                                              {SYS_NT_TRK_ACT_MBR_LEAVE, "actual leave"}};
+    auto *change = static_cast<kel_trunk_event_t *>(data);
+
+    raised.push_back(std::to_string(change->trunkId) + ' ' + names.at(event) + ' ' +
+                     testing::PrintToString(change->portmask));
+    return SYS_ERR_OK;
+}
+
+sys_err_t on_link_event(u32, void *data)
+{
+    auto [lport, link] = *static_cast<sys_nt_port_data_t *>(data);
+
+    if (lport >= trunk(0))
+        raised.push_back(std::to_string(lport - trunk(0)) + (link == SYS_LINK_UP ? " up" : " down"));
+    return SYS_ERR_OK;
+}
+
+void link_set(u32 lport, u32 link)
+{
+    sys_nt_port_data_t change{lport, link};
+    sys_notifier_event_dispatcher(SYS_NT_PORT, SYS_NT_PORT_LINK_CHG, &change);
+}
+
+void link_up(u32 lport)
+{
+    link_set(lport, SYS_LINK_UP);
+}
+
+void link_down(u32 lport)
+{
+    link_set(lport, SYS_LINK_DOWN);
+}
+
+class Trunk : public Switch {
+protected:
+    void SetUp() override
+    {
+        Switch::SetUp();
+        sys_notifier_observer_register("test", SYS_NT_TRUNK,
+                                       SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE | SYS_NT_TRK_ACT_MBR_JOIN |
+                                           SYS_NT_TRK_ACT_MBR_LEAVE,
+                                       on_trunk_event, SYS_NT_PRI_LOW);
+        sys_notifier_observer_register("test", SYS_NT_PORT, SYS_NT_PORT_LINK_CHG, on_link_event, SYS_NT_PRI_LOW);
+        events();
+    }
+
+    // The trunks' events since the last call.
+    static Lines events() { return std::exchange(raised, {}); }
+
+    // The link messages about one trunk since the last call.
+    static std::vector<u32> link_messages(u32 id)
+    {
+        std::vector<u32> ids;
+        for (const Message &message : messages())
+            if ((message.id == TOV_MSG_LINK_UP || message.id == TOV_MSG_LINK_DOWN) && message.as<u32>() == trunk(id))
+                ids.push_back(message.id);
+        return ids;
+    }
+
+    static u32 get(tov_cmd_t cmd, u32 lport) { return ask(cmd, tov_trunk_ioctl_t{.port = {lport}}).port.value; }
+    static u32 role(u32 lport) { return get(TOV_TRUNK_PORTROLE_GET, lport); }
+    static u32 trunk_of(u32 lport) { return get(TOV_TRUNK_MEMBERPORTTRUNKID_GET, lport); }
+
+    static sys_logic_portmask_t active(u32 id)
+    {
+        UserCopy mask(ports({95}));
+        ask(TOV_TRUNK_ACTIVEMEMBER_GET, tov_trunk_ioctl_t{.group = {id, mask.address()}});
+        return *mask.value;
+    }
+
+    // The chip port that stands for a trunk.
+    static u32 resolved(u32 id)
+    {
+        sys_physic_port_t phys{};
+        EXPECT_EQ(sys_logic_to_physic_port(trunk(id), &phys), SYS_ERR_OK);
+        return phys.port;
+    }
+};
+
+TEST_F(Trunk, StaticSetAnnouncesOnlyTheDifference)
+{
+    static_trunk(2, {1, 2, 25});
+    EXPECT_EQ(sim_trunk.members.at(2), chip_ports({1, 2, 25}));
+    EXPECT_EQ(role(trunk(2)), SYS_TRUNK_ROLE_STATIC);
+    EXPECT_EQ(events(), Lines{"2 join { 1 2 25 }"});
+
+    static_trunk(2, {1, 2, 25});
+    EXPECT_EQ(events(), Lines{});
+
+    static_trunk(2, {2, 3});
+    EXPECT_EQ(sim_trunk.members.at(2), chip_ports({2, 3}));
+    EXPECT_EQ(events(), (Lines{"2 leave { 1 25 }", "2 join { 3 }"}));
+    EXPECT_EQ(role(1), SYS_TRUNK_ROLE_NONE);
+    EXPECT_EQ(trunk_of(1), KEL_TRUNK_ID_NONE);
+    EXPECT_EQ(role(3), SYS_TRUNK_ROLE_MEMBER);
+    EXPECT_EQ(trunk_of(3), 2u);
+    EXPECT_EQ(resolved(2), chip_port(2));
+    EXPECT_THAT(debug_log(), HasSubstr("Trunk 3 set as STATIC type with member gi3-4\n"));
+}
+
+TEST_F(Trunk, DeleteOrAnEmptySetLeavesAStaticTrunkUnusedAndDown)
+{
+    link_up(4);
+    for (tov_cmd_t cmd : {TOV_TRUNK_STATICGROUP_DEL, TOV_TRUNK_STATICGROUP_SET}) {
+        static_trunk(7, {4, 5});
+        EXPECT_EQ(trunk_command(cmd, 7, {}), SYS_ERR_OK);
+
+        EXPECT_EQ(events(), (Lines{"7 join { 4 5 }", "7 up", "7 leave { 4 5 }", "7 down"}));
+        EXPECT_EQ(sim_trunk.members.at(7), chip_ports({}));
+        EXPECT_EQ(role(trunk(7)), SYS_TRUNK_ROLE_EMPTY);
+        EXPECT_EQ(role(4), SYS_TRUNK_ROLE_NONE);
+        EXPECT_EQ(active(7), ports({}));
+
+        sys_physic_port_t phys;
+        EXPECT_EQ(sys_logic_to_physic_port(trunk(7), &phys), SYS_ERR_TRUNK_EMPTY);
+    }
+}
+
+TEST_F(Trunk, LinkComesWithTheFirstMemberAndGoesWithTheLast)
+{
+    static_trunk(0, {1, 2});
+    lacp_trunk(1, {3, 4, 5});
+    lacp_join(1, 3);
+    lacp_join(1, 4);
+    link_up(5); // only a candidate
+    events();
+
+    for (auto [id, first, second] : {std::array{0u, 1u, 2u}, std::array{1u, 3u, 4u}}) {
+        link_up(first);
+        EXPECT_EQ(events(), Lines{std::to_string(id) + " up"});
+
+        link_up(second);
+        EXPECT_EQ(active(id), ports({first, second}));
+        link_down(first);
+        EXPECT_EQ(events(), Lines{});
+        EXPECT_EQ(resolved(id), chip_port(id == 0 ? first : second));
+
+        link_down(second);
+        EXPECT_EQ(events(), Lines{std::to_string(id) + " down"});
+        EXPECT_EQ(link_messages(id), (std::vector<u32>{TOV_MSG_LINK_UP, TOV_MSG_LINK_DOWN}));
+    }
+}
+
+TEST_F(Trunk, LacpCandidatesAreInTheChipOnlyWhileJoined)
+{
+    link_up(6);
+    lacp_trunk(3, {5, 6, 8});
+    lacp_trunk(3, {5, 6, 7});
+    EXPECT_EQ(events(), (Lines{"3 join { 5 6 8 }", "3 leave { 8 }", "3 join { 7 }"}));
+    EXPECT_EQ(sim_trunk.members.at(3), chip_ports({}));
+    EXPECT_EQ(role(trunk(3)), SYS_TRUNK_ROLE_LACP);
+    EXPECT_EQ(trunk_of(7), 3u);
+    EXPECT_EQ(role(8), SYS_TRUNK_ROLE_NONE);
+
+    lacp_join(3, 5);
+    lacp_join(3, 6);
+    lacp_join(3, 6);
+    lacp_leave(3, 7);
+    lacp_leave(4, 6); // not that port's trunk
+    EXPECT_EQ(events(), (Lines{"3 actual join { 5 }", "3 up", "3 actual join { 5 6 }"}));
+
+    EXPECT_EQ(trunk_command(TOV_TRUNK_LACPGROUP_DEL, 3, {}), SYS_ERR_OK);
+    EXPECT_EQ(events(), Lines{"3 leave { 5 6 7 }"});
+    EXPECT_EQ(role(trunk(3)), SYS_TRUNK_ROLE_EMPTY);
+    EXPECT_EQ(trunk_of(6), KEL_TRUNK_ID_NONE);
+    EXPECT_EQ(sim_trunk.members.at(3), chip_ports({5, 6}));
+
+    u32 id;
+    EXPECT_EQ(kel_trunk_port2Trunk_get(6, &id), SYS_ERR_OK);
+    EXPECT_EQ(id, 3u);
+
+    lacp_leave(3, 6);
+    EXPECT_EQ(events(), (Lines{"3 down", "3 actual leave { 5 }"}));
+    EXPECT_EQ(sim_trunk.members.at(3), chip_ports({5}));
+}
+
+TEST_F(Trunk, ChangeThatTheChipRefusedIsAnnouncedByTheRetry)
+{
+    static_trunk(0, {0});
+    lacp_trunk(1, {20});
+    events();
+
+    EXPECT_EQ(trunk_command(TOV_TRUNK_STATICGROUP_SET, 0, sys_logic_portmask_t::first_n(9)), SYS_ERR_TRUNK_OVER_8);
+    EXPECT_EQ(role(1), SYS_TRUNK_ROLE_NONE);
+    static_trunk(0, {0, 1});
+    EXPECT_EQ(events(), Lines{"0 join { 1 }"});
+
+    for (auto change : {kel_trunk_port_set, kel_trunk_port_del}) {
+        fail("qon_trunk_port_set", {.code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(change(1, 20), SYS_ERR_TIMEOUT);
+        EXPECT_EQ(change(1, 20), SYS_ERR_OK);
+        EXPECT_EQ(sim_trunk.members.at(1).any(), change == kel_trunk_port_set);
+    }
+    EXPECT_EQ(events(), (Lines{"1 actual join { 20 }", "1 actual leave { }"}));
+}
+
+TEST_F(Trunk, BadArgumentsChangeNothing)
+{
+    for (tov_cmd_t cmd : {TOV_TRUNK_STATICGROUP_SET, TOV_TRUNK_STATICGROUP_DEL, TOV_TRUNK_LACPGROUP_SET,
+                          TOV_TRUNK_LACPGROUP_DEL, TOV_TRUNK_ACTIVEMEMBER_GET})
+        EXPECT_EQ(trunk_command(cmd, SYS_MAX_TRUNKS, ports({1})), SYS_ERR_TRUNK_ID) << std::hex << cmd;
+    for (tov_cmd_t cmd : {TOV_TRUNK_STATICGROUP_SET, TOV_TRUNK_LACPGROUP_SET})
+        for (u32 stranger : {trunk(0), 95u})
+            EXPECT_EQ(trunk_command(cmd, 1, ports({1, stranger})), SYS_ERR_TRUNK_PORTS) << std::hex << cmd;
+    for (tov_cmd_t cmd : {TOV_TRUNK_STATICGROUP_SET, TOV_TRUNK_LACPGROUP_SET, TOV_TRUNK_ACTIVEMEMBER_GET})
+        EXPECT_EQ(command(cmd, tov_trunk_ioctl_t{.group = {1, 0}}), SYS_ERR_BAD_ADDRESS) << std::hex << cmd;
+    for (tov_cmd_t cmd : {TOV_TRUNK_PORTROLE_GET, TOV_TRUNK_MEMBERPORTTRUNKID_GET})
+        EXPECT_EQ(command(cmd, tov_trunk_ioctl_t{.port = {LOGIC_PORTS}}), SYS_ERR_PORT_ID) << std::hex << cmd;
+
+    EXPECT_EQ(kel_trunk_port_set(SYS_MAX_TRUNKS, 1), SYS_ERR_TRUNK_ID);
+    EXPECT_EQ(kel_trunk_port_del(SYS_MAX_TRUNKS, 1), SYS_ERR_TRUNK_ID);
+    EXPECT_EQ(kel_trunk_port_set(1, trunk(0)), SYS_ERR_PORT_ID);
+    EXPECT_EQ(kel_trunk_port_del(1, LOGIC_PORTS), SYS_ERR_PORT_ID);
+
+    EXPECT_EQ(events(), Lines{});
+    EXPECT_EQ(calls("qon_trunk_port_set"), 0u);
+    EXPECT_EQ(role(1), SYS_TRUNK_ROLE_NONE);
+}
+
+TEST_F(Trunk, CpuPacketsLeaveOnTheLowestActiveMember)
+{
+    static_trunk(0, {2, 3, 5});
+    static_trunk(1, {10});
+    lacp_trunk(2, {11, 12});
+    for (u32 lport : {3, 5, 11})
+        link_up(lport);
+
+    const std::pair<sys_logic_portmask_t, sys_logic_portmask_t> cases[] = {
+        {ports({0, 5, trunk(0)}), ports({0, 3})},
+        {ports({3, 11}), ports({})},
+        {ports({trunk(1), trunk(2), trunk(3)}), ports({})},
+    };
+    for (auto [mask, expected] : cases) {
+        EXPECT_EQ(kel_trunk_txPortmask_get(&mask, &mask), SYS_ERR_OK);
+        EXPECT_EQ(mask, expected);
+    }
+}
+
+class TrunkChip : public SwitchOn {
+protected:
+    static bool jut() { return sim_board.family() == SIM_FAMILY_BRUNA; }
+    static u32 algorithm() { return ask(TOV_TRUNK_HASHALGO_GET, tov_trunk_ioctl_t{}).algorithm; }
+};
+
+RUN_ON(TrunkChip, EACH_FAMILY);
+
+TEST_P(TrunkChip, HashAlgorithmIsWrittenToEveryIndex)
+{
+    const struct {
+        u32 algorithm, hov, l2, l3;
+    } cases[] = {
+        {0, 0x2, 0x2, 0x2},   {1, 0x4, 0x4, 0x4},    {2, 0x6, 0x6, 0x6},
+        {3, 0x1E, 0x6, 0x36}, {4, 0x7F, 0xF, 0x3FF}, {7, 0x7F, 0xF, 0x3FF},
+    };
+
+    EXPECT_EQ(algorithm(), KEL_TRUNK_HASH_MAC);
+    for (auto [number, hov, l2, l3] : cases) {
+        ask(TOV_TRUNK_HASHALGO_SET, tov_trunk_ioctl_t{.algorithm = number});
+        EXPECT_EQ(algorithm(), number);
+
+        for (u32 index = 0; sim_trunk_algorithm_key::check(index) == QON_ERR_OK; index++) {
+            if (jut()) {
+                EXPECT_EQ(sim_trunk.jutKey.at(QON_TRUNK_KEY_TYPE_L2, index), l2);
+                EXPECT_EQ(sim_trunk.jutKey.at(QON_TRUNK_KEY_TYPE_L3, index), l3);
+            } else {
+                EXPECT_EQ(sim_trunk.hovKey.at(index), hov);
+            }
+        }
+    }
+
+    fail(jut() ? "qon_trunk_distributionAlgorithmTypeParam_set" : "qon_trunk_distributionAlgorithmParam_set",
+         {.on_call = 2, .code = QON_ERR_TIMEOUT});
+    EXPECT_EQ(command(TOV_TRUNK_HASHALGO_SET, tov_trunk_ioctl_t{.algorithm = 0}), SYS_ERR_TIMEOUT);
+    EXPECT_EQ(algorithm(), 7u);
+}
+
+TEST_P(TrunkChip, ProcShowsWhatTheChipHolds)
+{
+    std::string keys = "Distribution Algorithm Mask: src-mac,dst-mac,src-ip,dst-ip";
+
+    if (jut()) {
+        keys = "Distribution Algorithm Mask for idx 0 type L2: 0x00000006, L3: 0x00000036\n"
+               "Distribution Algorithm Mask for idx 1 type L2: 0x00000006, L3: 0x00000036\n";
+        for (u32 id = 0; id < SYS_MAX_TRUNKS; id++)
+            keys += "Trunk Id " + std::to_string(id) + " (L2, IPV4, IPV6) bind to idx (0, 0, 0)\n";
+    } else {
+        for (u32 id = 0; id < SYS_MAX_TRUNKS; id++)
+            EXPECT_EQ(sim_trunk.hovBinding.at(id), 0u);
+    }
+
+    ask(TOV_TRUNK_HASHALGO_SET, tov_trunk_ioctl_t{.algorithm = KEL_TRUNK_HASH_MAC_IP});
+    static_trunk(1, {0, 1, 2, 5, 23, 24, 25, 26});
+    lacp_trunk(7, {8, 9});
+    lacp_join(7, 9);
+
+    EXPECT_EQ(proc("trunk"), keys + "\n\nLAG Logic Ports\n--- -------------------------\n"
+                                    "0   \n1   gi1-3,gi6,gi24-26,te1\n2   \n3   \n4   \n5   \n6   \n7   gi10\n");
+}
+
+} // namespace
