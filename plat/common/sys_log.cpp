@@ -26,7 +26,7 @@ struct sys_log_cat_info_t {
     std::span<sys_log_msg_t> messages;
 };
 
-// The error codes of these features are logged in their own categories.
+// The blocks of <tov/error.def> whose codes are logged in their feature's own category.
 constexpr struct {
     sys_err_t first;
     sys_err_t last;
