@@ -11,7 +11,7 @@ enum : tov_cmd_t {
     TOV_TRUNK_LACPGROUP_DEL = tov_cmd(TOV_GROUP_TRUNK, 4),          // group.id
     TOV_TRUNK_HASHALGO_SET = tov_cmd(TOV_GROUP_TRUNK, 5),           // algorithm
     TOV_TRUNK_ACTIVEMEMBER_GET = tov_cmd(TOV_GROUP_TRUNK, 66),      // group
-    TOV_TRUNK_PORTROLE_GET = tov_cmd(TOV_GROUP_TRUNK, 67),          // port: a sys_trunk_role_t
+    TOV_TRUNK_PORTROLE_GET = tov_cmd(TOV_GROUP_TRUNK, 67),          // port: a kel_trunk_role_t
     TOV_TRUNK_HASHALGO_GET = tov_cmd(TOV_GROUP_TRUNK, 68),          // algorithm
     TOV_TRUNK_MEMBERPORTTRUNKID_GET = tov_cmd(TOV_GROUP_TRUNK, 69), // port: a trunk id or KEL_TRUNK_ID_NONE
 };

@@ -72,7 +72,7 @@ sys_logic_portmask_t _sys_trunk_candidates_ret(u32 lport)
 {
     sys_logic_portmask_t active{};
 
-    if (sys_trunk_portRole_ret(lport) != SYS_TRUNK_ROLE_STATIC)
+    if (sys_trunk_portRole_ret(lport) != KEL_TRUNK_ROLE_TRUNK_STATIC)
         sys_trunk_activeMember_get(lport - sys_front_port_num_ret(), &active);
     active = front_ports(active);
     return active.any() ? active : _sys_trunk_members_ret(lport);
@@ -308,7 +308,7 @@ sys_err_t sys_trunk_activeMember_get(u32 trunk, sys_logic_portmask_t *members)
 
 u32 sys_trunk_portRole_ret(u32 lport)
 {
-    u32 role = SYS_TRUNK_ROLE_NONE;
+    u32 role = KEL_TRUNK_ROLE_NONE;
 
     kel_trunk_portRole_get(lport, &role);
     return role;

@@ -86,7 +86,7 @@ inline bool sys_port_isTrunk_ret(u32 lport)
 
 inline bool sys_port_isTrunkMember_ret(u32 lport)
 {
-    return sys_trunk_portRole_ret(lport) == SYS_TRUNK_ROLE_MEMBER;
+    return sys_trunk_portRole_ret(lport) == KEL_TRUNK_ROLE_MEMBER;
 }
 
 inline u32 sys_trunk_lport_ret(u32 trunk)

@@ -101,7 +101,7 @@ TEST_F(Trunk, StaticSetAnnouncesOnlyTheDifference)
 {
     static_trunk(2, {1, 2, 25});
     EXPECT_EQ(sim_trunk.members.at(2), chip_ports({1, 2, 25}));
-    EXPECT_EQ(role(trunk(2)), SYS_TRUNK_ROLE_STATIC);
+    EXPECT_EQ(role(trunk(2)), KEL_TRUNK_ROLE_TRUNK_STATIC);
     EXPECT_EQ(events(), Lines{"2 join { 1 2 25 }"});
 
     static_trunk(2, {1, 2, 25});
@@ -110,9 +110,9 @@ TEST_F(Trunk, StaticSetAnnouncesOnlyTheDifference)
     static_trunk(2, {2, 3});
     EXPECT_EQ(sim_trunk.members.at(2), chip_ports({2, 3}));
     EXPECT_EQ(events(), (Lines{"2 leave { 1 25 }", "2 join { 3 }"}));
-    EXPECT_EQ(role(1), SYS_TRUNK_ROLE_NONE);
+    EXPECT_EQ(role(1), KEL_TRUNK_ROLE_NONE);
     EXPECT_EQ(trunk_of(1), KEL_TRUNK_ID_NONE);
-    EXPECT_EQ(role(3), SYS_TRUNK_ROLE_MEMBER);
+    EXPECT_EQ(role(3), KEL_TRUNK_ROLE_MEMBER);
     EXPECT_EQ(trunk_of(3), 2u);
     EXPECT_EQ(resolved(2), chip_port(2));
     EXPECT_THAT(debug_log(), HasSubstr("Trunk 3 set as STATIC type with member gi3-4\n"));
@@ -127,8 +127,8 @@ TEST_F(Trunk, DeleteOrAnEmptySetLeavesAStaticTrunkUnusedAndDown)
 
         EXPECT_EQ(events(), (Lines{"7 join { 4 5 }", "7 up", "7 leave { 4 5 }", "7 down"}));
         EXPECT_EQ(sim_trunk.members.at(7), chip_ports({}));
-        EXPECT_EQ(role(trunk(7)), SYS_TRUNK_ROLE_EMPTY);
-        EXPECT_EQ(role(4), SYS_TRUNK_ROLE_NONE);
+        EXPECT_EQ(role(trunk(7)), KEL_TRUNK_ROLE_TRUNK_EMPTY);
+        EXPECT_EQ(role(4), KEL_TRUNK_ROLE_NONE);
         EXPECT_EQ(active(7), ports({}));
 
         sys_physic_port_t phys;
@@ -168,9 +168,9 @@ TEST_F(Trunk, LacpCandidatesAreInTheChipOnlyWhileJoined)
     lacp_trunk(3, {5, 6, 7});
     EXPECT_EQ(events(), (Lines{"3 join { 5 6 8 }", "3 leave { 8 }", "3 join { 7 }"}));
     EXPECT_EQ(sim_trunk.members.at(3), chip_ports({}));
-    EXPECT_EQ(role(trunk(3)), SYS_TRUNK_ROLE_LACP);
+    EXPECT_EQ(role(trunk(3)), KEL_TRUNK_ROLE_TRUNK_LACP);
     EXPECT_EQ(trunk_of(7), 3u);
-    EXPECT_EQ(role(8), SYS_TRUNK_ROLE_NONE);
+    EXPECT_EQ(role(8), KEL_TRUNK_ROLE_NONE);
 
     lacp_join(3, 5);
     lacp_join(3, 6);
@@ -181,7 +181,7 @@ TEST_F(Trunk, LacpCandidatesAreInTheChipOnlyWhileJoined)
 
     EXPECT_EQ(trunk_command(TOV_TRUNK_LACPGROUP_DEL, 3, {}), SYS_ERR_OK);
     EXPECT_EQ(events(), Lines{"3 leave { 5 6 7 }"});
-    EXPECT_EQ(role(trunk(3)), SYS_TRUNK_ROLE_EMPTY);
+    EXPECT_EQ(role(trunk(3)), KEL_TRUNK_ROLE_TRUNK_EMPTY);
     EXPECT_EQ(trunk_of(6), KEL_TRUNK_ID_NONE);
     EXPECT_EQ(sim_trunk.members.at(3), chip_ports({5, 6}));
 
@@ -201,7 +201,7 @@ TEST_F(Trunk, ChangeThatTheChipRefusedIsAnnouncedByTheRetry)
     events();
 
     EXPECT_EQ(trunk_command(TOV_TRUNK_STATICGROUP_SET, 0, sys_logic_portmask_t::first_n(9)), SYS_ERR_TRUNK_OVER_8);
-    EXPECT_EQ(role(1), SYS_TRUNK_ROLE_NONE);
+    EXPECT_EQ(role(1), KEL_TRUNK_ROLE_NONE);
     static_trunk(0, {0, 1});
     EXPECT_EQ(events(), Lines{"0 join { 1 }"});
 
@@ -234,7 +234,7 @@ TEST_F(Trunk, BadArgumentsChangeNothing)
 
     EXPECT_EQ(events(), Lines{});
     EXPECT_EQ(calls("qon_trunk_port_set"), 0u);
-    EXPECT_EQ(role(1), SYS_TRUNK_ROLE_NONE);
+    EXPECT_EQ(role(1), KEL_TRUNK_ROLE_NONE);
 }
 
 TEST_F(Trunk, CpuPacketsLeaveOnTheLowestActiveMember)

@@ -73,16 +73,16 @@ sys_err_t _kel_trunk_macs_flush(const sys_logic_portmask_t &lports)
 }
 
 // Gives a trunk's logical port the role of its kind, or that of an empty trunk.
-void _kel_trunk_role_set(u32 trunkId, sys_trunk_role_t kind)
+void _kel_trunk_role_set(u32 trunkId, kel_trunk_role_t kind)
 {
-    sys_write_once(portRole[sys_trunk_lport_ret(trunkId)], trunkMbrCfg[trunkId].any() ? kind : SYS_TRUNK_ROLE_EMPTY);
+    sys_write_once(portRole[sys_trunk_lport_ret(trunkId)], trunkMbrCfg[trunkId].any() ? kind : KEL_TRUNK_ROLE_TRUNK_EMPTY);
 }
 
 // Configures ports into a trunk, or with KEL_TRUNK_ID_NONE out of theirs.
 void _kel_trunk_ports_assign(const sys_logic_portmask_t &lports, u32 trunkId)
 {
     for (u32 lport : lports) {
-        sys_write_once(portRole[lport], trunkId == KEL_TRUNK_ID_NONE ? SYS_TRUNK_ROLE_NONE : SYS_TRUNK_ROLE_MEMBER);
+        sys_write_once(portRole[lport], trunkId == KEL_TRUNK_ID_NONE ? KEL_TRUNK_ROLE_NONE : KEL_TRUNK_ROLE_MEMBER);
         sys_write_once(port2trunkCfg[lport], trunkId);
     }
 }
@@ -147,7 +147,7 @@ sys_err_t kel_trunk_init()
     SYS_ERR_CHK(kel_trunk_chip_init());
 
     for (u32 lport : logic_ports()) {
-        sys_write_once(portRole[lport], sys_port_isTrunk_ret(lport) ? SYS_TRUNK_ROLE_EMPTY : SYS_TRUNK_ROLE_NONE);
+        sys_write_once(portRole[lport], sys_port_isTrunk_ret(lport) ? KEL_TRUNK_ROLE_TRUNK_EMPTY : KEL_TRUNK_ROLE_NONE);
         sys_write_once(port2trunkCfg[lport], KEL_TRUNK_ID_NONE);
         sys_write_once(port2trunkActual[lport], KEL_TRUNK_ID_NONE);
     }
@@ -183,7 +183,7 @@ sys_err_t kel_trunk_staticGroup_set(u32 trunkId, const sys_logic_portmask_t *mem
     forgetAdded.dismiss();
 
     sys_write_once(trunkMbrActual[trunkId], *members);
-    _kel_trunk_role_set(trunkId, SYS_TRUNK_ROLE_STATIC);
+    _kel_trunk_role_set(trunkId, KEL_TRUNK_ROLE_TRUNK_STATIC);
     SYS_ERR_CHK(_kel_trunk_staticPorts_assign(*members, trunkId));
     if (added.any())
         SYS_ERR_CHK(_kel_trunk_event_raise(SYS_NT_TRK_MBR_JOIN, trunkId, added));
@@ -203,7 +203,7 @@ sys_err_t kel_trunk_staticGroup_del(u32 trunkId)
     SYS_ERR_CHK(_kel_trunk_staticPorts_assign(trunkMbrCfg[trunkId], KEL_TRUNK_ID_NONE));
 
     sys_write_once(trunkMbrCfg[trunkId], {});
-    _kel_trunk_role_set(trunkId, SYS_TRUNK_ROLE_EMPTY);
+    _kel_trunk_role_set(trunkId, KEL_TRUNK_ROLE_TRUNK_EMPTY);
     SYS_ERR_CHK(_kel_trunk_event_raise(SYS_NT_TRK_MBR_LEAVE, trunkId, trunkMbrActual[trunkId]));
 
     sys_write_once(trunkMbrActual[trunkId], {});
@@ -227,7 +227,7 @@ sys_err_t kel_trunk_lacpGroup_set(u32 trunkId, const sys_logic_portmask_t *membe
         _kel_trunk_members_log("Trunk %d (LACP) remove member %s", trunkId, removed);
     }
 
-    _kel_trunk_role_set(trunkId, SYS_TRUNK_ROLE_LACP);
+    _kel_trunk_role_set(trunkId, KEL_TRUNK_ROLE_TRUNK_LACP);
     _kel_trunk_ports_assign(*members, trunkId);
     if (added.any())
         SYS_ERR_CHK(_kel_trunk_event_raise(SYS_NT_TRK_MBR_JOIN, trunkId, added));
@@ -246,7 +246,7 @@ sys_err_t kel_trunk_lacpGroup_del(u32 trunkId)
 
     _kel_trunk_ports_assign(removed, KEL_TRUNK_ID_NONE);
     sys_write_once(trunkMbrCfg[trunkId], {});
-    _kel_trunk_role_set(trunkId, SYS_TRUNK_ROLE_EMPTY);
+    _kel_trunk_role_set(trunkId, KEL_TRUNK_ROLE_TRUNK_EMPTY);
 
     SYS_ERR_CHK(_kel_trunk_event_raise(SYS_NT_TRK_MBR_LEAVE, trunkId, removed));
     SYS_ERR_CHK(_kel_trunk_linkStatus_update(trunkId));
