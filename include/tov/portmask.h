@@ -46,8 +46,8 @@ enum sys_port_link_t : u32 {
 
 enum kel_trunk_role_t : u32 {
     KEL_TRUNK_ROLE_NONE = 0,
-    KEL_TRUNK_ROLE_MEMBER = 1, // a front port configured into a trunk, static or LACP
-    KEL_TRUNK_ROLE_TRUNK_EMPTY = 3,  // the logical port of a trunk without members
+    KEL_TRUNK_ROLE_MEMBER = 1,      // a front port configured into a trunk, static or LACP
+    KEL_TRUNK_ROLE_TRUNK_EMPTY = 3, // the logical port of a trunk without members
     KEL_TRUNK_ROLE_TRUNK_LACP = 4,
     KEL_TRUNK_ROLE_TRUNK_STATIC = 5,
 };

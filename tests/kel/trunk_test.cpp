@@ -256,6 +256,41 @@ TEST_F(Trunk, CpuPacketsLeaveOnTheLowestActiveMember)
     }
 }
 
+TEST_F(Trunk, LinkEventsAlternateWhileCommandsProtocolAndLinksRace)
+{
+    auto repeat = [](auto first, auto second) {
+        return [=] {
+            for (int round = 0; round < 100; round++) {
+                first();
+                second();
+            }
+        };
+    };
+
+    link_up(2);
+    os_host::run_in_parallel({
+        repeat(
+            [] {
+                lacp_trunk(0, {1, 2, 3});
+            },
+            [] {
+                lacp_trunk(0, {1, 2});
+            }),
+        repeat([] { lacp_leave(0, 1); }, [] { lacp_join(0, 1); }),
+        repeat([] { lacp_join(0, 2); }, [] { lacp_leave(0, 2); }),
+        repeat([] { link_set(1, SYS_LINK_DOWN); }, [] { link_set(1, SYS_LINK_UP); }),
+    });
+
+    bool up = false;
+    for (const std::string &event : events()) {
+        if (event == "0 up" || event == "0 down") {
+            ASSERT_NE(std::exchange(up, event == "0 up"), event == "0 up");
+        }
+    }
+    EXPECT_TRUE(up);
+    EXPECT_EQ(sim_trunk.members.at(0), chip_ports({1}));
+}
+
 class TrunkChip : public SwitchOn {
 protected:
     static bool jut() { return sim_board.family() == SIM_FAMILY_BRUNA; }

@@ -75,7 +75,8 @@ sys_err_t _kel_trunk_macs_flush(const sys_logic_portmask_t &lports)
 // Gives a trunk's logical port the role of its kind, or that of an empty trunk.
 void _kel_trunk_role_set(u32 trunkId, kel_trunk_role_t kind)
 {
-    sys_write_once(portRole[sys_trunk_lport_ret(trunkId)], trunkMbrCfg[trunkId].any() ? kind : KEL_TRUNK_ROLE_TRUNK_EMPTY);
+    sys_write_once(portRole[sys_trunk_lport_ret(trunkId)],
+                   trunkMbrCfg[trunkId].any() ? kind : KEL_TRUNK_ROLE_TRUNK_EMPTY);
 }
 
 // Configures ports into a trunk, or with KEL_TRUNK_ID_NONE out of theirs.
