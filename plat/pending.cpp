@@ -13,9 +13,6 @@
 // An absent start step lets the sequence go on.
 #define PENDING_STEP(function) [[gnu::weak]] sys_err_t function() { return SYS_ERR_OK; }
 
-// base library
-PENDING_STEP(tov_sched_init)
-
 // ports
 PENDING_STEP(tov_port_init)
 PENDING_STEP(kel_switch_init)
