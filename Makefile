@@ -1,12 +1,68 @@
-JOBS ?= $(shell nproc)
+# The front door. CMakePresets.json has the builds; each lives in build/<preset>.
+#
+#   make run      the tour, on the real module in a guest; CHIP=X3A picks the model
+#   make test     every test
+#   make check    the host tests alone; FILTER='Vlan*' picks some
+#   make modules  tov.ko and tov_sim.ko; POE_FIRMWARE=file links a controller image in
+
+CHIP ?= X2A
 FILTER ?= *
+JOBS ?= $(shell nproc)
+POE_FIRMWARE ?=
 
-build/%/build.ninja:
-	cmake --preset $* >/dev/null
+MAKEFLAGS += --no-print-directory
+TEST_FLAGS = --gtest_filter='$(FILTER)'
+RUN_TARGET = TOV_BUILT=1 scripts/run-target
 
-.PRECIOUS: build/%/build.ninja
-.PHONY: check
+# $(call build,PRESET,TARGETS)
+build = { [ -e build/$1/build.ninja ] || cmake --preset $1 >/dev/null; } && cmake --build build/$1 -j $(JOBS) --target $2
 
-check: build/host/build.ninja
-	cmake --build build/host -j $(JOBS) --target tov_tests
-	build/host/tov_tests --jobs=$(JOBS) --gtest_filter='$(FILTER)'
+.NOTPARALLEL:
+.PHONY: run test check test-tsan test-mips test-system modules format format-check clean
+
+run: modules
+	@$(call build,target,tour)
+	@$(RUN_TARGET) --chip $(CHIP) build/target/tour
+
+test: check test-tsan test-mips test-system
+
+check:
+	@scripts/install-packages host
+	@$(call build,host,tov_tests)
+	build/host/tov_tests --jobs=$(JOBS) $(TEST_FLAGS)
+
+test-tsan:
+	@scripts/install-packages host
+	@$(call build,tsan,tov_tests)
+	setarch -R build/tsan/tov_tests --jobs=$(JOBS) $(TEST_FLAGS)
+
+test-mips:
+	@scripts/install-packages target
+	@$(call build,target,tov_tests)
+	qemu-mips build/target/tov_tests --jobs=$(JOBS) $(TEST_FLAGS)
+
+# A guest has one processor, so the tests are shared out over several guests.
+test-system: modules
+	@$(call build,target,tov_system_tests tour)
+	$(RUN_TARGET) build/target/tour >/dev/null
+	seq 0 $$(($(JOBS) - 1)) | TIMEOUT=900 xargs -P $(JOBS) -I% \
+		env $(RUN_TARGET) --no-load build/target/tov_system_tests --shard=%/$(JOBS) $(TEST_FLAGS)
+
+modules:
+	@scripts/install-packages target
+	@scripts/build-kernel >/dev/null
+	@cmake --preset target -DTOV_POE_FIRMWARE='$(abspath $(POE_FIRMWARE))' >/dev/null
+	@$(call build,target,tov_modules)
+
+SOURCES = git ls-files -z '*.c' '*.cpp' '*.h'
+
+format:
+	@scripts/install-packages clang
+	$(SOURCES) | xargs -0 clang-format -i
+
+format-check:
+	@scripts/install-packages clang
+	$(SOURCES) | xargs -0 -P $(JOBS) -n 50 clang-format --dry-run --Werror
+
+clean:
+	rm -rf build
