@@ -11,6 +11,8 @@ add_library(tov_host STATIC ${HOST_SOURCES} $<TARGET_OBJECTS:tov_driver> $<TARGE
 target_link_libraries(tov_host PUBLIC Threads::Threads)
 
 if(CMAKE_CROSSCOMPILING)
+    target_link_libraries(tov_host PUBLIC atomic)
+
     set(googletest /usr/src/googletest)
     add_library(gmock STATIC ${googletest}/googletest/src/gtest-all.cc ${googletest}/googlemock/src/gmock-all.cc)
     target_include_directories(gmock PRIVATE ${googletest}/googletest ${googletest}/googlemock)
