@@ -5,8 +5,12 @@
 #include "plat/common/sys_features.h"
 #include "plat/common/sys_notifier.h"
 #include "plat/kel/l2/kel_l2.h"
+#include "plat/kel/optical/kel_optical.h"
+#include "plat/linux/board/fiber/board_fiber.h"
+#include "plat/linux/board/led/board_led.h"
 #include "plat/linux/board/poe/poe.h"
 #include "plat/linux/tov/chip/tov_init.h"
+#include "siblings/qoncore/uart.h"
 
 // clang-format off
 #define PENDING(function, ...) [[gnu::weak]] sys_err_t function(__VA_ARGS__) { return SYS_ERR_NOT_INIT; }
@@ -80,9 +84,21 @@ PENDING_STEP(tov_mib_init)
 PENDING_STEP(tov_board_init)
 PENDING_STEP(board_init)
 PENDING_STEP(tov_optical_init)
+PENDING(board_led_act_set, u32, u32)
+PENDING(board_led_asicPort_set, u32, u32, u32)
+PENDING(board_fiber_detect_10gMedia_set, u32, const board_fiber_10gMediaCfg_t *)
+PENDING(board_fiber_txDis_enable_set, u32, u32)
+PENDING(kel_optical_data_get, u32, u32, u32 *)
 PENDING(kel_optical_proc_dump, seq_file *)
 
 // PoE
+PENDING(drv_uart_baudrate_set, u32, u32)
+PENDING(drv_uart_interface_set, u32, u32)
+PENDING(drv_uart_getc, u32, u8 *, u32)
+PENDING(drv_uart_putc, u32, u8)
+PENDING(drv_uart_gets, u32, u8 *, u32, u32 *, u32)
+PENDING(drv_uart_puts, u32, const u8 *, u32)
+PENDING(drv_uart_clearfifo, u32)
 PENDING_STEP(poe_init)
 PENDING(poe_proc_dump, seq_file *)
 PENDING(poe_status_get, poe_status_t *)

@@ -42,9 +42,5 @@ sys_err_t kel_ipmcast_init();
 // counters
 sys_err_t kel_mapper_init();
 
-// board
-sys_err_t board_init();
-int kel_optical_proc_dump(seq_file *file);
-
 // PoE
 int poe_proc_dump(seq_file *file);

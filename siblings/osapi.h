@@ -10,6 +10,7 @@ using osapi_mutex_t = struct osapi_mutex *;
 using osapi_sem_t = struct osapi_sem *;
 using osapi_thread_t = struct osapi_thread *;
 using osapi_event_t = struct osapi_event *;
+using osal_isr_t = i32 (*)(void *argument);
 
 struct osapi_timer_t {
     struct osapi_timer *handle;
@@ -60,6 +61,10 @@ i32 osapi_wait_module_create_track(u32 component, osapi_event_t *event, const ch
 void osapi_wait_module_destroy_track(u32 component, osapi_event_t event, const char *file, u32 line);
 i32 osapi_wait_event_track(u32 component, osapi_event_t event, const char *file, u32 line);
 i32 osapi_wake_up_track(u32 component, osapi_event_t event, const char *file, u32 line);
+
+// The handler runs in interrupt context.
+i32 osal_isr_register(u32 irq, osal_isr_t handler, void *argument);
+void osal_isr_unregister(u32 irq);
 
 void osapi_time_sleep(u32 seconds);
 void osapi_time_usleep(u32 microseconds);

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "os/module.h"
+#include "sim/board/conf.h"
 #include "sim/chip/vlan.h"
 #include "sim/sim_board.h"
 #include "sim/system/debug.h"
@@ -38,6 +39,7 @@ void sim_locks_stop()
 constexpr sim_part_t parts[] = {
     {sim_locks_start, sim_locks_stop},
     {sim_debug_start, sim_debug_stop},
+    {sim_conf_start, sim_conf_stop},
     {sim_vlan_start, nullptr},
 };
 // clang-format on

@@ -4,6 +4,7 @@
 #include "os/module.h"
 #include "plat/common/sys.h"
 #include "plat/kel/sys/kel_sys.h"
+#include "plat/linux/board/board_core.h"
 #include "plat/linux/tov/chip/tov_init.h"
 #include "plat/linux/tov/tov_core.h"
 #include "plat/pending.h"
