@@ -1,0 +1,68 @@
+#include <tov/eee.h>
+
+#include "plat/linux/tov/tov_core.h"
+#include "sim/chip/eee.h"
+#include "tests/support/switch.h"
+
+namespace {
+
+class Frame : public Switch {};
+
+TEST_F(Frame, NumbersOutsideAnyGroupAreRefusedAndLogged)
+{
+    struct {
+        tov_cmd_t cmd;
+        const char *line;
+    } cases[] = {
+        {5504, "tov_ioctl: invalid cmd=5504 (module:43)\n"},
+        {0xFFFFFFFF, "tov_ioctl: invalid cmd=-1 (module:33554431)\n"},
+        {384, "tov_ioctl: invalid callback (module:3)\n"},
+        {5503, "tov_ioctl: invalid callback (module:42)\n"},
+    };
+
+    for (auto [cmd, line] : cases) {
+        EXPECT_EQ(command(cmd, u32{}), SYS_ERR_FAILED);
+        EXPECT_EQ(debug_log(), line);
+    }
+}
+
+TEST_F(Frame, ASiblingModuleCanServeAGroup)
+{
+    constexpr auto FREE_GROUP = tov_group_t(5);
+    tov_handler_t first = [](tov_cmd_t, unsigned long) -> sys_err_t { return SYS_ERR_TIMEOUT; };
+    tov_handler_t second = [](tov_cmd_t cmd, unsigned long) { return sys_err_t(cmd); };
+
+    EXPECT_EQ(tov_handler_register(TOV_GROUP_END, first), SYS_ERR_FAILED);
+    EXPECT_EQ(tov_handler_register(-1, first), SYS_ERR_FAILED);
+    EXPECT_EQ(tov_handler_register(FREE_GROUP, nullptr), SYS_ERR_NULL_POINTER);
+    EXPECT_EQ(tov_handler_register(FREE_GROUP, first), SYS_ERR_OK);
+    EXPECT_EQ(tov_handler_register(FREE_GROUP, second), SYS_ERR_OK);
+    EXPECT_EQ(command(tov_cmd(FREE_GROUP, 1), u32{}), tov_cmd(FREE_GROUP, 1));
+}
+
+TEST_F(Frame, NothingRunsWithoutTheWholeArgument)
+{
+    tov_eee_ioctl_t disable{.port = {0, SYS_DISABLED}};
+
+    ask(TOV_EEE_PORTENABLE_SET, tov_eee_ioctl_t{.port = {0, SYS_ENABLED}});
+    EXPECT_EQ(os_host::ioctl("tov", TOV_EEE_PORTENABLE_SET, &disable, sizeof(disable) - 1), -OS_EFAULT);
+    fail("osapi_malloc_track");
+    EXPECT_EQ(command(TOV_EEE_PORTENABLE_SET, disable), SYS_ERR_NO_MEMORY);
+
+    EXPECT_EQ(sim_eee.enable.at(chip_port(0)), SYS_ENABLED);
+    EXPECT_EQ(debug_log(), "");
+}
+
+TEST_F(Frame, AFailedGetLeavesTheArgumentAndIsLoggedUnlessItsCodeIsAQuietOne)
+{
+    tov_eee_ioctl_t argument{.port = {LOGIC_PORTS, 77}};
+
+    EXPECT_EQ(command(TOV_EEE_PORTENABLE_GET, argument), SYS_ERR_PORT_ID);
+    EXPECT_EQ(argument.port.value, 77u);
+    EXPECT_THAT(debug_log(), HasSubstr("SYS_ERR_HDL: Invalid port id (32)"));
+
+    EXPECT_EQ(command(TOV_EEE_PORTENABLE_GET, tov_eee_ioctl_t{.port = {trunk(0)}}), SYS_ERR_TRUNK_EMPTY);
+    EXPECT_THAT(debug_log(), Not(HasSubstr("SYS_ERR_HDL")));
+}
+
+} // namespace
