@@ -7,29 +7,39 @@
 
 class sys_area {
 public:
-    enum access_t { READ_ONLY, WRITABLE };
+    struct spec_t {
+        sys_comp_t component;
+        const char *name;
+        u32 major;
+        bool writable;
+        int (*mmap)(os_mapping *mapping);        // sys_area_mmap of this area
+        sys_err_t (*fill)(u8 *memory, u32 size); // lays the zeroed pages out, before user space can see them
+        void (*forget)();                        // drops the owner's pointers, before the pages go
+        const char *majorError = "unable to get major device %d";
+    };
 
-    // `mmap` is the device's operation, and only calls map() on this object.
-    constexpr sys_area(sys_comp_t component, const char *name, u32 major, access_t access, int (*mmap)(os_mapping *))
-        : component_(component), access_(access), device_{.name = name, .major = major, .mmap = mmap}
+    constexpr explicit sys_area(const spec_t &spec)
+        : spec_(spec), device_{.name = spec.name, .major = spec.major, .mmap = spec.mmap}
     {
     }
 
-    // Takes zeroed pages, has `fill` lay them out and only then offers the device.
-    // `forget` drops the owner's pointers before the pages go. Gives SYS_ERR_FAILED and keeps nothing on failure.
-    sys_err_t create(u32 size, void (*fill)(u8 *memory, u32 size), void (*forget)());
+    // Gives SYS_ERR_FAILED without the pages or the device, and then keeps nothing. A second call does nothing.
+    sys_err_t create(u32 size);
     int map(os_mapping *mapping) const;
 
 private:
     void withdraw();
     void destroy();
 
-    sys_comp_t component_;
-    access_t access_;
+    spec_t spec_;
     os_device device_;
-    void (*forget_)() = nullptr;
     u8 *memory_ = nullptr;
     u32 size_ = 0;
     sys_undo_t stop_{};
     sys_undo_t release_{};
 };
+
+template <const sys_area &Area> int sys_area_mmap(os_mapping *mapping)
+{
+    return Area.map(mapping);
+}

@@ -27,20 +27,12 @@ constexpr u32 MAX_CAPACITY = 1u << 24;
 u32 capacity;
 u32 disable_learning;
 
-int _sys_l2_mmap(os_mapping *mapping);
-constinit sys_area area{SYS_COMP_L2, "l2db", SYS_L2_DB_MAJOR, sys_area::WRITABLE, _sys_l2_mmap};
-
-int _sys_l2_mmap(os_mapping *mapping)
-{
-    return area.map(mapping);
-}
-
 u32 _sys_l2_psecureSize_ret()
 {
     return sys_front_port_num_ret() * sizeof(*g_l2DbPsecure);
 }
 
-void _sys_l2_fill(u8 *memory, u32 size)
+sys_err_t _sys_l2_fill(u8 *memory, u32 size)
 {
     const sys_dev_info_t *chip = sys_dev_info_ret(SYS_UNIT);
 
@@ -67,6 +59,7 @@ void _sys_l2_fill(u8 *memory, u32 size)
 
     std::fill_n(g_l2DbStatic, SYS_L2_INDEX_TABLE_SLOTS, SYS_L2_INDEX_NONE);
     std::fill_n(g_l2DbBlacklist, SYS_L2_INDEX_TABLE_SLOTS, SYS_L2_INDEX_NONE);
+    return SYS_ERR_OK;
 }
 
 void _sys_l2_forget()
@@ -80,6 +73,16 @@ void _sys_l2_forget()
     g_l2DbSort = nullptr;
 }
 
+constinit sys_area area{{
+    .component = SYS_COMP_L2,
+    .name = "l2db",
+    .major = SYS_L2_DB_MAJOR,
+    .writable = true,
+    .mmap = sys_area_mmap<area>,
+    .fill = _sys_l2_fill,
+    .forget = _sys_l2_forget,
+}};
+
 } // namespace
 
 sys_err_t sys_l2_init()
@@ -89,7 +92,7 @@ sys_err_t sys_l2_init()
 
     u32 bytes =
         ENTRIES_OFFSET + entries * (sizeof(kel_l2_dbEntry_t) + SORT_BYTES_PER_ENTRY) + _sys_l2_psecureSize_ret();
-    return area.create((bytes / OS_PAGE_SIZE + 1) * OS_PAGE_SIZE, _sys_l2_fill, _sys_l2_forget);
+    return area.create((bytes / OS_PAGE_SIZE + 1) * OS_PAGE_SIZE);
 }
 
 u32 sys_l2_maxEntryNum_ret()

@@ -20,15 +20,7 @@ constexpr sys_l3_ipv6_t LINK_LOCAL_SUBNET = {{{0xFE, 0x80}}, 64};
 constexpr u8 EUI64_LOCAL_BIT = 0x02;
 constexpr u8 EUI64_FILLER[] = {0xFF, 0xFE};
 
-int _sys_l3_mmap(os_mapping *mapping);
-constinit sys_area area{SYS_COMP_L3, "l3db", SYS_L3_DB_MAJOR, sys_area::WRITABLE, _sys_l3_mmap};
-
-int _sys_l3_mmap(os_mapping *mapping)
-{
-    return area.map(mapping);
-}
-
-void _sys_l3_fill(u8 *memory, u32 size)
+sys_err_t _sys_l3_fill(u8 *memory, u32 size)
 {
     g_l3Db = reinterpret_cast<sys_l3_db_t *>(memory);
     g_l3Db->size = size;
@@ -39,6 +31,7 @@ void _sys_l3_fill(u8 *memory, u32 size)
 
     g_l3DbIntfMgmt = &g_l3Db->mgmt;
     g_l3DbIntfMgmt->vid = DEFAULT_MGMT_VID;
+    return SYS_ERR_OK;
 }
 
 void _sys_l3_forget()
@@ -46,6 +39,16 @@ void _sys_l3_forget()
     g_l3Db = nullptr;
     g_l3DbIntfMgmt = nullptr;
 }
+
+constinit sys_area area{{
+    .component = SYS_COMP_L3,
+    .name = "l3db",
+    .major = SYS_L3_DB_MAJOR,
+    .writable = true,
+    .mmap = sys_area_mmap<area>,
+    .fill = _sys_l3_fill,
+    .forget = _sys_l3_forget,
+}};
 
 sys_ipv6_t _sys_l3_ipv6Masked_ret(sys_ipv6_t address, u32 prefix)
 {
@@ -61,7 +64,7 @@ sys_ipv6_t _sys_l3_ipv6Masked_ret(sys_ipv6_t address, u32 prefix)
 
 sys_err_t sys_l3_init()
 {
-    return area.create(SYS_L3_DB_SIZE, _sys_l3_fill, _sys_l3_forget);
+    return area.create(SYS_L3_DB_SIZE);
 }
 
 u32 sys_l3_intfMgmtVlanActive_ret()

@@ -21,10 +21,10 @@ public:
     sys_err_t create(sys_site_t site = sys_site_t::here());
     sys_err_t take(sys_site_t site = sys_site_t::here());
     sys_err_t give(sys_site_t site = sys_site_t::here());
-
-private:
+    // For a start that rolls back; otherwise the module's end does it.
     void destroy();
 
+private:
     sys_comp_t component_;
     const char *name_;
     const char *takeError_;

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "os/console.h"
-#include "os/device.h"
 #include "plat/common/sys.h"
+#include "plat/common/sys_area.h"
 #include "plat/common/sys_features.h"
 #include "plat/common/sys_log_private.h"
 
@@ -65,56 +65,34 @@ sys_err_t sys_log_cat_info_get(u32 category, sys_log_cat_info_t *info)
     return SYS_ERR_OK;
 }
 
-int _sys_log_db_mmap(os_mapping *mapping)
+sys_err_t _sys_log_db_fill(u8 *memory, u32 size)
 {
-    if (mapping->page_offset != 0 || mapping->length > SYS_LOG_AREA_SIZE)
-        return -OS_EIO;
-    return os_area_map(mapping, log_db, false);
+    log_db = reinterpret_cast<sys_log_db_t *>(memory);
+    log_db->dbSize = size;
+
+    LOG_DBG(SYS_DBG_DETAIL, "SYSLOG registration starts (sz: %u, vma: %u)", u32(sizeof(*log_db)), size);
+    sys_err_t err = sys_log_register();
+    LOG_DBG(SYS_DBG_DETAIL, "SYSLOG registration done (ret: %d, cat: %u, log: %u)", err, log_db->catNum,
+            log_db->logNum);
+    return err;
 }
 
-constexpr os_device log_device = {"syslog", SYS_LOG_MAJOR, nullptr, nullptr, nullptr, _sys_log_db_mmap};
-
-void _sys_log_device_remove()
+void _sys_log_db_forget()
 {
-    os_device_unregister(&log_device);
-}
-
-void _sys_log_db_free()
-{
-    os_area_free(log_db);
     log_db = nullptr;
     current_category = {};
 }
 
-sys_err_t _sys_log_start()
-{
-    log_db = static_cast<sys_log_db_t *>(os_area_alloc(SYS_LOG_AREA_SIZE));
-    if (!log_db) {
-        LOG_DBG(SYS_DBG_CRITICAL, "Allocate memory failed");
-        return SYS_ERR_FAILED;
-    }
-    sys_scope_exit freeArea(_sys_log_db_free);
-    log_db->dbSize = SYS_LOG_AREA_SIZE;
-
-    if (os_device_register(&log_device)) {
-        LOG_DBG(SYS_DBG_CRITICAL, "Unable to get major device %d", SYS_LOG_MAJOR);
-        return SYS_ERR_FAILED;
-    }
-    sys_scope_exit removeDevice(_sys_log_device_remove);
-
-    LOG_DBG(SYS_DBG_DETAIL, "SYSLOG registration starts (sz: %u, vma: %u)", u32(sizeof(*log_db)), SYS_LOG_AREA_SIZE);
-    sys_err_t err = sys_log_register();
-    LOG_DBG(SYS_DBG_DETAIL, "SYSLOG registration done (ret: %d, cat: %u, log: %u)", err, log_db->catNum,
-            log_db->logNum);
-    if (err)
-        return err;
-
-    removeDevice.dismiss();
-    freeArea.dismiss();
-    sys_at_stop<_sys_log_device_remove>();
-    sys_at_release<_sys_log_db_free>();
-    return SYS_ERR_OK;
-}
+constinit sys_area area{{
+    .component = SYS_COMP_LOG,
+    .name = "syslog",
+    .major = SYS_LOG_MAJOR,
+    .writable = false,
+    .mmap = sys_area_mmap<area>,
+    .fill = _sys_log_db_fill,
+    .forget = _sys_log_db_forget,
+    .majorError = "Unable to get major device %d",
+}};
 
 // Once the system has been ready, the log stays on whatever its status becomes.
 sys_err_t _sys_log_ready_get(bool *ready)
@@ -188,7 +166,7 @@ void _sys_log_cat_dump(const sys_log_cat_info_t &info)
 
 sys_err_t sys_log_init()
 {
-    sys_err_t err = _sys_log_start();
+    sys_err_t err = area.create(SYS_LOG_AREA_SIZE);
 
     if (err)
         LOG_DBG(SYS_DBG_CRITICAL, "SYSLOG initialize failed.");

@@ -150,9 +150,16 @@ record_tree<sys_nt_observer_t> observers;
 osapi_sem_t _ntGlbSem;
 bool initialised;
 
+// A dump that fails reads as an empty file.
+template <int (*Dump)(seq_file *)> int _sys_notifier_seq_show(seq_file *file)
+{
+    Dump(file);
+    return 0;
+}
+
 constexpr os_proc_entry proc_entries[] = {
-    sys_proc_file("nt.event", sys_notifier_event_dump),
-    sys_proc_file("nt.observer", sys_notifier_observer_dump),
+    sys_proc_file("nt.event", _sys_notifier_seq_show<sys_notifier_event_dump>),
+    sys_proc_file("nt.observer", _sys_notifier_seq_show<sys_notifier_observer_dump>),
 };
 
 sys_err_t _sys_notifier_lock()

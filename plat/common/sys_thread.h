@@ -43,10 +43,10 @@ public:
     void wake();
     // False when the calling thread is asked to stop.
     bool wait();
-
-private:
+    // For a start that rolls back; otherwise the module's end does it.
     void destroy();
 
+private:
     sys_comp_t component_;
     osapi_event_t handle_ = nullptr;
     sys_undo_t undo_{};

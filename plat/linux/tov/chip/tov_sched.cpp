@@ -40,6 +40,7 @@ sys_err_t tov_sched_cmd_mux(u32 cmd, unsigned long argument)
 
 sys_err_t tov_sched_init()
 {
+    sys_dbg_component_start(SYS_COMP_TIME);
     SYS_ERR_CHK(scheduler_init());
     SYS_ERR_CHK(tov_handler_register(TOV_GROUP_SCHED, tov_sched_cmd_mux));
     return SYS_ERR_OK;
