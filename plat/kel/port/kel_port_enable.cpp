@@ -1,0 +1,382 @@
+// The enable model and its conditions: administrative enable, error-disable and time range.
+#include <cstring>
+
+#include "plat/common/sys_log.h"
+#include "plat/common/sys_notifier.h"
+#include "plat/common/sys_sched.h"
+#include "plat/kel/port/kel_port_private.h"
+#include "plat/linux/board/board_fiber.h"
+
+const char text_enable[SYS_ENABLED + 1][KEL_PORT_TEXT_SIZE] = {"disabled", "enabled"};
+
+const char text_port_errdisable[KEL_PORT_ERRDISABLE_END][KEL_PORT_TEXT_SIZE] = {
+    "",
+    "bpduguard",
+    "selfloop",
+    "broadcast-flood",
+    "unknown-multicast-flood",
+    "unicast-flood",
+    "acl",
+    "psecure-violation",
+    "DHCP Rate Limit",
+    "ARP Rate Limit",
+    "POE Inline Power",
+    "dot1x-src-address",
+    "loopback-detection",
+};
+
+namespace {
+
+constexpr u32 ENABLE_WRITE_TRIES = 1000;
+
+struct binding_t {
+    kel_port_sched_t range;
+    u32 changes; // tells whether the binding has been written while the lock was not held
+};
+
+// Held from reading the conditions until the chip has the outcome, but never across an event. The scheduler calls
+// the observer under its own lock, so it must not be asked under this one.
+constinit sys_mutex enable_lock{SYS_COMP_PORT, "g_port_enableLock"};
+
+sys_logic_portmask_t admin_enabled;
+binding_t bindings[SYS_MAX_LOGIC_PORTS];
+
+// Written under the lock; their getters do without it.
+kel_port_words error_reason;
+kel_port_words recovery_left;
+u32 recovery_interval;
+u32 recovery_enabled[KEL_PORT_ERRDISABLE_END];
+
+sys_err_t _kel_port_chipEnable_set(u32 port, u32 enable)
+{
+    sys_err_t err = SYS_ERR_FAILED;
+    u32 lport;
+
+    for (u32 tries = 0; err != SYS_ERR_OK && tries < ENABLE_WRITE_TRIES; tries++)
+        err = sys_errXlate_ret(qon_port_adminEnable_set(SYS_UNIT, port, enable));
+
+    if (SYS_ERR_NORET(sys_physic_to_logic_port(SYS_UNIT, port, &lport)) == SYS_ERR_OK)
+        board_fiber_txDis_enable_set(lport, enable != SYS_ENABLED);
+    return err;
+}
+
+// Writes every member of a trunk, also after one has failed.
+sys_err_t _kel_port_enable_set(u32 lport, u32 enable)
+{
+    sys_physic_portmask_t chipPorts;
+    sys_err_t firstFailure = SYS_ERR_OK;
+
+    SYS_ERR_CHK(sys_logic_port_to_physic_portmask(lport, &chipPorts));
+    for (u32 port : chipPorts)
+        if (sys_err_t err = _kel_port_chipEnable_set(port, enable); firstFailure == SYS_ERR_OK)
+            firstFailure = err;
+    return firstFailure;
+}
+
+bool _kel_port_mayBeUp_ret(u32 lport)
+{
+    const kel_port_sched_t &range = bindings[lport].range;
+
+    return admin_enabled.test(lport) && error_reason[lport] == KEL_PORT_ERRDISABLE_NONE &&
+           (range.name[0] == '\0' || range.active);
+}
+
+sys_err_t _kel_port_adminChange_raise(u32 lport, u32 enable)
+{
+    sys_nt_port_data_t event{lport, enable};
+
+    return sys_notifier_event_dispatcher(SYS_NT_PORT, SYS_NT_PORT_ADMIN_CHG, &event);
+}
+
+// After a change of the conditions. They alone decide, as they stand now, so the last of several writers wins.
+sys_err_t _kel_port_enable_update(u32 lport)
+{
+    return kel_port_enable_set(lport, SYS_ENABLED);
+}
+
+void _kel_port_binding_set(u32 lport, const kel_port_sched_t &range)
+{
+    bindings[lport].range = range;
+    bindings[lport].changes++;
+}
+
+// Asks the scheduler for the state of the port's time range, if it has one.
+sys_err_t _kel_port_binding_refresh(u32 lport)
+{
+    binding_t asked;
+    {
+        SYS_LOCK(enable_lock);
+        asked = bindings[lport];
+    }
+    if (asked.range.name[0] == '\0')
+        return SYS_ERR_OK;
+    if (sys_err_t err = sched_entry_stat_get(&asked.range))
+        return err;
+
+    SYS_LOCK(enable_lock);
+    if (bindings[lport].changes == asked.changes)
+        _kel_port_binding_set(lport, asked.range);
+    return SYS_ERR_OK;
+}
+
+// Gives the port the range's new state. False when it is not bound to that range.
+bool _kel_port_binding_follow(u32 lport, const kel_port_sched_t &range)
+{
+    sys_mutex_guard guard(enable_lock);
+
+    if (!guard || strcmp(bindings[lport].range.name, range.name) != 0)
+        return false;
+    _kel_port_binding_set(lport, range);
+    return true;
+}
+
+// A range by a name that need not be terminated.
+kel_port_sched_t _kel_port_range_ret(const char *name, bool active)
+{
+    kel_port_sched_t range{.active = active};
+
+    memcpy(range.name, name, strnlen(name, sizeof(range.name) - 1));
+    return range;
+}
+
+const char *_kel_port_rangeState_text(const kel_port_sched_t &range)
+{
+    return range.active ? "active" : "inactive";
+}
+
+sys_err_t _kel_port_sched_handler(u32, void *data)
+{
+    SYS_NULL_CHK(data);
+
+    const auto *change = static_cast<const kel_port_sched_t *>(data);
+    kel_port_sched_t range = _kel_port_range_ret(change->name, change->active);
+    if (range.name[0] == '\0')
+        return SYS_ERR_OK;
+
+    for (u32 lport : logic_ports()) {
+        if (!_kel_port_binding_follow(lport, range))
+            continue;
+
+        const char *port = sys_port_lPortStr_ret(lport), *state = _kel_port_rangeState_text(range);
+        _kel_port_enable_update(lport);
+        SYS_DBG(SYS_COMP_PORT, SYS_DBG_INFO, "Port %s Port time-range is set to %s and operational status is %s\n",
+                port, range.name, state);
+        SYS_LOG(SYS_LOG_PORT_SCHED_SET, port, range.name, state);
+    }
+    return SYS_ERR_OK;
+}
+
+// The reasons, countdowns and recovery flags are zero at load; all that they lack is their lock.
+sys_err_t kel_port_errDisable_init()
+{
+    return enable_lock.create();
+}
+
+} // namespace
+
+sys_err_t kel_port_enable_init()
+{
+    SYS_ERR_CHK(kel_port_errDisable_init());
+    SYS_ERR_CHK(sys_notifier_observer_register("port", SYS_NT_SYSTEM, SYS_NT_SYS_SCHED_CHG, _kel_port_sched_handler,
+                                               SYS_NT_PRI_LOW));
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_port_enable_set(u32 lport, u32 request)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_PARAM_CHK(request > SYS_ENABLED, SYS_ERR_INPUT);
+
+    bool up;
+    {
+        SYS_LOCK(enable_lock);
+        up = request == SYS_ENABLED && _kel_port_mayBeUp_ret(lport);
+        if (sys_err_t err = sys_trunk_skip_ok(_kel_port_enable_set(lport, up)))
+            return err;
+    }
+    SYS_ERR_CHK(_kel_port_adminChange_raise(lport, up));
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_port_enable_get(u32 lport, u32 *enable)
+{
+    return kel_port_chip_read(lport, qon_port_adminEnable_get, enable);
+}
+
+sys_err_t kel_port_enableForce_set(u32 lport, u32 enable)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_PARAM_CHK(enable > SYS_ENABLED, SYS_ERR_INPUT);
+    SYS_LOCK(enable_lock);
+
+    return _kel_port_enable_set(lport, enable);
+}
+
+sys_err_t kel_port_adminEnable_set(u32 lport, u32 enable)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_PARAM_CHK(enable > SYS_ENABLED, SYS_ERR_INPUT);
+
+    if (enable == SYS_ENABLED)
+        kel_port_errDisable_clear(lport);
+    SYS_ERR_CHK(_kel_port_binding_refresh(lport));
+    {
+        SYS_LOCK(enable_lock);
+        sys_mask_set_once(admin_enabled, lport, enable);
+    }
+    SYS_ERR_CHK(_kel_port_enable_update(lport));
+    SYS_ERR_CHK(_kel_port_adminChange_raise(lport, enable));
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_port_sched_set(u32 lport, kel_port_sched_t *sched)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_NULL_CHK(sched);
+
+    // Bound before the scheduler is asked, so that no change of the range is missed.
+    kel_port_sched_t range = _kel_port_range_ret(sched->name, false);
+    {
+        SYS_LOCK(enable_lock);
+        _kel_port_binding_set(lport, range);
+    }
+    if (range.name[0] == '\0')
+        return _kel_port_enable_update(lport);
+
+    _kel_port_binding_refresh(lport);
+    SYS_ERR_CHK(kel_port_sched_get(lport, &range));
+    sched->active = range.active;
+
+    const char *port = sys_port_lPortStr_ret(lport), *state = _kel_port_rangeState_text(range);
+    if (sys_mask_test_once(admin_enabled, lport)) {
+        SYS_LOG(SYS_LOG_PORT_PORT, port, text_enable[range.active != 0]);
+        SYS_ERR_CHK(_kel_port_enable_update(lport));
+    }
+    SYS_DBG(SYS_COMP_PORT, SYS_DBG_INFO, "Port %s Port time-range is set to %s and operational status is %s (%d)\n",
+            port, range.name, state, range.active);
+    SYS_LOG(SYS_LOG_PORT_SCHED_SET, port, range.name, state);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_port_sched_get(u32 lport, kel_port_sched_t *sched)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_NULL_CHK(sched);
+    SYS_LOCK(enable_lock);
+
+    *sched = bindings[lport].range;
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_port_errDisable_set(u32 lport, u32 reason)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_PARAM_CHK(reason >= KEL_PORT_ERRDISABLE_END, SYS_ERR_INPUT);
+    {
+        SYS_LOCK(enable_lock);
+        u32 enable = SYS_DISABLED;
+
+        error_reason.set(lport, reason);
+        recovery_left.set(lport, recovery_interval);
+        SYS_ERR_CHK(kel_port_enable_get(lport, &enable));
+        if (enable != SYS_ENABLED)
+            return SYS_ERR_OK;
+        SYS_ERR_CHK(sys_trunk_skip_ok(_kel_port_enable_set(lport, SYS_DISABLED)));
+    }
+    SYS_ERR_CHK(_kel_port_adminChange_raise(lport, SYS_DISABLED));
+
+    const char *port = sys_port_lPortStr_ret(lport);
+    SYS_LOG(SYS_LOG_PM_ERRDISABLE_SET, text_port_errdisable[reason], port, port);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_port_errDisable_get(u32 lport, u32 *reason)
+{
+    return error_reason.get(lport, reason);
+}
+
+sys_err_t kel_port_errDisable_clear(u32 lport)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_LOCK(enable_lock);
+
+    error_reason.set(lport, KEL_PORT_ERRDISABLE_NONE);
+    recovery_left.set(lport, 0);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_port_errDisable_recover(u32 lport)
+{
+    SYS_ERR_CHK(kel_port_errDisable_clear(lport));
+    return _kel_port_enable_update(lport);
+}
+
+kel_port_errDisableReason_t kel_port_errDisable_tick(u32 lport)
+{
+    if (error_reason[lport] == KEL_PORT_ERRDISABLE_NONE)
+        return KEL_PORT_ERRDISABLE_NONE;
+
+    sys_mutex_guard guard(enable_lock);
+    auto reason = kel_port_errDisableReason_t(error_reason[lport]);
+
+    if (!guard || reason == KEL_PORT_ERRDISABLE_NONE || !recovery_enabled[reason])
+        return KEL_PORT_ERRDISABLE_NONE;
+    if (recovery_left[lport] > 0) {
+        recovery_left.set(lport, recovery_left[lport] - 1);
+        return KEL_PORT_ERRDISABLE_NONE;
+    }
+    kel_port_errDisable_clear(lport);
+    return reason;
+}
+
+sys_err_t kel_port_errDisableRecovery_set(u32 reason, u32 enable)
+{
+    SYS_PARAM_CHK(reason >= KEL_PORT_ERRDISABLE_END, SYS_ERR_INPUT);
+    SYS_PARAM_CHK(enable > SYS_ENABLED, SYS_ERR_INPUT);
+    SYS_LOCK(enable_lock);
+
+    sys_write_once(recovery_enabled[reason], enable);
+    for (u32 lport : logic_ports())
+        if (enable == SYS_ENABLED && error_reason[lport] == reason)
+            recovery_left.set(lport, recovery_interval);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_port_errDisableRecovery_get(u32 reason, u32 *enable)
+{
+    SYS_PARAM_CHK(reason >= KEL_PORT_ERRDISABLE_END, SYS_ERR_INPUT);
+    SYS_NULL_CHK(enable);
+
+    *enable = sys_read_once(recovery_enabled[reason]);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_port_errDisableTime_set(u32 seconds)
+{
+    SYS_LOCK(enable_lock);
+
+    sys_write_once(recovery_interval, seconds);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_port_errDisableTime_get(u32 *seconds)
+{
+    SYS_NULL_CHK(seconds);
+
+    *seconds = sys_read_once(recovery_interval);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_port_errDisableCurrTime_set(u32 lport, u32 seconds)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_LOCK(enable_lock);
+
+    recovery_left.set(lport, seconds);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_port_errDisableCurrTime_get(u32 lport, u32 *seconds)
+{
+    return recovery_left.get(lport, seconds);
+}

@@ -1,0 +1,60 @@
+// Protected ports.
+#include "plat/kel/port/kel_port_private.h"
+
+namespace {
+
+sys_logic_portmask_t protected_ports;
+
+// The chip ports of some logical ports, and the CPU port.
+sys_physic_portmask_t _kel_port_reach_ret(const sys_logic_portmask_t &lports)
+{
+    sys_physic_portmask_t reach{};
+
+    SYS_ERR_NORET(sys_logic_to_physic_portmask(&lports, &reach));
+    reach.set(sys_cpu_port_ret(SYS_UNIT));
+    return reach;
+}
+
+sys_err_t _kel_port_isolation_write()
+{
+    sys_logic_portmask_t unprotected = logic_ports() - protected_ports;
+
+    // A member counts as its trunk does.
+    SYS_ERR_CHK(sys_trunk_member2TrunklogicPortmask_get(&unprotected, nullptr));
+
+    sys_physic_portmask_t restricted = _kel_port_reach_ret(unprotected);
+    sys_physic_portmask_t unrestricted = _kel_port_reach_ret(logic_ports());
+
+    for (u32 lport : logic_ports()) {
+        sys_physic_portmask_t own;
+        if (sys_logic_port_to_physic_portmask(lport, &own) != SYS_ERR_OK)
+            continue;
+
+        sys_physic_portmask_t allowed = own | (protected_ports.test(lport) ? restricted : unrestricted);
+        for (u32 port : own)
+            SYS_ERR_XLATE_CHK(qon_port_isolation_set(SYS_UNIT, port, &allowed));
+    }
+    return SYS_ERR_OK;
+}
+
+} // namespace
+
+sys_err_t kel_port_protected_set(u32 lport, u32 enable)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_PARAM_CHK(enable > SYS_ENABLED, SYS_ERR_INPUT);
+    SYS_LOCK(g_port_configLock);
+
+    protected_ports.set(lport, enable);
+    return _kel_port_isolation_write();
+}
+
+sys_err_t kel_port_protected_get(u32 lport, u32 *enable)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_NULL_CHK(enable);
+    SYS_LOCK(g_port_configLock);
+
+    *enable = protected_ports.test(lport);
+    return SYS_ERR_OK;
+}

@@ -1,0 +1,150 @@
+// Copper or fiber on the combo ports, and the media of the 10G ports.
+#include <iterator>
+
+#include "plat/common/sys_message.h"
+#include "plat/kel/port/kel_port_private.h"
+#include "plat/linux/board/board_fiber.h"
+
+const char text_port_log_media[KEL_PORT_PREFER_END][KEL_PORT_TEXT_SIZE] = {"auto", "copper", "fiber"};
+
+namespace {
+
+kel_port_words media_preference;
+u32 media_10g[SYS_MAX_CHIP_PORTS]; // by logical port: what the chip was last given
+
+// The members that speak for a trunk's media.
+sys_logic_portmask_t _kel_port_linkMembers_ret(u32 lport)
+{
+    sys_logic_portmask_t active{};
+
+    if (sys_port_isTrunk_ret(lport))
+        sys_trunk_activeMember_get(sys_trunk_portTrunkInfo_ret(lport, SYS_TRUNK_INFO_ID), &active);
+    return active.any() ? active : kel_port_members_ret(lport);
+}
+
+// The caller holds g_port_configLock.
+sys_err_t _kel_port_10gMedia_direct_set(u32 lport, u32 media)
+{
+    sys_physic_port_t phys;
+
+    SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
+    SYS_ERR_XLATE_CHK(qon_port_10gMedia_set(phys.unit, phys.port, media));
+    media_10g[lport] = media;
+    return SYS_ERR_OK;
+}
+
+} // namespace
+
+sys_err_t kel_port_combo_write(u32 lport, qon_err_t (*write)(u32 unit, u32 port, u32 value), u32 value, sys_site_t site)
+{
+    sys_physic_portmask_t chipPorts;
+
+    SYS_ERR_CHK(sys_logic_port_to_physic_portmask(lport, &chipPorts));
+    for (u32 port : chipPorts) {
+        sys_err_t err = SYS_ERR_XLATE(write(SYS_UNIT, port, value), site);
+        if (err != SYS_ERR_OK && err != SYS_ERR_PORT_ID && err != SYS_ERR_CHIP_NOT_SUPPORTED)
+            return err;
+    }
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_port_linkMedia_get(u32 lport, u32 *media)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_NULL_CHK(media);
+
+    sys_logic_portmask_t members = _kel_port_linkMembers_ret(lport);
+    u32 kind = members.any() ? sys_port_lPortMedia_ret(members.lowest()) : SYS_PORT_MEDIA_COPPER;
+
+    *media = kind == SYS_PORT_MEDIA_FIBER ? SYS_PORT_MEDIA_FIBER : SYS_PORT_MEDIA_COPPER;
+    return kind == SYS_PORT_MEDIA_COMBO ? kel_port_media_get(members.lowest(), media) : SYS_ERR_OK;
+}
+
+sys_err_t kel_port_linkMediaEvent_handler(u32 lport, u32 media)
+{
+    SYS_LPORT_CHK(lport);
+
+    u32 current;
+    SYS_ERR_CHK(kel_port_linkMedia_get(lport, &current));
+    if (current == media)
+        sys_message_send(media == SYS_PORT_MEDIA_FIBER ? TOV_MSG_MEDIA_FIBER : TOV_MSG_MEDIA_COPPER, lport);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_port_media_set(u32 lport, u32 media)
+{
+    SYS_LPORT_CHK(lport);
+
+    if (sys_port_isTrunkMember_ret(lport))
+        return SYS_ERR_TRUNK_MEMBER_SKIP;
+    if (sys_port_lPortMedia_ret(lport) != SYS_PORT_MEDIA_COMBO)
+        return SYS_ERR_OK;
+    return kel_port_combo_write(lport, qon_port_phyComboPortMedia_set, media);
+}
+
+sys_err_t kel_port_media_get(u32 lport, u32 *media)
+{
+    return kel_port_chip_read(lport, qon_port_phyComboPortMedia_get, media);
+}
+
+sys_err_t kel_port_comboMediaPrefer_set(u32 lport, u32 prefer)
+{
+    SYS_LPORT_CHK(lport);
+    if (prefer >= KEL_PORT_PREFER_END)
+        return SYS_ERR_INPUT;
+
+    u32 media = prefer == KEL_PORT_PREFER_FIBER ? SYS_PORT_MEDIA_FIBER : SYS_PORT_MEDIA_COPPER;
+    if (prefer != KEL_PORT_PREFER_AUTO)
+        SYS_ERR_CHK(kel_port_media_set(lport, media));
+    media_preference.set(lport, prefer);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_port_comboMediaPrefer_get(u32 lport, u32 *prefer)
+{
+    return media_preference.get(lport, prefer);
+}
+
+sys_err_t kel_port_10gMedia_init()
+{
+    SYS_LOCK(g_port_configLock);
+
+    for (u32 lport : front_ports())
+        if (sys_port_lPort2Type_ret(lport) == SYS_PORT_TYPE_10G &&
+            sys_port_lPortMedia_ret(lport) == SYS_PORT_MEDIA_FIBER)
+            SYS_ERR_CHK(_kel_port_10gMedia_direct_set(lport, BOARD_FIBER_MEDIA_10G));
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_port_10gMediaEvent_handler(u32 lport, u32 media)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_PARAM_CHK(lport >= std::size(media_10g), SYS_ERR_PORT_ID);
+    SYS_LOCK(g_port_configLock);
+
+    if (media == media_10g[lport])
+        return SYS_ERR_OK;
+
+    SYS_ERR_CHK(_kel_port_10gMedia_direct_set(lport, media));
+    if (media != BOARD_FIBER_MEDIA_NONE)
+        SYS_ERR_CHK(kel_port_flowCtrl_restore(lport));
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_port_10gMedia_set(u32 lport, const kel_port_10gMedia_t *request)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_NULL_CHK(request);
+
+    for (u32 member : kel_port_members_ret(lport)) {
+        board_fiber_detect_10gMedia_set(member, request);
+        if (request->mode != KEL_PORT_10G_MODE_AUTO)
+            SYS_ERR_CHK(kel_port_10gMediaEvent_handler(member, request->media));
+    }
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_port_10gMedia_state_get(u32 lport, u32 *media)
+{
+    return kel_port_chip_read(lport, qon_port_10gMedia_get, media);
+}

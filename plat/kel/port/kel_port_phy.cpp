@@ -1,0 +1,254 @@
+// Negotiation, speed, duplex and flow control. The chip holds the settings.
+//
+// Flow control lives in two places: in the advertised abilities while the port negotiates, else in its forced mode.
+#include "plat/kel/port/kel_port_private.h"
+
+const char text_port_log_speed[KEL_PORT_SPEED_END][KEL_PORT_TEXT_SIZE] = {"10M", "100M", "1000M", "500M",
+                                                                          "2G",  "2.5G", "5G",    "10G"};
+const char text_port_log_duplex[KEL_PORT_DUPLEX_END][KEL_PORT_TEXT_SIZE] = {"half", "full"};
+
+namespace {
+
+kel_port_words flow_ctrl;
+kel_port_words flow_ctrl_auto;
+
+template <typename... Values>
+sys_err_t _kel_port_phy_write(u32 lport, qon_err_t (*write)(u32 unit, u32 port, Values...),
+                              std::type_identity_t<Values>... values)
+{
+    return sys_trunk_skip_ok(sys_port_chip_apply(lport, [&](u32 port) { return write(SYS_UNIT, port, values...); }));
+}
+
+sys_err_t _kel_port_phyEnable_set(u32 lport, qon_err_t (*write)(u32 unit, u32 port, u32 enable), u32 enable)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_PARAM_CHK(enable > SYS_ENABLED, SYS_ERR_INPUT);
+
+    return _kel_port_phy_write(lport, write, enable);
+}
+
+sys_err_t _kel_port_ability_write(u32 lport, kel_port_phyAbility_t ability)
+{
+    return _kel_port_phy_write(lport, qon_port_phyAutoNegoAbility_set, &ability);
+}
+
+sys_err_t _kel_port_forceMode_write(u32 lport, const kel_port_speedDuplex_t &mode, u32 flowCtrl)
+{
+    return _kel_port_phy_write(lport, qon_port_phyForceModeAbility_set, mode.speed, mode.duplex, flowCtrl);
+}
+
+sys_err_t _kel_port_fiberMedia_write(u32 lport, qon_port_fiberMedia_t media)
+{
+    return sys_trunk_skip_ok(kel_port_combo_write(lport, qon_port_phyComboPortFiberMedia_set, media));
+}
+
+constexpr kel_port_phyAbility_t with_pause(kel_port_phyAbility_t ability, bool on)
+{
+    return on ? ability | KEL_PORT_ABILITY_FLOW_CTRL : ability & ~KEL_PORT_ABILITY_FLOW_CTRL;
+}
+
+sys_err_t _kel_port_flowCtrlAuto_apply(u32 lport, u32 negotiating)
+{
+    if (negotiating == SYS_ENABLED) {
+        kel_port_phyAbility_t ability = 0;
+
+        SYS_ERR_CHK(kel_port_autoNegoAbility_get(lport, &ability));
+        ability = with_pause(ability, true);
+        SYS_ERR_CHK(kel_port_autoNegoAbility_set(lport, &ability));
+    } else {
+        kel_port_speedDuplex_t mode{};
+        u32 flowCtrl;
+
+        SYS_ERR_CHK(kel_port_forceModeAbility_get(lport, &mode, &flowCtrl));
+        SYS_ERR_CHK(kel_port_forceModeAbility_set(lport, &mode, SYS_DISABLED));
+    }
+    return SYS_ERR_OK;
+}
+
+sys_err_t _kel_port_gigabit_negotiate(u32 lport, u32 flowCtrl)
+{
+    kel_port_phyAbility_t ability = with_pause(KEL_PORT_ABILITY_1000_FULL, flowCtrl);
+    auto has = [&](kel_port_phyAbility_t bit) { return (ability & bit) != 0; };
+
+    SYS_DBG(SYS_COMP_PORT, SYS_DBG_DETAIL, "%s %d %d %d %d %d %d %d %d %d", __func__, __LINE__,
+            has(KEL_PORT_ABILITY_10_HALF), has(KEL_PORT_ABILITY_10_FULL), has(KEL_PORT_ABILITY_100_HALF),
+            has(KEL_PORT_ABILITY_100_FULL), has(KEL_PORT_ABILITY_1000_HALF), has(KEL_PORT_ABILITY_1000_FULL),
+            has(KEL_PORT_ABILITY_PAUSE), has(KEL_PORT_ABILITY_ASYM_PAUSE));
+    SYS_ERR_CHK(kel_port_autoNegoEnable_set(lport, SYS_ENABLED));
+    return _kel_port_ability_write(lport, ability);
+}
+
+} // namespace
+
+sys_err_t kel_port_rxEnable_set(u32 lport, u32 enable)
+{
+    return _kel_port_phyEnable_set(lport, qon_port_rxEnable_set, enable);
+}
+
+sys_err_t kel_port_txEnable_set(u32 lport, u32 enable)
+{
+    return _kel_port_phyEnable_set(lport, qon_port_txEnable_set, enable);
+}
+
+sys_err_t kel_port_fiberRxEnable_set(u32 lport, u32 enable)
+{
+    return _kel_port_phyEnable_set(lport, qon_port_fiberRxEnable_set, enable);
+}
+
+sys_err_t kel_port_backpressureEnable_set(u32 lport, u32 enable)
+{
+    SYS_LPORT_CHK(lport);
+
+    return _kel_port_phy_write(lport, qon_port_backpressureEnable_set, enable);
+}
+
+sys_err_t kel_port_backpressureEnable_get(u32 lport, u32 *enable)
+{
+    return kel_port_chip_read(lport, qon_port_backpressureEnable_get, enable);
+}
+
+sys_err_t kel_port_autoNegoEnable_set(u32 lport, u32 enable)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_PARAM_CHK(enable > SYS_ENABLED, SYS_ERR_INPUT);
+
+    u32 current = SYS_DISABLED;
+    SYS_ERR_CHK(kel_port_autoNegoEnable_get(lport, &current));
+    if (current == enable)
+        return SYS_ERR_OK;
+
+    SYS_ERR_CHK(_kel_port_phy_write(lport, qon_port_phyAutoNegoEnable_set, enable));
+    return flow_ctrl_auto[lport] == SYS_ENABLED ? _kel_port_flowCtrlAuto_apply(lport, enable) : SYS_ERR_OK;
+}
+
+sys_err_t kel_port_autoNegoEnable_get(u32 lport, u32 *enable)
+{
+    return kel_port_chip_read(lport, qon_port_phyAutoNegoEnable_get, enable);
+}
+
+sys_err_t kel_port_autoNegoAbility_set(u32 lport, const kel_port_phyAbility_t *ability)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_NULL_CHK(ability);
+
+    if (sys_port_lPortMedia_ret(lport) == SYS_PORT_MEDIA_FIBER)
+        return SYS_ERR_OK;
+
+    u32 media;
+    SYS_ERR_CHK(_kel_port_ability_write(lport, *ability));
+    SYS_ERR_CHK(kel_port_linkMedia_get(lport, &media));
+    return media == SYS_PORT_MEDIA_FIBER ? _kel_port_fiberMedia_write(lport, QON_PORT_FIBER_AUTO) : SYS_ERR_OK;
+}
+
+sys_err_t kel_port_autoNegoAbility_get(u32 lport, kel_port_phyAbility_t *ability)
+{
+    return kel_port_chip_read(lport, qon_port_phyAutoNegoAbility_get, ability);
+}
+
+sys_err_t kel_port_forceModeAbility_set(u32 lport, const kel_port_speedDuplex_t *mode, u32 flowCtrl)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_NULL_CHK(mode);
+    SYS_PARAM_CHK(flowCtrl > SYS_ENABLED, SYS_ERR_INPUT);
+
+    u32 media;
+    SYS_ERR_CHK(kel_port_linkMedia_get(lport, &media));
+
+    if (media == SYS_PORT_MEDIA_COPPER) {
+        if (mode->speed == KEL_PORT_SPEED_1000M)
+            return _kel_port_gigabit_negotiate(lport, flowCtrl);
+    } else if (mode->speed == KEL_PORT_SPEED_100M) {
+        SYS_ERR_CHK(_kel_port_fiberMedia_write(lport, QON_PORT_FIBER_100M));
+    } else if (mode->speed == KEL_PORT_SPEED_1000M) {
+        SYS_ERR_CHK(_kel_port_fiberMedia_write(lport, QON_PORT_FIBER_1000M));
+    }
+    return _kel_port_forceMode_write(lport, *mode, flowCtrl);
+}
+
+sys_err_t kel_port_forceModeAbility_get(u32 lport, kel_port_speedDuplex_t *mode, u32 *flowCtrl)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_NULL_CHK(mode);
+
+    return kel_port_chip_read(lport, qon_port_phyForceModeAbility_get, &mode->speed, &mode->duplex, flowCtrl);
+}
+
+sys_err_t kel_port_speedDuplex_get(u32 lport, kel_port_speedDuplex_t *mode)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_NULL_CHK(mode);
+
+    for (u32 member : kel_port_members_ret(lport)) {
+        if (sys_port_linkStatus_ret(member)) {
+            lport = member;
+            break;
+        }
+    }
+    return kel_port_chip_read(lport, qon_port_speedDuplex_get, &mode->speed, &mode->duplex);
+}
+
+sys_err_t kel_port_flowCtrl_set(u32 lport, u32 enable)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_PARAM_CHK(enable > SYS_ENABLED, SYS_ERR_INPUT);
+
+    u32 negotiating = SYS_DISABLED;
+    if (kel_port_autoNegoEnable_get(lport, &negotiating) == SYS_ERR_OK && negotiating == SYS_ENABLED) {
+        kel_port_phyAbility_t ability = 0;
+
+        SYS_ERR_CHK(kel_port_autoNegoAbility_get(lport, &ability));
+        SYS_ERR_CHK(_kel_port_ability_write(lport, with_pause(ability, enable)));
+    } else {
+        kel_port_speedDuplex_t mode{};
+        u32 before;
+
+        SYS_ERR_CHK(kel_port_forceModeAbility_get(lport, &mode, &before));
+        SYS_ERR_CHK(_kel_port_forceMode_write(lport, mode, enable));
+    }
+    flow_ctrl.set(lport, enable);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_port_flowCtrl_restore(u32 lport)
+{
+    return kel_port_flowCtrl_set(lport, flow_ctrl[lport]);
+}
+
+sys_err_t kel_port_flowCtrl_get(u32 lport, u32 *enable)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_NULL_CHK(enable);
+
+    u32 tx, rx;
+    SYS_ERR_CHK(kel_port_flowCtrlStatus_get(lport, &tx, &rx));
+    *enable = tx & rx;
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_port_flowCtrlStatus_get(u32 lport, u32 *tx, u32 *rx)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_NULL_CHK(tx);
+    SYS_NULL_CHK(rx);
+
+    *tx = *rx = SYS_DISABLED;
+    return kel_port_chip_read(lport, qon_port_flowctrl_get, tx, rx);
+}
+
+sys_err_t kel_port_flowCtrlAuto_set(u32 lport, u32 enable)
+{
+    SYS_LPORT_CHK(lport);
+
+    flow_ctrl_auto.set(lport, enable);
+    if (enable != SYS_ENABLED)
+        return SYS_ERR_OK;
+
+    u32 negotiating = SYS_DISABLED;
+    SYS_ERR_CHK(kel_port_autoNegoEnable_get(lport, &negotiating));
+    return _kel_port_flowCtrlAuto_apply(lport, negotiating);
+}
+
+sys_err_t kel_port_flowCtrlAuto_get(u32 lport, u32 *enable)
+{
+    return flow_ctrl_auto.get(lport, enable);
+}
