@@ -5,6 +5,7 @@
 #include "plat/common/sys_features.h"
 #include "plat/common/sys_notifier.h"
 #include "plat/kel/l2/kel_l2.h"
+#include "plat/kel/rate/kel_rate.h"
 #include "plat/kel/optical/kel_optical.h"
 #include "plat/linux/board/fiber/board_fiber.h"
 #include "plat/linux/board/led/board_led.h"
@@ -16,17 +17,6 @@
 #define PENDING(function, ...) [[gnu::weak]] sys_err_t function(__VA_ARGS__) { return SYS_ERR_NOT_INIT; }
 // An absent start step lets the sequence go on.
 #define PENDING_STEP(function) [[gnu::weak]] sys_err_t function() { return SYS_ERR_OK; }
-
-// ports
-PENDING_STEP(tov_port_init)
-PENDING_STEP(kel_switch_init)
-PENDING_STEP(tov_switch_init)
-PENDING_STEP(tov_debug_init)
-PENDING_STEP(tov_gpio_init)
-PENDING_STEP(tov_cablediag_init)
-static u32 links[SYS_MAX_LOGIC_PORTS];
-[[gnu::weak]] sys_err_t kel_port_linkStatus_get(u32 lport, u32 *link) { SYS_LPORT_CHK(lport); *link = links[lport]; return SYS_ERR_OK; }
-[[gnu::weak]] sys_err_t kel_port_linkStatus_set(u32 lport, u32 link) { links[lport] = link; return SYS_ERR_OK; }
 
 // system, CPU path and management interface
 PENDING_STEP(tov_sys_init)
@@ -68,6 +58,7 @@ PENDING_STEP(tov_qos_adv_init)
 // QoS and rates
 PENDING_STEP(tov_qos_init)
 PENDING_STEP(tov_rate_init)
+PENDING(kel_rate_stormControlAction_get, u32, u32 *)
 PENDING(kel_qos_proc_dump, seq_file *)
 PENDING(kel_rate_stormProc_dump, seq_file *)
 

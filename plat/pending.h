@@ -5,10 +5,6 @@
 
 struct seq_file;
 
-// ports
-sys_err_t kel_switch_init();
-sys_err_t kel_port_linkStatus_set(u32 lport, u32 link);
-
 // system, CPU path and management interface
 int kel_dns_dump(seq_file *file);
 

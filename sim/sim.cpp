@@ -5,6 +5,7 @@
 
 #include "os/module.h"
 #include "sim/board/conf.h"
+#include "sim/chip/link.h"
 #include "sim/chip/vlan.h"
 #include "sim/sim_board.h"
 #include "sim/system/debug.h"
@@ -41,6 +42,7 @@ constexpr sim_part_t parts[] = {
     {sim_debug_start, sim_debug_stop},
     {sim_conf_start, sim_conf_stop},
     {sim_vlan_start, nullptr},
+    {sim_link_start, sim_link_stop},
 };
 // clang-format on
 

@@ -1,8 +1,10 @@
 // Commands and records of the ports.
 #pragma once
 
+#include <tov/board_fiber.h>
 #include <tov/command.h>
 #include <tov/portmask.h>
+#include <tov/sched.h>
 
 // Each takes the view `port`, unless another is named.
 enum : tov_cmd_t {
@@ -68,28 +70,7 @@ enum kel_port_mediaPrefer_t : u32 {
     KEL_PORT_PREFER_END,
 };
 
-// What a 10G port's cage holds. DAC is a direct-attach copper cable.
-enum board_fiber_media_t : u32 {
-    BOARD_FIBER_MEDIA_NONE,
-    BOARD_FIBER_MEDIA_10G,
-    BOARD_FIBER_MEDIA_1G,
-    BOARD_FIBER_MEDIA_100M,
-    BOARD_FIBER_MEDIA_DAC_50CM,
-    BOARD_FIBER_MEDIA_DAC_1M,
-    BOARD_FIBER_MEDIA_DAC_3M,
-    BOARD_FIBER_MEDIA_DAC_5M,
-    BOARD_FIBER_MEDIA_END,
-};
-
-enum kel_port_10gMode_t : u32 {
-    KEL_PORT_10G_MODE_FORCE, // as does any other value
-    KEL_PORT_10G_MODE_AUTO,  // the board detects the media
-};
-
-struct kel_port_10gMedia_t {
-    u32 mode;
-    u32 media;
-};
+using kel_port_10gMedia_t = board_fiber_10gMediaCfg_t;
 
 enum kel_port_speed_t : u32 {
     KEL_PORT_SPEED_10M,
@@ -147,13 +128,6 @@ enum kel_port_errDisableReason_t : u32 {
     KEL_PORT_ERRDISABLE_LOOPBACK,
     KEL_PORT_ERRDISABLE_END,
 };
-
-// A time range and whether it is active. An empty name is no range.
-struct kel_port_sched_t {
-    char name[33];
-    u8 active;
-};
-static_assert(sizeof(kel_port_sched_t) == 34);
 
 inline constexpr u32 KEL_PORT_DESCP_SIZE = 33;
 inline constexpr u32 KEL_PORT_MSTI_NUM = 16;

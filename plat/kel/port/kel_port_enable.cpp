@@ -5,7 +5,7 @@
 #include "plat/common/sys_notifier.h"
 #include "plat/common/sys_sched.h"
 #include "plat/kel/port/kel_port_private.h"
-#include "plat/linux/board/board_fiber.h"
+#include "plat/linux/board/fiber/board_fiber.h"
 
 const char text_enable[SYS_ENABLED + 1][KEL_PORT_TEXT_SIZE] = {"disabled", "enabled"};
 

@@ -106,12 +106,12 @@ sys_err_t _kel_port_negotiation_get(u32 lport, const sys_physic_port_t &phys, u8
 sys_err_t _kel_port_wavelength_get(u32 lport, u32 *nanometres)
 {
     constexpr u32 CABLE_TECHNOLOGY_BITS = 0x000C0000; // in the second word of the compliance codes
-    kel_optical_data_t compliance{}, wavelength{};
+    u32 compliance[KEL_OPTICAL_WORDS]{}, wavelength[KEL_OPTICAL_WORDS]{};
 
-    SYS_ERR_CHK(kel_optical_data_get(lport, KEL_OPTICAL_COMPLIANCE, &compliance));
-    if (!(compliance.words[1] & CABLE_TECHNOLOGY_BITS))
-        SYS_ERR_CHK(kel_optical_data_get(lport, KEL_OPTICAL_WAVELENGTH, &wavelength));
-    *nanometres = u16(wavelength.words[0]);
+    SYS_ERR_CHK(kel_optical_data_get(lport, KEL_OPTICAL_COMPLIANCE, compliance));
+    if (!(compliance[1] & CABLE_TECHNOLOGY_BITS))
+        SYS_ERR_CHK(kel_optical_data_get(lport, KEL_OPTICAL_WAVELENGTH, wavelength));
+    *nanometres = u16(wavelength[0]);
     return SYS_ERR_OK;
 }
 

@@ -3,7 +3,7 @@
 
 #include "plat/common/sys_message.h"
 #include "plat/kel/port/kel_port_private.h"
-#include "plat/linux/board/board_fiber.h"
+#include "plat/linux/board/fiber/board_fiber.h"
 
 const char text_port_log_media[KEL_PORT_PREFER_END][KEL_PORT_TEXT_SIZE] = {"auto", "copper", "fiber"};
 
@@ -138,7 +138,7 @@ sys_err_t kel_port_10gMedia_set(u32 lport, const kel_port_10gMedia_t *request)
 
     for (u32 member : kel_port_members_ret(lport)) {
         board_fiber_detect_10gMedia_set(member, request);
-        if (request->mode != KEL_PORT_10G_MODE_AUTO)
+        if (request->mode != BOARD_FIBER_MODE_DETECT)
             SYS_ERR_CHK(kel_port_10gMediaEvent_handler(member, request->media));
     }
     return SYS_ERR_OK;
