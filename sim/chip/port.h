@@ -6,9 +6,9 @@
 #include "siblings/qon/port.h"
 #include "sim/sim_sdk.h"
 
-inline constexpr kel_port_phyAbility_t SIM_PHY_ABILITY_AT_RESET = KEL_PORT_ABILITY_10_HALF | KEL_PORT_ABILITY_10_FULL |
-                                                                  KEL_PORT_ABILITY_100_HALF |
-                                                                  KEL_PORT_ABILITY_100_FULL | KEL_PORT_ABILITY_1000_FULL;
+inline constexpr kel_port_phyAbility_t SIM_PHY_ABILITY_AT_RESET =
+    KEL_PORT_ABILITY_10_HALF | KEL_PORT_ABILITY_10_FULL | KEL_PORT_ABILITY_100_HALF | KEL_PORT_ABILITY_100_FULL |
+    KEL_PORT_ABILITY_1000_FULL;
 
 struct sim_forced_mode_t {
     u32 speed;

@@ -53,16 +53,18 @@ void _kel_port_storm_shutdown(u32 lport, const storm_t &storm)
 
 void _kel_port_storm_check(u32 lport)
 {
+    // A member is configured and disabled through its trunk, so a storm on it is the trunk's.
+    u32 trunkOrSelf = sys_trunk_portTrunkInfo_ret(lport, SYS_TRUNK_INFO_LPORT);
     u32 action = KEL_RATE_STORM_ACTION_DROP;
     sys_physic_port_t phys;
 
-    kel_rate_stormControlAction_get(lport, &action);
+    kel_rate_stormControlAction_get(trunkOrSelf, &action);
     if (SYS_ERR_NORET(sys_logic_to_physic_port(lport, &phys)) != SYS_ERR_OK)
         return;
 
     if (const storm_t *storm = _kel_port_storm_find(phys)) {
         if (action == KEL_RATE_STORM_ACTION_SHUTDOWN)
-            _kel_port_storm_shutdown(lport, *storm);
+            _kel_port_storm_shutdown(trunkOrSelf, *storm);
         qon_rate_portStormCtrlExceed_reset(phys.unit, phys.port, storm->type);
     }
 }

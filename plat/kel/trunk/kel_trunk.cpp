@@ -3,9 +3,9 @@
 #include "plat/common/sys_message.h"
 #include "plat/common/sys_notifier.h"
 #include "plat/kel/l2/kel_l2.h"
+#include "plat/kel/port/kel_port.h"
 #include "plat/kel/trunk/kel_trunk_private.h"
 #include "plat/kel/vlan/kel_vlan_lock.h"
-#include "plat/pending.h"
 #include "siblings/qon/trunk.h"
 
 namespace {
