@@ -7,6 +7,7 @@
 #include "plat/kel/l2/kel_l2.h"
 #include "plat/kel/optical/kel_optical.h"
 #include "plat/kel/rate/kel_rate.h"
+#include "plat/kel/qos/kel_qos.h"
 #include "plat/linux/board/fiber/board_fiber.h"
 #include "plat/linux/board/led/board_led.h"
 #include "plat/linux/board/poe/poe.h"
@@ -23,16 +24,14 @@ PENDING_STEP(tov_sys_init)
 PENDING_STEP(tov_l3_init)
 PENDING(kel_dns_dump, seq_file *)
 
-// VLANs
-PENDING_STEP(tov_vlan_init)
-PENDING(kel_vlan_proc_dump, seq_file *)
-
 // spanning tree and mirroring
 PENDING_STEP(tov_mirror_init)
 PENDING(kel_stp_proc_dump, seq_file *)
 
 // MAC table
 PENDING_STEP(tov_l2_init)
+[[gnu::weak]] sys_err_t kel_l2_mac_add(kel_l2_macEntry_t *) { return SYS_ERR_OK; }
+[[gnu::weak]] sys_err_t kel_l2_mac_del(kel_l2_macEntry_t *) { return SYS_ERR_OK; }
 [[gnu::weak]] sys_err_t kel_l2_mac_clearByPort(u32) { return SYS_ERR_OK; }
 
 // port security and DoS
@@ -59,6 +58,7 @@ PENDING_STEP(tov_qos_adv_init)
 PENDING_STEP(tov_qos_init)
 PENDING_STEP(tov_rate_init)
 PENDING(kel_rate_stormControlAction_get, u32, u32 *)
+[[gnu::weak]] sys_err_t kel_qos_portVlanTunnel_set(u32, u32) { return SYS_ERR_OK; }
 PENDING(kel_qos_proc_dump, seq_file *)
 PENDING(kel_rate_stormProc_dump, seq_file *)
 

@@ -12,6 +12,10 @@ inline constexpr u32 SYS_L2_INDEX_TABLE_SLOTS = 256; // of the static table, and
 inline constexpr u32 SYS_L2_PSECURE_PORT_SLOTS = 256;
 inline constexpr u32 SYS_L2_INDEX_NONE = ~0u; // a free slot, or the end of a chain
 
+enum kel_l2_type_t : u32 {
+    KEL_L2_TYPE_SYSTEM = 2, // the switch's own address, forwarded to the CPU port
+};
+
 struct kel_l2_macEntry_t {
     u32 vid;
     sys_mac_t mac;

@@ -34,6 +34,18 @@ template <typename T> T sys_read_published(const T &value)
     return __atomic_load_n(&value, __ATOMIC_ACQUIRE);
 }
 
+// Copies a record from or to such state. Each of its 32-bit words arrives either old or new.
+template <typename Record> void sys_copy_once(Record &to, const Record &from)
+{
+    static_assert(std::has_unique_object_representations_v<Record> && alignof(Record) >= alignof(u32));
+    using word_t [[gnu::may_alias]] = u32;
+    auto *target = reinterpret_cast<word_t *>(&to);
+    auto *source = reinterpret_cast<const word_t *>(&from);
+
+    for (u32 i = 0; i < sizeof(to) / sizeof(u32); i++)
+        __atomic_store_n(&target[i], __atomic_load_n(&source[i], __ATOMIC_RELAXED), __ATOMIC_RELAXED);
+}
+
 // Masks go word by word: each bit is either its old or its new value.
 template <u32 Bits> sys_bitset<Bits> sys_read_once(const sys_bitset<Bits> &mask)
 {

@@ -5,7 +5,7 @@
 #include "plat/kel/l2/kel_l2.h"
 #include "plat/kel/port/kel_port.h"
 #include "plat/kel/trunk/kel_trunk_private.h"
-#include "plat/kel/vlan/kel_vlan_lock.h"
+#include "plat/kel/vlan/kel_vlan.h"
 #include "siblings/qon/trunk.h"
 
 namespace {
@@ -144,7 +144,6 @@ sys_err_t _kel_trunk_linkevent_handler(u32, void *data)
 
 sys_err_t kel_trunk_init()
 {
-    SYS_ERR_CHK(g_vlan_lock.create());
     SYS_ERR_CHK(kel_trunk_chip_init());
 
     for (u32 lport : logic_ports()) {

@@ -5,7 +5,7 @@
 #include "plat/kel/sys/kel_chip.h"
 #include "plat/kel/trunk/kel_trunk.h"
 #include "plat/kel/trunk/kel_trunk_private.h"
-#include "plat/kel/vlan/kel_vlan_lock.h"
+#include "plat/kel/vlan/kel_vlan.h"
 #include "siblings/qon/trunk.h"
 
 namespace {

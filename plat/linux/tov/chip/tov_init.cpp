@@ -6,6 +6,7 @@
 #include "plat/kel/optical/kel_optical.h"
 #include "plat/kel/switch/kel_switch.h"
 #include "plat/kel/trunk/kel_trunk.h"
+#include "plat/kel/vlan/kel_vlan.h"
 #include "plat/pending.h"
 
 namespace {

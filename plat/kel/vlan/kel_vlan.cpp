@@ -1,0 +1,253 @@
+// The VLAN database, its start, and the configured VLANs.
+#include "plat/kel/vlan/kel_vlan_private.h"
+#include "siblings/defdb.h"
+
+constinit sys_mutex g_vlan_lock{SYS_COMP_VLAN, "g_vlan_lock"};
+constinit kel_vlan_db_t kel_vlan_db{};
+
+#define KEL_VLAN_ADMIN_CHK(vid)                                                                  \
+    do {                                                                                         \
+        KEL_VLAN_VID_CHK(vid);                                                                   \
+        SYS_PARAM_CHK(!sys_mask_test_once(kel_vlan_db.adminExist, vid), SYS_ERR_VLAN_NOT_FOUND); \
+    } while (0)
+
+namespace {
+
+constexpr u32 MILLISECONDS_PER_TICK = 10; // of a MIB time
+
+constexpr auto &db = kel_vlan_db;
+
+void _kel_vlan_port_init(u32 port)
+{
+    sys_write_once(db.portAdmin[port].pvid, KEL_VLAN_DEFAULT_VID);
+    _kel_vlan_membership_store(port, KEL_VLAN_DEFAULT_VID, SYS_VLAN_TAGGED);
+    if (_kel_vlan_portOperPvid_update(port) == SYS_ERR_OK)
+        _kel_vlan_event_raise(SYS_NT_VLAN_ADMINENTRY_CHG, {.port = port, .maskVid = KEL_VLAN_DEFAULT_VID});
+}
+
+void _kel_vlan_trunkPorts_join(u32 vid)
+{
+    for (u32 port : db.trunkModePortmask) {
+        if (db.portAdmin[port].pvid == vid || !db.portAdmin[port].trunkAllowed.test(vid))
+            continue;
+        _kel_vlan_membership_store(port, vid, SYS_VLAN_TAGGED);
+        _kel_vlan_event_raise(SYS_NT_VLAN_ADMINENTRY_CHG, {.port = port, .maskVid = vid});
+    }
+}
+
+// Takes every port out of a configured VLAN and returns those that were members or forbidden.
+sys_logic_portmask_t _kel_vlan_ports_release(u32 vid)
+{
+    sys_logic_portmask_t forbidden = logic_ports(db.adminEntry[vid].lpmForbidden);
+    sys_logic_portmask_t members = logic_ports(db.adminEntry[vid].lpmMember);
+
+    for (u32 port : forbidden)
+        _kel_vlan_forbidden_store(port, vid, false);
+    for (u32 port : members)
+        _kel_vlan_membership_store(port, vid, SYS_VLAN_EXCLUDED);
+    return forbidden | members;
+}
+
+template <typename Entry> void _kel_vlan_entry_rename(Entry &stored, const char *name)
+{
+    Entry entry = stored;
+
+    _kel_vlan_name_copy(entry.name, name);
+    sys_copy_once(stored, entry);
+}
+
+} // namespace
+
+void _kel_vlan_name_copy(char (&to)[KEL_VLAN_NAME_SIZE], const char *from)
+{
+    memset(to, 0, sizeof(to));
+    memcpy(to, from, strnlen(from, sizeof(to) - 1));
+}
+
+u32 _kel_vlan_membership_ret(u32 port, const sys_logic_portmask_t &forbidden, const sys_logic_portmask_t &member,
+                             const sys_logic_portmask_t &untag)
+{
+    if (sys_mask_test_once(member, port))
+        return sys_mask_test_once(untag, port) ? SYS_VLAN_UNTAGGED : SYS_VLAN_TAGGED;
+    return sys_mask_test_once(forbidden, port) ? SYS_VLAN_FORBIDDEN : SYS_VLAN_EXCLUDED;
+}
+
+// Not inlined, so that the large record is on the stack only while the event is delivered.
+[[gnu::noinline]] sys_err_t _kel_vlan_event_raise(u32 event, const kel_vlan_notice_t &notice)
+{
+    kel_vlan_event_t data{.port = notice.port, .vid = notice.vid, .value = notice.value};
+
+    data.vlanmask.set(notice.maskVid);
+    return sys_notifier_event_dispatcher(SYS_NT_VLAN, event, &data);
+}
+
+void _kel_vlan_membership_store(u32 port, u32 vid, u32 membership)
+{
+    bool untagged = membership == SYS_VLAN_UNTAGGED;
+    bool member = untagged || membership == SYS_VLAN_TAGGED;
+
+    sys_mask_set_once(db.portAdmin[port].vlans.member, vid, member);
+    sys_mask_set_once(db.portAdmin[port].vlans.untag, vid, untagged);
+    sys_mask_set_once(db.adminEntry[vid].lpmMember, port, member);
+    sys_mask_set_once(db.adminEntry[vid].lpmUntag, port, untagged);
+}
+
+void _kel_vlan_forbidden_store(u32 port, u32 vid, bool forbidden)
+{
+    sys_mask_set_once(db.portAdmin[port].vlans.forbidden, vid, forbidden);
+    sys_mask_set_once(db.adminEntry[vid].lpmForbidden, port, forbidden);
+}
+
+// The database is all zeros at load, which also makes every port a general one.
+sys_err_t kel_vlan_init()
+{
+    SYS_ERR_CHK(g_vlan_lock.create());
+    SYS_LOCK(g_vlan_lock);
+
+    sys_write_once(db.defaultVid, KEL_VLAN_DEFAULT_VID);
+    sys_mask_set_once(db.adminExist, KEL_VLAN_DEFAULT_VID, true);
+    for (u32 port : logic_ports())
+        _kel_vlan_port_init(port);
+
+    // The chip has this VLAN from its own reset.
+    _kel_vlan_operEntry_add(KEL_VLAN_DEFAULT_VID, KEL_VLAN_TYPE_DEFAULT);
+    SYS_ERR_CHK(_kel_vlan_operEntry_update(KEL_VLAN_DEFAULT_VID));
+
+    kel_vlan_chip_init();
+    kel_vlan_stg_init();
+    sys_write_once(db.mgmtVid, db.defaultVid);
+    sys_write_once(db.voiceVid, db.defaultVid);
+
+    SYS_ERR_CHK(sys_notifier_observer_register("vlan", SYS_NT_TRUNK, SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE,
+                                               _kel_vlan_trkEvt_handler, SYS_NT_PRI_MID));
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_vlan_adminEntry_create(u32 vid, const char *name)
+{
+    KEL_VLAN_VID_CHK(vid);
+    SYS_LOCK(g_vlan_lock);
+    SYS_PARAM_CHK(db.adminExist.test(vid), SYS_ERR_VLAN_EXISTS);
+    SYS_NULL_CHK(name);
+
+    kel_vlan_adminEntry_t entry{};
+    _kel_vlan_name_copy(entry.name, name);
+    KEL_VLAN_DBG("vid = %u, name = %s", vid, entry.name);
+    sys_copy_once(db.adminEntry[vid], entry);
+    sys_mask_set_once(db.adminExist, vid, true);
+    _kel_vlan_trunkPorts_join(vid);
+
+    SYS_ERR_CHK(_kel_vlan_create(vid, KEL_VLAN_TYPE_STATIC));
+    SYS_ERR_CHK(_kel_vlan_operEntry_update(vid));
+    _kel_vlan_event_raise(SYS_NT_VLAN_ADMINVLAN_CREATE, {.vid = vid});
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_vlan_adminEntry_destroy(u32 vid)
+{
+    SYS_LOCK(g_vlan_lock);
+    KEL_VLAN_ADMIN_CHK(vid);
+    SYS_PARAM_CHK(vid == db.defaultVid, SYS_ERR_VLAN_DEFAULT_DELETE);
+    KEL_VLAN_DBG("vid = %u", vid);
+
+    for (u32 port : logic_ports())
+        if (db.portAdmin[port].mode != KEL_VLAN_MODE_GENERAL && db.portAdmin[port].pvid == vid)
+            kel_vlan_portAdminPvid_set(port, db.defaultVid);
+
+    sys_mask_set_once(db.adminExist, vid, false);
+    sys_logic_portmask_t changed = _kel_vlan_ports_release(vid);
+    SYS_ERR_CHK(_kel_vlan_operEntry_update(vid));
+    SYS_ERR_CHK(_kel_vlan_destroy(vid));
+
+    kel_vlan_notice_t notice{.maskVid = vid};
+    for (u32 port : changed) {
+        notice.port = port;
+        _kel_vlan_event_raise(SYS_NT_VLAN_ADMINENTRY_CHG, notice);
+    }
+    notice.vid = vid;
+    _kel_vlan_event_raise(SYS_NT_VLAN_ADMINVLAN_DESTROY, notice);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_vlan_adminEntry_set(u32 vid, const kel_vlan_adminEntry_t *entry)
+{
+    SYS_LOCK(g_vlan_lock);
+    KEL_VLAN_ADMIN_CHK(vid);
+    SYS_NULL_CHK(entry);
+
+    sys_copy_once(db.adminEntry[vid], *entry);
+    SYS_ERR_CHK(_kel_vlan_operEntry_update(vid));
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_vlan_adminEntry_get(u32 vid, kel_vlan_adminEntry_t *entry)
+{
+    KEL_VLAN_ADMIN_CHK(vid);
+    return _kel_vlan_read(entry, db.adminEntry[vid]);
+}
+
+sys_err_t kel_vlan_adminEntryExist_get(sys_vlanmask_t *vlans)
+{
+    return _kel_vlan_read(vlans, db.adminExist);
+}
+
+sys_err_t kel_vlan_name_set(u32 vid, const char *name)
+{
+    SYS_LOCK(g_vlan_lock);
+    KEL_VLAN_ADMIN_CHK(vid);
+    SYS_NULL_CHK(name);
+
+    _kel_vlan_entry_rename(db.adminEntry[vid], name);
+    _kel_vlan_entry_rename(db.operEntry[vid], name);
+    KEL_VLAN_DBG("name = %s", db.adminEntry[vid].name);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_vlan_name_get(u32 vid, char name[KEL_VLAN_NAME_SIZE])
+{
+    KEL_VLAN_ADMIN_CHK(vid);
+    SYS_NULL_CHK(name);
+
+    kel_vlan_adminEntry_t entry;
+    sys_copy_once(entry, db.adminEntry[vid]);
+    memcpy(name, entry.name, sizeof(entry.name));
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_vlan_defaultVid_set(u32 vid)
+{
+    KEL_VLAN_VID_OR_NONE_CHK(vid);
+    SYS_LOCK(g_vlan_lock);
+    KEL_VLAN_DBG("defaultVid = %u", vid);
+
+    SYS_ERR_CHK(_kel_vlan_formerEntry_update(sys_exchange(db.defaultVid, vid)));
+    SYS_ERR_CHK(_kel_vlan_operEntry_update(vid));
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_vlan_defaultVid_get(u32 *vid)
+{
+    return _kel_vlan_read(vid, db.defaultVid);
+}
+
+sys_err_t kel_vlan_adminVlanMaxEntryNum_get(u32 *count)
+{
+    SYS_NULL_CHK(count);
+
+    *count = defdb_val_ret(DEFDB_VLAN_MAX);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_vlan_mibDot1qVlanNumDeletes_get(u32 *count)
+{
+    return _kel_vlan_read(count, db.numDeletes);
+}
+
+sys_err_t kel_vlan_mibDot1qVlanCreationTime_get(u32 vid, u32 *time)
+{
+    KEL_VLAN_VID_OR_NONE_CHK(vid);
+    SYS_NULL_CHK(time);
+
+    *time = sys_read_once(db.creationTime[vid]) / MILLISECONDS_PER_TICK;
+    return SYS_ERR_OK;
+}

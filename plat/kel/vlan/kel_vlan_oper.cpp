@@ -1,0 +1,342 @@
+// The operational view: how it follows from the other sources and reaches the chip.
+#include "plat/common/sys_log.h"
+#include "plat/kel/trunk/kel_trunk.h"
+#include "plat/kel/vlan/kel_vlan_private.h"
+
+namespace {
+
+constexpr auto &db = kel_vlan_db;
+
+void _kel_vlan_ports_join(kel_vlan_operEntry_t &entry, const sys_logic_portmask_t &ports, bool untagged)
+{
+    entry.lpmMember |= ports;
+    if (untagged)
+        entry.lpmUntag |= ports;
+    else
+        entry.lpmUntag -= ports;
+}
+
+sys_logic_portmask_t _kel_vlan_authorPorts_ret(u32 vid)
+{
+    sys_logic_portmask_t ports{};
+
+    for (u32 port : db.authorPortmask)
+        ports.set(port, db.portAuthor[port].vid == vid || db.portAuthor[port].hostVlanmask.test(vid));
+    return ports;
+}
+
+// Each source overrides the tagging of those before it, and forbidden overrides them all.
+void _kel_vlan_staticEntry_build(u32 vid, kel_vlan_operEntry_t &entry)
+{
+    const kel_vlan_adminEntry_t &admin = db.adminEntry[vid];
+
+    entry.type = vid == db.defaultVid ? KEL_VLAN_TYPE_DEFAULT : KEL_VLAN_TYPE_STATIC;
+    memcpy(entry.name, admin.name, sizeof(entry.name));
+    entry.lpmForbidden = admin.lpmForbidden;
+    entry.lpmMember = admin.lpmMember;
+    entry.lpmUntag = admin.lpmUntag;
+
+    if (vid == db.voiceVid)
+        _kel_vlan_ports_join(entry, db.voicePortmask, vid == db.defaultVid);
+    _kel_vlan_ports_join(entry, db.gvrpEntry[vid].lpm, false);
+    if (vid == db.guestVid)
+        _kel_vlan_ports_join(entry, db.guestPortmask, true);
+    _kel_vlan_ports_join(entry, _kel_vlan_authorPorts_ret(vid), true);
+
+    entry.lpmMember -= entry.lpmForbidden;
+    entry.lpmUntag -= entry.lpmForbidden;
+}
+
+kel_vlan_operEntry_t _kel_vlan_operEntry_build(u32 vid)
+{
+    kel_vlan_operEntry_t entry{};
+
+    if (db.adminExist.test(vid)) {
+        KEL_VLAN_DBG("Static Entry (Administrative)");
+        _kel_vlan_staticEntry_build(vid, entry);
+    } else if (db.gvrpExist.test(vid)) {
+        KEL_VLAN_DBG("Dynamic Entry (GVRP)");
+        entry.type = KEL_VLAN_TYPE_DYNAMIC;
+        memcpy(entry.name, db.gvrpEntry[vid].name, sizeof(entry.name));
+        entry.lpmMember = db.gvrpEntry[vid].lpm;
+    }
+    return entry;
+}
+
+// Stores an entry and its column in the ports' masks. Returns the ports whose membership or tagging changed.
+sys_logic_portmask_t _kel_vlan_operEntry_store(u32 vid, const kel_vlan_operEntry_t &entry)
+{
+    kel_vlan_operEntry_t &stored = db.operEntry[vid];
+    sys_logic_portmask_t changed = (entry.lpmMember ^ stored.lpmMember) | (entry.lpmUntag ^ stored.lpmUntag);
+
+    for (u32 port : logic_ports(changed | (entry.lpmForbidden ^ stored.lpmForbidden))) {
+        kel_vlan_portVlans_t &vlans = db.portOper[port].vlans;
+
+        sys_mask_set_once(vlans.forbidden, vid, entry.lpmForbidden.test(port));
+        sys_mask_set_once(vlans.member, vid, entry.lpmMember.test(port));
+        sys_mask_set_once(vlans.untag, vid, entry.lpmUntag.test(port));
+    }
+    sys_copy_once(stored, entry);
+    return logic_ports(changed);
+}
+
+// A trunk's members take part through the trunk, so their own membership stays out of the chip.
+sys_err_t _kel_vlan_operEntry_set(u32 vid, sys_logic_portmask_t member, sys_logic_portmask_t untag)
+{
+    SYS_PARAM_CHK(!db.operExist.test(vid), SYS_ERR_ENTRY_INDEX);
+
+    for (u32 port : front_ports(member)) {
+        if (sys_port_isTrunkMember_ret(port)) {
+            member.reset(port);
+            untag.reset(port);
+        }
+    }
+    SYS_ERR_CHK(kel_vlan_chip_vlanEntry_set(vid, member, untag));
+    KEL_VLAN_DBG("vid = %u, lpmMember/lpmUntag = 0x%08X/0x%08X", vid, member.words[0], untag.words[0]);
+    return SYS_ERR_OK;
+}
+
+// Not inlined, so that the large record is on the stack only while the events are delivered.
+[[gnu::noinline]] void _kel_vlan_operEntry_announce(u32 vid, const sys_logic_portmask_t &changed)
+{
+    kel_vlan_event_t data{.vid = vid,
+                          .chgPortmask = changed,
+                          .memberPortmask = db.operEntry[vid].lpmMember,
+                          .untagPortmask = db.operEntry[vid].lpmUntag};
+
+    sys_notifier_event_dispatcher(SYS_NT_VLAN, SYS_NT_VLAN_OPERENTRY_CHG, &data);
+    if (db.rspanVlanmask.test(vid))
+        sys_notifier_event_dispatcher(SYS_NT_VLAN, SYS_NT_VLAN_RSPANVLAN_MEMBER_CHG, &data);
+}
+
+u32 _kel_vlan_portOperPvid_ret(u32 port)
+{
+    const kel_vlan_portAdmin_t &admin = db.portAdmin[port];
+
+    if (db.portAuthor[port].vid != KEL_VLAN_VID_UNSET)
+        return db.portAuthor[port].vid;
+    if (db.guestVid != KEL_VLAN_VID_UNSET && db.guestPortmask.test(port))
+        return db.guestVid;
+    return admin.vlans.forbidden.test(admin.pvid) ? KEL_VLAN_VID_NONE : admin.pvid;
+}
+
+// Gives the chip ports of a logical port its settings again.
+sys_err_t _kel_vlan_port_restore(u32 port, u32 pvid)
+{
+    const kel_vlan_portAdmin_t &admin = db.portAdmin[port];
+
+    SYS_ERR_CHK(_kel_vlan_portMode_set(port, admin.mode));
+    SYS_ERR_CHK(_kel_vlan_portRoleUplinkEnable_set(port, admin.roleUplinkEnable));
+    SYS_ERR_CHK(_kel_vlan_portAcceptFrameType_set(port, admin.acceptFrameType));
+    SYS_ERR_CHK(_kel_vlan_portIgrFilterEnable_set(port, admin.igrFilterEnable));
+    SYS_ERR_CHK(_kel_vlan_portPvid_set(port, pvid));
+
+    // The TPID may have left the chip's table, or never have been in it. That must not cost the port its VLANs.
+    if (db.tunnelTpid[port] != KEL_VLAN_TPID_UNSET)
+        SYS_ERR_NORET(kel_vlan_chip_portDot1qTunnelTpid_set(port, db.tunnelTpid[port]));
+    return SYS_ERR_OK;
+}
+
+sys_err_t _kel_vlan_port_write(const char *format, sys_err_t (*write)(u32 lport, u32 value), u32 port, u32 value)
+{
+    KEL_VLAN_DBG(format, port, value);
+    SYS_ERR_CHK(write(port, value));
+    return SYS_ERR_OK;
+}
+
+} // namespace
+
+sys_err_t _kel_vlan_portMode_set(u32 port, u32 mode)
+{
+    return _kel_vlan_port_write("port = %u, mode = %u", kel_vlan_chip_portMode_set, port, mode);
+}
+
+sys_err_t _kel_vlan_portRoleUplinkEnable_set(u32 port, u32 enable)
+{
+    return _kel_vlan_port_write("port = %u, enable = %u", kel_vlan_chip_portRoleUplinkEnable_set, port, enable);
+}
+
+sys_err_t _kel_vlan_portAcceptFrameType_set(u32 port, u32 type)
+{
+    return _kel_vlan_port_write("port = %u, type = %u", kel_vlan_chip_portAcceptFrameType_set, port, type);
+}
+
+sys_err_t _kel_vlan_portIgrFilterEnable_set(u32 port, u32 enable)
+{
+    return _kel_vlan_port_write("port = %u, enable = %u", kel_vlan_chip_portIgrFilterEnable_set, port, enable);
+}
+
+sys_err_t _kel_vlan_portPvid_set(u32 port, u32 pvid)
+{
+    return _kel_vlan_port_write("port = %u, pvid = %u", kel_vlan_chip_portPvid_set, port, pvid);
+}
+
+sys_err_t _kel_vlan_operEntry_update(u32 vid)
+{
+    KEL_VLAN_VID_OR_NONE_CHK(vid);
+    SYS_PARAM_CHK(!db.operExist.test(vid), SYS_ERR_VLAN_NOT_FOUND);
+
+    sys_logic_portmask_t changed = _kel_vlan_operEntry_store(vid, _kel_vlan_operEntry_build(vid));
+    const kel_vlan_operEntry_t &entry = db.operEntry[vid];
+
+    KEL_VLAN_DBG("vlanEntry[%04u].lpmMember/lpmUntag = 0x%08X/0x%08X", vid, entry.lpmMember.words[0],
+                 entry.lpmUntag.words[0]);
+    SYS_ERR_CHK(_kel_vlan_operEntry_set(vid, entry.lpmMember, entry.lpmUntag));
+    if (changed.any())
+        _kel_vlan_operEntry_announce(vid, changed);
+    return SYS_ERR_OK;
+}
+
+sys_err_t _kel_vlan_formerEntry_update(u32 vid)
+{
+    return db.operExist.test(vid) ? _kel_vlan_operEntry_update(vid) : SYS_ERR_OK;
+}
+
+sys_err_t _kel_vlan_portOperPvid_update(u32 port)
+{
+    SYS_LPORT_CHK(port);
+
+    u32 pvid = _kel_vlan_portOperPvid_ret(port);
+    u32 old = sys_exchange(db.portOper[port].pvid, pvid);
+
+    KEL_VLAN_DBG("port = %u, pvid = %u", port, pvid);
+    SYS_ERR_CHK(_kel_vlan_portPvid_set(port, pvid));
+    if (pvid != old)
+        _kel_vlan_event_raise(SYS_NT_VLAN_OPERPVID_CHG, {.port = port, .vid = pvid});
+    return SYS_ERR_OK;
+}
+
+void _kel_vlan_operEntry_add(u32 vid, u32 type)
+{
+    u32 now = 0;
+
+    osapi_uptime_get(&now);
+    sys_write_once(db.creationTime[vid], now);
+    _kel_vlan_operEntry_store(vid, {.type = type});
+    sys_mask_set_once(db.operExist, vid, true);
+    sys_write_once(db.operEntryNum, db.operEntryNum + 1);
+}
+
+sys_err_t _kel_vlan_create(u32 vid, u32 type)
+{
+    KEL_VLAN_VID_OR_NONE_CHK(vid);
+    SYS_PARAM_CHK(type >= KEL_VLAN_TYPE_END, SYS_ERR_INPUT);
+
+    if (db.operExist.test(vid)) {
+        if (db.operEntry[vid].type == KEL_VLAN_TYPE_DYNAMIC && type == KEL_VLAN_TYPE_STATIC) {
+            sys_write_once(db.operEntry[vid].type, type);
+            SYS_LOG(SYS_LOG_VLAN_TYPE_CHANGE, vid, "dynamic", "static");
+        }
+        return SYS_ERR_OK;
+    }
+
+    KEL_VLAN_DBG("vid = %u", vid);
+    SYS_ERR_XLATE_CHK(qon_vlan_create(SYS_UNIT, vid));
+    _kel_vlan_operEntry_add(vid, type);
+    _kel_vlan_event_raise(SYS_NT_VLAN_OPERVLAN_CREATE, {.vid = vid});
+
+    if (u32 msti = kel_vlan_stgTbl[vid])
+        SYS_ERR_XLATE_CHK(qon_vlan_stg_set(SYS_UNIT, vid, msti));
+    return SYS_ERR_OK;
+}
+
+sys_err_t _kel_vlan_destroy(u32 vid)
+{
+    KEL_VLAN_VID_OR_NONE_CHK(vid);
+    SYS_PARAM_CHK(!db.operExist.test(vid), SYS_ERR_VLAN_NOT_FOUND);
+
+    if (db.gvrpExist.test(vid)) {
+        SYS_LOG(SYS_LOG_VLAN_TYPE_CHANGE, vid, "static", "dynamic");
+        return SYS_ERR_OK;
+    }
+    if (db.adminExist.test(vid))
+        return SYS_ERR_OK;
+
+    KEL_VLAN_DBG("vid = %u", vid);
+    SYS_ERR_XLATE_CHK(qon_vlan_destroy(SYS_UNIT, vid));
+
+    sys_mask_set_once(db.operExist, vid, false);
+    sys_write_once(db.operEntryNum, db.operEntryNum - 1);
+    sys_write_once(db.numDeletes, db.numDeletes + 1);
+    _kel_vlan_operEntry_store(vid, {});
+    _kel_vlan_event_raise(SYS_NT_VLAN_OPERVLAN_DESTROY, {.vid = vid});
+    return SYS_ERR_OK;
+}
+
+sys_err_t _kel_vlan_trkEvt_handler(u32 event, void *data)
+{
+    const auto &trunk = *static_cast<const kel_trunk_event_t *>(data);
+    SYS_LOCK(g_vlan_lock);
+
+    if (event == SYS_NT_TRK_MBR_JOIN) {
+        SYS_PARAM_CHK(trunk.trunkId >= sys_trunk_num_ret(), SYS_ERR_TRUNK_ID);
+        u32 port = sys_trunk_lport_ret(trunk.trunkId);
+
+        if (sys_err_t err = _kel_vlan_port_restore(port, db.portOper[port].pvid))
+            return err;
+        KEL_VLAN_DBG("<SYS_NT_TRK_MBR_JOIN> port = %u", port);
+    } else {
+        for (u32 port : logic_ports(trunk.portmask)) {
+            if (sys_err_t err = _kel_vlan_port_restore(port, db.portAdmin[port].pvid))
+                return err;
+            KEL_VLAN_DBG("<SYS_NT_TRK_MBR_LEAVE> port = %u", port);
+        }
+    }
+
+    for (u32 vid : db.operExist)
+        _kel_vlan_operEntry_set(vid, db.operEntry[vid].lpmMember, db.operEntry[vid].lpmUntag);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_vlan_operEntryNum_get(u32 *count)
+{
+    return _kel_vlan_read(count, db.operEntryNum);
+}
+
+sys_err_t kel_vlan_operEntryExist_get(sys_vlanmask_t *vlans)
+{
+    return _kel_vlan_read(vlans, db.operExist);
+}
+
+sys_err_t kel_vlan_operEntry_get(u32 vid, kel_vlan_operEntry_t *entry)
+{
+    KEL_VLAN_VID_OR_NONE_CHK(vid);
+    return _kel_vlan_read(entry, db.operEntry[vid]);
+}
+
+sys_err_t kel_vlan_operEntrySort_get(u32 position, u32 *vid, kel_vlan_operEntry_t *entry)
+{
+    SYS_NULL_CHK(vid);
+    SYS_NULL_CHK(entry);
+
+    for (u32 found : sys_read_once(db.operExist)) {
+        if (position-- == 0) {
+            *vid = found;
+            return _kel_vlan_read(entry, db.operEntry[found]);
+        }
+    }
+    return SYS_ERR_ENTRY_NOT_FOUND;
+}
+
+sys_err_t kel_vlan_portOperPvid_get(u32 port, u32 *vid)
+{
+    SYS_LPORT_CHK(port);
+    return _kel_vlan_read(vid, db.portOper[port].pvid);
+}
+
+sys_err_t kel_vlan_portOperVlanMember_get(u32 port, kel_vlan_portVlans_t *vlans)
+{
+    SYS_LPORT_CHK(port);
+    return _kel_vlan_read(vlans, db.portOper[port].vlans);
+}
+
+sys_err_t kel_vlan_portOperVlanMembership_get(u32 port, u32 vid, u32 *membership)
+{
+    SYS_LPORT_CHK(port);
+    KEL_VLAN_VID_OR_NONE_CHK(vid);
+    SYS_NULL_CHK(membership);
+
+    const kel_vlan_operEntry_t &entry = db.operEntry[vid];
+    *membership = _kel_vlan_membership_ret(port, db.adminEntry[vid].lpmForbidden, entry.lpmMember, entry.lpmUntag);
+    return SYS_ERR_OK;
+}
