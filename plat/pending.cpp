@@ -4,10 +4,13 @@
 #include "plat/common/sys.h"
 #include "plat/common/sys_features.h"
 #include "plat/common/sys_notifier.h"
+#include "plat/kel/auth/kel_auth.h"
 #include "plat/kel/l2/kel_l2.h"
 #include "plat/kel/optical/kel_optical.h"
+#include "plat/kel/port/kel_port.h"
 #include "plat/kel/qos/kel_qos.h"
 #include "plat/kel/rate/kel_rate.h"
+#include "plat/kel/stp/kel_stp.h"
 #include "plat/linux/board/fiber/board_fiber.h"
 #include "plat/linux/board/led/board_led.h"
 #include "plat/linux/board/poe/poe.h"
@@ -19,17 +22,14 @@
 // An absent start step lets the sequence go on.
 #define PENDING_STEP(function) [[gnu::weak]] sys_err_t function() { return SYS_ERR_OK; }
 
-// system, CPU path and management interface
-PENDING_STEP(tov_sys_init)
-PENDING_STEP(tov_l3_init)
-PENDING(kel_dns_dump, seq_file *)
-
 // spanning tree and mirroring
 PENDING_STEP(tov_mirror_init)
+[[gnu::weak]] sys_err_t kel_stp_mstpState_get(u32 msti, u32 port, u32 *state) { kel_port_stpState_t cell{.lport = port, .msti = msti}; SYS_ERR_CHK(kel_port_state_get(&cell)); *state = cell.state; return SYS_ERR_OK; }
 PENDING(kel_stp_proc_dump, seq_file *)
 
 // MAC table
 PENDING_STEP(tov_l2_init)
+PENDING(kel_l2_mac_search, kel_l2_macEntry_t *)
 [[gnu::weak]] sys_err_t kel_l2_mac_add(kel_l2_macEntry_t *) { return SYS_ERR_OK; }
 [[gnu::weak]] sys_err_t kel_l2_mac_del(kel_l2_macEntry_t *) { return SYS_ERR_OK; }
 [[gnu::weak]] sys_err_t kel_l2_mac_clearByPort(u32) { return SYS_ERR_OK; }
@@ -37,6 +37,7 @@ PENDING_STEP(tov_l2_init)
 // port security and DoS
 PENDING_STEP(tov_psecure_init)
 PENDING_STEP(tov_dos_init)
+[[gnu::weak]] sys_err_t kel_auth_unauthPortmask_get(sys_logic_portmask_t *ports) { *ports = {}; return SYS_ERR_OK; }
 PENDING(kel_psecure_proc_dump, seq_file *)
 PENDING(kel_dos_proc_dump, seq_file *)
 
@@ -57,6 +58,7 @@ PENDING_STEP(tov_qos_adv_init)
 // QoS and rates
 PENDING_STEP(tov_qos_init)
 PENDING_STEP(tov_rate_init)
+[[gnu::weak]] sys_err_t kel_rate_cpuEgrBandwidthCtrlRateMode_set(u32) { return SYS_ERR_OK; }
 PENDING(kel_rate_stormControlAction_get, u32, u32 *)
 [[gnu::weak]] sys_err_t kel_qos_portVlanTunnel_set(u32, u32) { return SYS_ERR_OK; }
 PENDING(kel_qos_proc_dump, seq_file *)

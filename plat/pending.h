@@ -5,9 +5,6 @@
 
 struct seq_file;
 
-// system, CPU path and management interface
-int kel_dns_dump(seq_file *file);
-
 // spanning tree and mirroring
 int kel_stp_proc_dump(seq_file *file);
 

@@ -7,6 +7,7 @@
 #include "sim/board/conf.h"
 #include "sim/chip/link.h"
 #include "sim/chip/vlan.h"
+#include "sim/net/nic.h"
 #include "sim/sim_board.h"
 #include "sim/system/debug.h"
 
@@ -43,6 +44,7 @@ constexpr sim_part_t parts[] = {
     {sim_conf_start, sim_conf_stop},
     {sim_vlan_start, nullptr},
     {sim_link_start, sim_link_stop},
+    {sim_nic_start, sim_nic_stop},
 };
 // clang-format on
 

@@ -17,9 +17,9 @@ enum qon_switch_snapMode_t : u32 {
 extern "C" {
 qon_err_t qon_switch_deviceInfo_get(u32 unit, sys_dev_info_t *info);
 qon_err_t qon_switch_mgmtMacAddr_get(u32 unit, sys_mac_t *mac);
+qon_err_t qon_switch_snapMode_set(u32 unit, u32 mode);
 
 // vardo and selko only.
-qon_err_t qon_switch_snapMode_set(u32 unit, u32 mode);
 qon_err_t qon_switch_maxPktLenLinkSpeed_set(u32 unit, u32 speedClass, u32 length);
 // Whether a frame's VLAN tags count towards its length.
 qon_err_t qon_switch_maxPktLenTagLenCntIncEnable_set(u32 unit, u32 enable);

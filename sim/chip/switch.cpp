@@ -36,7 +36,6 @@ qon_err_t qon_switch_mgmtMacAddr_get(u32 unit, sys_mac_t *mac)
 
 qon_err_t qon_switch_snapMode_set(u32 unit, u32 mode)
 {
-    SIM_SDK_TRY(only_if(!is_bruna()));
     return sim_switch.snapMode.set(unit, mode);
 }
 

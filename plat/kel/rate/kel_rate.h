@@ -17,3 +17,6 @@ enum kel_rate_stormAction_t : u32 {
 
 // The Port Monitor Thread asks for every port once a second, also before this feature has started.
 sys_err_t kel_rate_stormControlAction_get(u32 lport, u32 *action);
+
+// A qon_rate_mode_t.
+sys_err_t kel_rate_cpuEgrBandwidthCtrlRateMode_set(u32 mode);

@@ -1,0 +1,8 @@
+// Port control for 802.1X, MAC-based and web authentication.
+#pragma once
+
+#include <tov/error.h>
+#include <tov/portmask.h>
+
+// Every CPU transmission with the authorisation filter asks, also before this feature has started.
+sys_err_t kel_auth_unauthPortmask_get(sys_logic_portmask_t *ports);

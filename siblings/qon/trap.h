@@ -1,0 +1,20 @@
+// Chip SDK: frames that the chip picks out for the CPU.
+#pragma once
+
+#include "siblings/qon/error.h"
+
+enum qon_trap_mgmtType_t : u32 {
+    QON_TRAP_MGMT_UNCLAIMED = 37, // selko: a management frame of no other type
+    QON_TRAP_MGMT_END = 64,
+};
+
+enum qon_trap_mgmtAction_t : u32 {
+    QON_TRAP_MGMT_ACTION_FORWARD,
+    QON_TRAP_MGMT_ACTION_DROP,
+    QON_TRAP_MGMT_ACTION_TRAP,
+    QON_TRAP_MGMT_ACTION_COPY,
+};
+
+extern "C" {
+qon_err_t qon_trap_mgmtFrameAction_set(u32 unit, u32 type, u32 action);
+}
