@@ -6,6 +6,7 @@
 #include "plat/common/sys_portview.h"
 #include "plat/kel/trunk/kel_trunk.h"
 #include "sim/chip/trunk.h"
+#include "tests/support/port.h"
 
 namespace {
 
@@ -35,24 +36,18 @@ sys_err_t on_link_event(u32, void *data)
     return SYS_ERR_OK;
 }
 
-void link_set(u32 lport, u32 link)
-{
-    sys_nt_port_data_t change{lport, link};
-    sys_notifier_event_dispatcher(SYS_NT_PORT, SYS_NT_PORT_LINK_CHG, &change);
-}
-
-void link_up(u32 lport)
-{
-    link_set(lport, SYS_LINK_UP);
-}
-
-void link_down(u32 lport)
-{
-    link_set(lport, SYS_LINK_DOWN);
-}
-
 class Trunk : public Switch {
 protected:
+    // Wired backwards, so that a trunk's lowest member is not its lowest chip port.
+    void prepare() override
+    {
+        std::vector rows(sim_board.ports, sim_board.ports + SIM_FRONT_PORTS);
+
+        for (u32 lport = 0; lport < SIM_COPPER_PORTS; lport++)
+            rows[lport].chipPort = chip_port(SIM_COPPER_PORTS - 1 - lport);
+        sim_board_ports_set(rows, cpu_port());
+    }
+
     void SetUp() override
     {
         Switch::SetUp();
@@ -151,6 +146,7 @@ TEST_F(Trunk, LinkComesWithTheFirstMemberAndGoesWithTheLast)
 
         link_up(second);
         EXPECT_EQ(active(id), ports({first, second}));
+        EXPECT_EQ(resolved(id), chip_port(first));
         link_down(first);
         EXPECT_EQ(events(), Lines{});
         EXPECT_EQ(resolved(id), chip_port(id == 0 ? first : second));
@@ -267,6 +263,14 @@ TEST_F(Trunk, LinkEventsAlternateWhileCommandsProtocolAndLinksRace)
         };
     };
 
+    // As the link monitor does it, but without waiting for the other threads to pause.
+    auto report = [](u32 link) {
+        return [=] {
+            sys_nt_port_data_t change{1, link};
+            sys_notifier_event_dispatcher(SYS_NT_PORT, SYS_NT_PORT_LINK_CHG, &change);
+        };
+    };
+
     link_up(2);
     os_host::run_in_parallel({
         repeat(
@@ -278,7 +282,7 @@ TEST_F(Trunk, LinkEventsAlternateWhileCommandsProtocolAndLinksRace)
             }),
         repeat([] { lacp_leave(0, 1); }, [] { lacp_join(0, 1); }),
         repeat([] { lacp_join(0, 2); }, [] { lacp_leave(0, 2); }),
-        repeat([] { link_set(1, SYS_LINK_DOWN); }, [] { link_set(1, SYS_LINK_UP); }),
+        repeat(report(SYS_LINK_DOWN), report(SYS_LINK_UP)),
     });
 
     bool up = false;
