@@ -118,7 +118,7 @@ sys_err_t _kel_port_wavelength_get(u32 lport, u32 *nanometres)
 sys_err_t _kel_port_fiberMauType_get(u32 lport, const kel_port_speedDuplex_t &mode, u16 *mauType)
 {
     bool full = mode.duplex == KEL_PORT_DUPLEX_FULL;
-    u32 nanometres;
+    u32 nanometres = 0;
 
     if (mode.speed == KEL_PORT_SPEED_100M)
         *mauType = full ? KEL_PORT_MAU_100FX_FULL : KEL_PORT_MAU_100FX_HALF;
