@@ -1,0 +1,188 @@
+// PHY settings, and what network management is told of them.
+#include "plat/kel/port/kel_port.h"
+#include "sim/chip/port.h"
+#include "tests/support/port.h"
+#include "tests/support/trunk.h"
+
+namespace {
+
+constexpr u32 COMBO = 24, FIBER = 26;
+constexpr kel_port_speedDuplex_t HALF_100{KEL_PORT_SPEED_100M, KEL_PORT_DUPLEX_HALF};
+constexpr kel_port_speedDuplex_t FULL_100{KEL_PORT_SPEED_100M, KEL_PORT_DUPLEX_FULL};
+constexpr kel_port_speedDuplex_t FULL_1000{KEL_PORT_SPEED_1000M, KEL_PORT_DUPLEX_FULL};
+
+class PortPhy : public Switch {
+protected:
+    static void force(u32 lport, kel_port_speedDuplex_t mode, u32 flowCtrl = SYS_DISABLED)
+    {
+        ask(TOV_PORT_FORCEMODEABILITY_SET, tov_port_ioctl_t{.forced = {lport, 0, mode, flowCtrl}});
+    }
+
+    static kel_port_speedDuplex_t speed(u32 lport)
+    {
+        return ask(TOV_PORT_SPEEDDUPLEX_GET, tov_port_ioctl_t{.speed = {lport}}).speed.mode;
+    }
+
+    static u32 ability(u32 lport) { return sim_port.ability.at(chip_port(lport)); }
+    static sim_forced_mode_t forced(u32 lport) { return sim_port.forced.at(chip_port(lport)); }
+
+    using Mau = std::tuple<int, int, int>; // status, advertised, type
+
+    static Mau mau(u32 lport)
+    {
+        u8 status = 0xFF;
+        u16 advertised = 0xFFFF, type = 0xFFFF;
+
+        EXPECT_EQ(kel_port_macPhyInfo_get(lport, &status, &advertised, &type), SYS_ERR_OK);
+        return {status, advertised, type};
+    }
+};
+
+TEST_F(PortPhy, SwitchesReachEveryMemberThroughTheTrunkOnly)
+{
+    const std::pair<sys_err_t (*)(u32, u32), sim_port_t::setting<u32> *> switches[] = {
+        {kel_port_rxEnable_set, &sim_port.rxEnable},
+        {kel_port_txEnable_set, &sim_port.txEnable},
+        {kel_port_fiberRxEnable_set, &sim_port.fiberRxEnable},
+        {kel_port_backpressureEnable_set, &sim_port.backpressure},
+        {kel_port_autoNegoEnable_set, &sim_port.autoNego},
+    };
+
+    static_trunk(0, {1, 3});
+    for (auto [set, chip] : switches) {
+        u32 before = chip->at(chip_port(1));
+
+        EXPECT_EQ(set(1, !before), SYS_ERR_OK);
+        EXPECT_EQ(chip->at(chip_port(1)), before);
+        EXPECT_EQ(set(trunk(0), !before), SYS_ERR_OK);
+        for (u32 lport : {1, 2, 3})
+            EXPECT_EQ(chip->at(chip_port(lport)) != before, lport != 2) << lport;
+    }
+    EXPECT_EQ(port_get(TOV_PORT_BACKPRESSUREENABLE_GET, trunk(0)), SYS_ENABLED);
+    EXPECT_EQ(command(TOV_PORT_AUTONEGOENABLE_GET, tov_port_ioctl_t{.port = {trunk(1)}}), SYS_ERR_TRUNK_EMPTY);
+}
+
+TEST_F(PortPhy, FlowControlGoesToTheAbilitiesOrToTheForcedMode)
+{
+    port_set(TOV_PORT_FLOWCTRL_SET, 1, SYS_ENABLED);
+    EXPECT_EQ(ability(1), SIM_PHY_ABILITY_AT_RESET | 0x00180000);
+    EXPECT_EQ(forced(1).flowCtrl, SYS_DISABLED);
+    port_set(TOV_PORT_FLOWCTRL_SET, 1, SYS_DISABLED);
+    EXPECT_EQ(ability(1), SIM_PHY_ABILITY_AT_RESET);
+
+    port_set(TOV_PORT_AUTONEGOENABLE_SET, 1, SYS_DISABLED);
+    force(1, FULL_100);
+    port_set(TOV_PORT_FLOWCTRL_SET, 1, SYS_ENABLED);
+    auto read = ask(TOV_PORT_FORCEMODEABILITY_GET, tov_port_ioctl_t{.forced = {1}}).forced;
+    EXPECT_EQ(read.mode, FULL_100);
+    EXPECT_EQ(read.flowCtrl, SYS_ENABLED);
+    EXPECT_EQ(ability(1), SIM_PHY_ABILITY_AT_RESET);
+}
+
+TEST_F(PortPhy, FlowControlReadsOnOnlyWhenTheChipReportsBothDirections)
+{
+    auto status = [] {
+        auto pause = ask(TOV_PORT_FLOWCTRLSTATUS_GET, tov_port_ioctl_t{.pause = {1, 7, 7}}).pause;
+        return std::pair<int, int>(pause.tx, pause.rx);
+    };
+
+    port_set(TOV_PORT_AUTONEGOABILITY_SET, 1, KEL_PORT_ABILITY_ASYM_PAUSE);
+    EXPECT_EQ(status(), std::pair(1, 0));
+    EXPECT_EQ(port_get(TOV_PORT_FLOWCTRL_GET, 1), SYS_DISABLED);
+
+    fail("qon_port_flowctrl_get", {.code = QON_ERR_PORT_ID, .times = 2});
+    EXPECT_EQ(status(), std::pair(0, 0));
+    EXPECT_EQ(port_get(TOV_PORT_FLOWCTRL_GET, 1), SYS_DISABLED);
+}
+
+TEST_F(PortPhy, AutomaticFlowControlFollowsNegotiation)
+{
+    force(1, HALF_100, SYS_ENABLED);
+    port_set(TOV_PORT_FLOWCTRLAUTO_SET, 1, SYS_ENABLED);
+    EXPECT_EQ(port_get(TOV_PORT_FLOWCTRL_GET, 1), SYS_ENABLED);
+
+    port_set(TOV_PORT_FLOWCTRL_SET, 1, SYS_DISABLED);
+    port_set(TOV_PORT_AUTONEGOENABLE_SET, 1, SYS_ENABLED); // no change, so nothing follows
+    EXPECT_EQ(port_get(TOV_PORT_FLOWCTRL_GET, 1), SYS_DISABLED);
+
+    port_set(TOV_PORT_AUTONEGOENABLE_SET, 1, SYS_DISABLED);
+    EXPECT_EQ(forced(1), (sim_forced_mode_t{KEL_PORT_SPEED_100M, KEL_PORT_DUPLEX_HALF, SYS_DISABLED}));
+    port_set(TOV_PORT_AUTONEGOENABLE_SET, 1, SYS_ENABLED);
+    port_set(TOV_PORT_FLOWCTRLAUTO_SET, 1, SYS_DISABLED);
+    EXPECT_EQ(port_get(TOV_PORT_FLOWCTRL_GET, 1), SYS_ENABLED);
+    EXPECT_EQ(port_get(TOV_PORT_FLOWCTRLAUTO_GET, 1), SYS_DISABLED);
+}
+
+TEST_F(PortPhy, GigabitOnCopperIsNegotiatedHoweverItIsAskedFor)
+{
+    port_set(TOV_PORT_AUTONEGOENABLE_SET, 1, SYS_DISABLED);
+    force(1, {KEL_PORT_SPEED_1000M, KEL_PORT_DUPLEX_HALF}, SYS_ENABLED);
+    EXPECT_EQ(port_get(TOV_PORT_AUTONEGOENABLE_GET, 1), SYS_ENABLED);
+    EXPECT_EQ(port_get(TOV_PORT_AUTONEGOABILITY_GET, 1), 0x04180000u);
+
+    sim_port.forced.at(chip_port(2)).speed = KEL_PORT_SPEED_1000M;
+    port_set(TOV_PORT_FLOWCTRLAUTO_SET, 2, SYS_ENABLED);
+    port_set(TOV_PORT_AUTONEGOENABLE_SET, 2, SYS_DISABLED);
+    EXPECT_EQ(port_get(TOV_PORT_AUTONEGOENABLE_GET, 2), SYS_ENABLED);
+    EXPECT_EQ(ability(2), KEL_PORT_ABILITY_1000_FULL);
+}
+
+TEST_F(PortPhy, FiberSideOfAComboPortFollowsTheSpeed)
+{
+    u32 &fiberMedia = sim_port.fiberMedia.at(chip_port(COMBO));
+
+    force(COMBO, FULL_100);
+    EXPECT_EQ(calls("qon_port_phyComboPortFiberMedia_set"), 0u);
+
+    port_set(TOV_PORT_MEDIA_SET, COMBO, SYS_PORT_MEDIA_FIBER);
+    force(COMBO, FULL_100);
+    EXPECT_EQ(fiberMedia, QON_PORT_FIBER_100M);
+    force(COMBO, FULL_1000);
+    EXPECT_EQ(fiberMedia, QON_PORT_FIBER_1000M);
+    EXPECT_EQ(forced(COMBO).speed, KEL_PORT_SPEED_1000M);
+    port_set(TOV_PORT_AUTONEGOABILITY_SET, COMBO, KEL_PORT_ABILITY_1000_FULL);
+    EXPECT_EQ(fiberMedia, QON_PORT_FIBER_AUTO);
+
+    force(FIBER, FULL_1000);
+    port_set(TOV_PORT_AUTONEGOABILITY_SET, FIBER, KEL_PORT_ABILITY_1000_FULL);
+    EXPECT_EQ(forced(FIBER).speed, KEL_PORT_SPEED_1000M);
+    EXPECT_EQ(ability(FIBER), SIM_PHY_ABILITY_AT_RESET);
+}
+
+TEST_F(PortPhy, TrunkHasTheSpeedOfItsFirstMemberThatIsUp)
+{
+    port_set(TOV_PORT_AUTONEGOABILITY_SET, 2, KEL_PORT_ABILITY_100_HALF);
+    static_trunk(0, {1, 2, 3});
+    EXPECT_EQ(speed(trunk(0)), FULL_1000);
+
+    link_up({2, 3});
+    EXPECT_EQ(speed(trunk(0)), HALF_100);
+}
+
+TEST_F(PortPhy, MauOfACopperPortShowsAbilitiesAndLink)
+{
+    EXPECT_EQ(mau(1), Mau(3, 0x6C01, 0));
+
+    link_up(1);
+    port_set(TOV_PORT_FLOWCTRL_SET, 1, SYS_ENABLED);
+    EXPECT_EQ(mau(1), Mau(3, 0x6CF1, 30));
+
+    sim_port.phyStatus.at(chip_port(1)) = 0x8400;
+    port_set(TOV_PORT_AUTONEGOABILITY_SET, 1, KEL_PORT_ABILITY_10_FULL | KEL_PORT_ABILITY_ASYM_PAUSE);
+    EXPECT_EQ(mau(1), Mau(2, 0x31C0, 11));
+
+    port_set(TOV_PORT_AUTONEGOENABLE_SET, 1, SYS_DISABLED);
+    force(1, HALF_100);
+    EXPECT_EQ(mau(1), Mau(0, 0x8000, 15));
+    force(1, {KEL_PORT_SPEED_2_5G, KEL_PORT_DUPLEX_FULL});
+    EXPECT_EQ(mau(1), Mau(0, 0x8000, 0));
+
+    port_set(TOV_PORT_FLOWCTRL_SET, FIBER, SYS_ENABLED);
+    EXPECT_EQ(mau(FIBER), Mau(3, 0x6CF1, 0));
+
+    u8 status;
+    u16 word;
+    EXPECT_EQ(kel_port_macPhyInfo_get(trunk(0), &status, &word, &word), SYS_ERR_PORT_ID);
+}
+
+} // namespace
