@@ -1,0 +1,224 @@
+// The VLANs and memberships that other features own.
+#include "tests/kel/vlan_fixture.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+class VlanSpecial : public VlanFixture {
+protected:
+    void prepare() override { sim_board.defaults[DEFDB_VLAN_MAX] = 4; }
+};
+
+TEST_F(VlanSpecial, EachSourceOverridesThoseBeforeItAndForbiddenOverridesAll)
+{
+    struct {
+        const char *source;
+        std::function<sys_err_t(u32 lport)> join;
+        const char *vlans;
+    } sources[] = {
+        {"configured", [](u32 lport) { return vlan_join(lport, SYS_VLAN_UNTAGGED, {10}), SYS_ERR_OK; }, "1t 10u"},
+        {"voice", [](u32 lport) { return kel_vlan_portVoiceVlanActive_set(lport, SYS_ENABLED); }, "1t 10t"},
+        {"GVRP", [](u32 lport) { return kel_vlan_portGvrpVlan_add(lport, 10); }, "1t 10t"},
+        {"guest", [](u32 lport) { return kel_vlan_portGuestVlanActive_set(lport, SYS_ENABLED); }, "1t 10u"},
+        {"port", [](u32 lport) { return kel_vlan_portAuthorVlan_set(lport, 10); }, "1t 10u"},
+        {"host", [](u32 lport) { return kel_vlan_hostAuthorVlan_add(lport, 10); }, "1t 10u"},
+    };
+
+    vlan_create({10});
+    EXPECT_EQ(set(TOV_VLAN_VOICEVID_SET, 10), SYS_ERR_OK);
+    EXPECT_EQ(set(TOV_VLAN_GUESTVID_SET, 10), SYS_ERR_OK);
+    for (u32 last = 0; last < std::size(sources); last++) {
+        SCOPED_TRACE(sources[last].source);
+        u32 alone = last;
+        u32 on_top = last + 10;
+
+        EXPECT_EQ(sources[last].join(alone), SYS_ERR_OK);
+        EXPECT_EQ(chip_vlans(alone), sources[last].vlans);
+        for (u32 source = last + 1; source-- > 0;)
+            sources[source].join(on_top);
+        EXPECT_EQ(chip_vlans(on_top), sources[last].vlans);
+        vlan_join(on_top, SYS_VLAN_FORBIDDEN, {10});
+        EXPECT_EQ(chip_vlans(on_top), "1t");
+    }
+}
+
+TEST_F(VlanSpecial, PvidIsTheAuthorizedThenTheGuestThenTheConfiguredOne)
+{
+    vlan_create({10, 20, 30});
+    vlan_pvid(5, 10);
+    EXPECT_EQ(kel_vlan_portGuestVlanActive_set(5, SYS_ENABLED), SYS_ERR_OK);
+    EXPECT_EQ(chip_pvid(5), 10) << "there is no guest VLAN yet";
+
+    EXPECT_EQ(set(TOV_VLAN_GUESTVID_SET, 20), SYS_ERR_OK);
+    EXPECT_EQ(chip_pvid(5), 20);
+    EXPECT_EQ(kel_vlan_portAuthorVlan_set(5, 30), SYS_ERR_OK);
+    EXPECT_EQ(chip_pvid(5), 30);
+    EXPECT_EQ(get(TOV_VLAN_PORTOPERPVID_GET, 5), 30);
+
+    EXPECT_EQ(kel_vlan_portAuthorVlan_set(5, 0), SYS_ERR_OK);
+    EXPECT_EQ(chip_pvid(5), 20);
+    EXPECT_EQ(kel_vlan_portGuestVlanActive_set(5, SYS_DISABLED), SYS_ERR_OK);
+    EXPECT_EQ(chip_pvid(5), 10);
+    EXPECT_EQ(chip_vlans(5), "1t");
+}
+
+TEST_F(VlanSpecial, HostVlansComeAndGoWithoutTouchingThePvid)
+{
+    vlan_create({10, 20, 30});
+    kel_vlan_portAuthorVlan_set(5, 30);
+    for (u32 vid : {0, 10, 20, 40})
+        EXPECT_EQ(kel_vlan_hostAuthorVlan_add(5, vid), SYS_ERR_OK);
+    EXPECT_EQ(kel_vlan_hostAuthorVlan_add(5, 4096), SYS_ERR_VLAN_VID);
+
+    kel_vlan_portAuthorVlan_set(5, 0);
+    EXPECT_EQ(kel_vlan_hostAuthorVlan_del(5, 10), SYS_ERR_OK);
+    vlan_create({40});
+    EXPECT_EQ(chip_vlans(5), "1t 20u 40u");
+    EXPECT_EQ(chip_pvid(5), 1);
+}
+
+TEST_F(VlanSpecial, VlanTurnsDynamicAndStaticAgainWithoutLeavingTheChip)
+{
+    system_ready();
+    vlan_create({10});
+    vlan_join(4, SYS_VLAN_UNTAGGED, {10});
+    kel_vlan_hostAuthorVlan_add(6, 10);
+    EXPECT_EQ(kel_vlan_gvrpVlan_create(10, "learned"), SYS_ERR_OK);
+    EXPECT_EQ(kel_vlan_portGvrpVlan_add(5, 10), SYS_ERR_OK);
+    EXPECT_EQ(oper_entry(10).type, KEL_VLAN_TYPE_STATIC);
+
+    vlan_destroy(10);
+    EXPECT_EQ(oper_entry(10).type, KEL_VLAN_TYPE_DYNAMIC);
+    EXPECT_STREQ(oper_entry(10).name, "learned");
+    EXPECT_EQ(sim_vlan_table[10].member, chip_ports({5}));
+
+    vlan_create({10});
+    EXPECT_EQ(kel_vlan_gvrpVlan_destroy(10), SYS_ERR_OK);
+    EXPECT_EQ(oper_entry(10).type, KEL_VLAN_TYPE_STATIC);
+    EXPECT_EQ(sim_vlan_table[10].member, chip_ports({6}));
+    EXPECT_EQ(calls("qon_vlan_create"), 1);
+    EXPECT_EQ(get(TOV_VLAN_MIBDOT1QVLANNUMDELETES_GET), 0);
+    EXPECT_THAT(system_log("TYPE_CHANGE"),
+                ElementsAre("%VLAN-5-TYPE_CHANGE: VLAN Vlan 10 changed from static to dynamic",
+                            "%VLAN-5-TYPE_CHANGE: VLAN Vlan 10 changed from dynamic to static"));
+}
+
+TEST_F(VlanSpecial, GvrpIsHeldToTheLimitAndToTheNameLength)
+{
+    std::vector<char> unterminated(32, 'x');
+
+    EXPECT_EQ(kel_vlan_gvrpVlan_create(10, unterminated.data()), SYS_ERR_OK);
+    EXPECT_EQ(oper_entry(10).name, std::string(32, 'x'));
+    EXPECT_EQ(kel_vlan_gvrpVlan_create(10, ""), SYS_ERR_VLAN_EXISTS);
+    EXPECT_EQ(kel_vlan_gvrpVlan_create(4095, ""), SYS_ERR_VLAN_VID);
+    EXPECT_EQ(kel_vlan_gvrpVlan_create(11, nullptr), SYS_ERR_NULL_POINTER);
+
+    vlan_create({20});
+    for (u32 vid : {21, 22}) { // up to the limit, then past it
+        vlan_create({vid});
+        EXPECT_EQ(kel_vlan_gvrpVlan_create(20, ""), SYS_ERR_VLAN_FULL);
+        EXPECT_EQ(kel_vlan_gvrpVlan_destroy(20), SYS_ERR_VLAN_NOT_FOUND);
+    }
+
+    kel_vlan_portGvrpVlan_add(5, 10);
+    kel_vlan_portGvrpVlan_add(6, 10);
+    events();
+    EXPECT_EQ(kel_vlan_portGvrpVlan_del(5, 10), SYS_ERR_OK);
+    EXPECT_EQ(kel_vlan_gvrpVlan_destroy(10), SYS_ERR_OK);
+    EXPECT_THAT(events(), ElementsAre("entry 10 { 5 }", "entry 10 { 6 }", "destroy 10"));
+    EXPECT_FALSE(sim_vlan_table[10].exists);
+}
+
+TEST_F(VlanSpecial, VoicePortsMoveWithTheVoiceVlanAndAreUntaggedOnlyInTheDefault)
+{
+    vlan_create({10});
+    EXPECT_EQ(kel_vlan_portVoiceVlanActive_set(5, SYS_ENABLED), SYS_ERR_OK);
+    EXPECT_EQ(get(TOV_VLAN_PORTVOICEVLANACTIVE_GET, 5), SYS_ENABLED);
+    EXPECT_EQ(chip_vlans(5), "1u");
+    EXPECT_EQ(set(TOV_VLAN_VOICEVID_SET, 10), SYS_ERR_OK);
+    EXPECT_EQ(chip_vlans(5), "1t 10t");
+    events();
+
+    EXPECT_EQ(set(TOV_VLAN_VOICEVID_SET, KEL_VLAN_VID_NONE), SYS_ERR_OK);
+    for (u32 enable : {SYS_ENABLED, SYS_DISABLED, SYS_ENABLED})
+        EXPECT_EQ(kel_vlan_portVoiceVlanActive_set(5, enable), SYS_ERR_OK);
+    EXPECT_THAT(events(), ElementsAre("entry 10 { 5 }", "voice 4095", "port 5 voice 0", "port 5 voice 1"));
+    EXPECT_THAT(debug_log(), HasSubstr("[WARN] voice-enable is already been set to 1"));
+}
+
+TEST_F(VlanSpecial, GuestAndVoiceVlanMoveOnFromOneThatWasDeleted)
+{
+    vlan_create({10, 20});
+    kel_vlan_portGuestVlanActive_set(5, SYS_ENABLED);
+    kel_vlan_portVoiceVlanActive_set(6, SYS_ENABLED);
+    for (tov_cmd_t cmd : {TOV_VLAN_GUESTVID_SET, TOV_VLAN_VOICEVID_SET})
+        EXPECT_EQ(set(cmd, 10), SYS_ERR_OK);
+    vlan_destroy(10);
+    events();
+
+    for (tov_cmd_t cmd : {TOV_VLAN_GUESTVID_SET, TOV_VLAN_VOICEVID_SET})
+        EXPECT_EQ(set(cmd, 20), SYS_ERR_OK);
+    EXPECT_THAT(events(), ElementsAre("entry 20 { 5 }", "port 5 pvid 20", "entry 20 { 6 }", "voice 20"));
+
+    EXPECT_EQ(set(TOV_VLAN_GUESTVID_SET, 0), SYS_ERR_OK);
+    EXPECT_EQ(chip_vlans(5), "1t");
+    EXPECT_EQ(get(TOV_VLAN_GUESTVID_GET), 0);
+    EXPECT_EQ(get(TOV_VLAN_VOICEVID_GET), 20);
+}
+
+TEST_F(VlanSpecial, ManagementVlanMovesBothPvidsOfTheCpuPortAndIsAnnounced)
+{
+    fail("qon_vlan_portPvid_set", {.on_call = 2, .code = QON_ERR_TIMEOUT});
+    EXPECT_EQ(set(TOV_VLAN_MGMTVID_SET, 10), SYS_ERR_TIMEOUT);
+    EXPECT_EQ(get(TOV_VLAN_MGMTVID_GET), 1);
+    EXPECT_THAT(events(), IsEmpty());
+
+    // The system MAC has left VLAN 1 by now.
+    EXPECT_EQ(set(TOV_VLAN_MGMTVID_SET, 10), SYS_ERR_OK);
+    EXPECT_EQ(get(TOV_VLAN_MGMTVID_GET), 10);
+    EXPECT_EQ(sim_vlan.pvid.at(cpu_port(), QON_VLAN_TAG_INNER), 10);
+    EXPECT_EQ(sim_vlan.pvid.at(cpu_port(), QON_VLAN_TAG_OUTER), 10);
+    EXPECT_THAT(events(), ElementsAre("management 10"));
+
+    std::vector<Message> sent = messages(TOV_MSG_MGMT_VLAN);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].as<u32>(), 10);
+}
+
+TEST_F(VlanSpecial, RspanVlansUseTheirProfileAndAnnounceTheirMembers)
+{
+    vlan_create({10, 20});
+    ask(TOV_VLAN_RSPANVLANMASK_SET, Argument{.vlans = vlans({10})});
+    events();
+    ask(TOV_VLAN_RSPANVLANMASK_SET, Argument{.vlans = vlans({20})});
+    EXPECT_EQ(sim_vlan_table[10].profile, KEL_VLAN_PROFILE_NORMAL);
+    EXPECT_EQ(sim_vlan_table[20].profile, KEL_VLAN_PROFILE_RSPAN);
+
+    vlan_join(5, SYS_VLAN_UNTAGGED, {10, 20});
+    EXPECT_THAT(events(),
+                ElementsAre("entry 10 { 5 }", "entry 20 { 5 }", "rspan 20 { 5 } { 5 }", "admin port 5 { 10 20 }"));
+
+    EXPECT_EQ(command(TOV_VLAN_RSPANVLANMASK_SET, Argument{.vlans = vlans({20, 30})}), SYS_ERR_VLAN_NOT_FOUND);
+    EXPECT_EQ(ask(TOV_VLAN_RSPANVLANMASK_GET, Argument{}).vlans, vlans({20}));
+}
+
+TEST_F(VlanSpecial, InstanceBindingWaitsForItsVlan)
+{
+    u32 msti = 0;
+
+    EXPECT_EQ(kel_vlan_stg_set(10, 16), SYS_ERR_INPUT);
+    EXPECT_EQ(kel_vlan_stg_set(10, 3), SYS_ERR_OK);
+    vlan_create({10});
+    EXPECT_EQ(sim_vlan_table[10].msti, 3);
+
+    EXPECT_EQ(kel_vlan_stg_set(10, 15), SYS_ERR_OK);
+    fail("qon_vlan_stg_set", {.code = QON_ERR_TIMEOUT});
+    EXPECT_EQ(kel_vlan_stg_set(10, 4), SYS_ERR_TIMEOUT);
+    EXPECT_EQ(sim_vlan_table[10].msti, 15);
+    EXPECT_EQ(kel_vlan_stg_get(10, &msti), SYS_ERR_OK);
+    EXPECT_EQ(msti, 15);
+}
+
+} // namespace

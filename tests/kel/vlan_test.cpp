@@ -1,0 +1,638 @@
+// Configured VLANs and port settings.
+#include <array>
+#include <random>
+
+#include "plat/kel/trunk/kel_trunk.h"
+#include "tests/kel/vlan_fixture.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::StartsWith;
+
+constexpr u32 INNER = QON_VLAN_TAG_INNER;
+constexpr u32 OUTER = QON_VLAN_TAG_OUTER;
+
+// Transparency on egress (outer, inner) and ingress (outer, inner), outer tag status, outer TPID entry on egress,
+// TPID entries on ingress (outer, inner).
+using Tagging = std::array<u32, 8>;
+
+constexpr Tagging PLAIN{1, 1, 0, 0, 1, 0, 1, 0};
+constexpr Tagging ACCESS{1, 1, 0, 0, 0, 0, 1, 0};
+constexpr Tagging UPLINK{0, 1, 0, 1, 1, 0, 1, 1};
+constexpr Tagging TUNNEL{0, 1, 1, 1, 1, 0, 0, 1};
+
+Tagging chip_tagging(u32 lport)
+{
+    u32 port = chip_port(lport);
+
+    return {sim_vlan.egrTransparent.at(port, OUTER), sim_vlan.egrTransparent.at(port, INNER),
+            sim_vlan.igrTransparent.at(port, OUTER), sim_vlan.igrTransparent.at(port, INNER),
+            sim_vlan.egrTagSts.at(port, OUTER),      sim_vlan.egrTpidIndex.at(port, OUTER),
+            sim_vlan.igrTpidMask.at(port, OUTER),    sim_vlan.igrTpidMask.at(port, INNER)};
+}
+
+// The outer TPID entries that a port recognises, and the one that it sends with.
+std::pair<u32, u32> chip_tpid(u32 lport)
+{
+    return {sim_vlan.igrTpidMask.at(chip_port(lport), OUTER), sim_vlan.egrTpidIndex.at(chip_port(lport), OUTER)};
+}
+
+sys_err_t port_tpid_set(u32 lport, u16 tpid)
+{
+    return command(TOV_VLAN_PORTDOT1QTUNNELTPID_SET, tov_vlan_ioctl_t{.portTpid = {lport, tpid}});
+}
+
+void table_tpid_set(u32 index, u16 tpid)
+{
+    ask(TOV_VLAN_DOT1QTUNNELTPID_SET, tov_vlan_ioctl_t{.tpidEntry = {index, tpid}});
+}
+
+class Vlan : public VlanFixture {};
+
+class VlanOnChip : public SwitchOn {
+protected:
+    void prepare() override
+    {
+        sim_vlan.pvid.fill(7);
+        sim_vlan.igrFilter.at(cpu_port()) = SYS_ENABLED;
+    }
+};
+
+RUN_ON(VlanOnChip, EVERY_BOARD);
+
+TEST_P(VlanOnChip, StartPutsEveryPortIntoVlanOne)
+{
+    bool pvid_mode_written = std::string(GetParam().chip) == "X3A";
+
+    for (u32 lport = 0; lport < SIM_FRONT_PORTS; lport++) {
+        SCOPED_TRACE(lport);
+        EXPECT_EQ(chip_vlans(lport), "1t");
+        EXPECT_EQ(chip_pvid(lport), 1);
+        EXPECT_EQ(chip_tagging(lport), PLAIN);
+        EXPECT_EQ(sim_vlan.fwdTag.at(chip_port(lport), QON_VLAN_FRAMES_ALL), OUTER);
+        EXPECT_EQ(sim_vlan.pvidMode.at(chip_port(lport), OUTER) == 0, pvid_mode_written);
+    }
+
+    EXPECT_EQ(sim_vlan.fwdTag.at(cpu_port(), QON_VLAN_FRAMES_ALL), OUTER);
+    EXPECT_EQ(sim_vlan.egrTagSts.at(cpu_port(), OUTER), 1);
+    EXPECT_EQ(sim_vlan.igrFilter.at(cpu_port()), SYS_DISABLED);
+    EXPECT_EQ(sim_vlan.egrFilter.at(cpu_port()), SYS_DISABLED);
+    for (auto [tag, index] : {std::pair{INNER, 0}, {INNER, 3}, {OUTER, 0}, {OUTER, 3}, {QON_VLAN_TAG_EXTRA, 0}})
+        EXPECT_EQ(sim_vlan.tpid.at(tag, index), 0x8100) << tag << ' ' << index;
+}
+
+TEST_P(VlanOnChip, ProcShowsWhatTheChipHolds)
+{
+    bool jut = sim_board.family() == SIM_FAMILY_BRUNA;
+
+    vlan_create({10, 20});
+    vlan_mode(0, KEL_VLAN_MODE_ACCESS);
+    vlan_pvid(0, 10);
+    vlan_join(trunk(0), SYS_VLAN_TAGGED, {10});
+    vlan_pvid(trunk(0), 20);
+    static_trunk(0, {1, 2});
+    EXPECT_EQ(kel_vlan_group_set(10, 0x105), jut ? SYS_ERR_OK : SYS_ERR_CHIP_NOT_SUPPORTED);
+    EXPECT_EQ(kel_vlan_group_set(10, 0x1F), jut ? SYS_ERR_INPUT : SYS_ERR_CHIP_NOT_SUPPORTED);
+    EXPECT_EQ(kel_vlan_vidRefProfileIdx_set(20, KEL_VLAN_PROFILE_RSPAN), SYS_ERR_OK);
+    qon_vlan_profile_t profile{1, 3, 4, 5, 6, 7, 1, 0, 8, chip_ports({0}), 9, chip_ports({3, 4}), 10, chip_ports({5})};
+    EXPECT_EQ(kel_vlan_profile_set(1, &profile), SYS_ERR_OK);
+    qon_vlan_create(0, 30); // not the driver's
+
+    std::string text = proc("vlan");
+    EXPECT_THAT(text, StartsWith("vid(group id): utagged member| tagged member\n1(0):  | gi2-26,"));
+    EXPECT_THAT(text, HasSubstr(std::string(jut ? "\n10(5)" : "\n10(0)") +
+                                ": gi1 | gi2-3\n20(0):  | \n\n"
+                                "GigabitEthernet1: 10\nGigabitEthernet2: 20\nGigabitEthernet3: 20\n"
+                                "GigabitEthernet4: 1\n"));
+    EXPECT_THAT(text, testing::EndsWith(std::string("profile 1:\n") +
+                                        (jut ? "  sa-learn-mode:???\n"
+                                               "  l2_newMacAct:     7\n"
+                                               "  l2mc_bdgLuMisAct: 8\n"
+                                               "  ipmc_bdgLuMisAct: 9\n"
+                                               "  ip6mc_bdgLuMisAct:10\n"
+                                               "  ipmcBdgMode:MAC\n"
+                                               "  ip6mcBdgMode:IP\n"
+                                               "  l2mc_unknFloodPm: gi1\n"
+                                               "  ipmc_unknFloodPm: gi4-5\n"
+                                               "  ip6mc_unknFloodPm: gi6\n"
+                                             : "  sa-learn:1\n"
+                                               "  l2_mcast_dlf_pm_idx:4\n"
+                                               "  ip4_mcast_dlf_pm_idx:5\n"
+                                               "  ip6_mcast_dlf_pm_idx:6\n") +
+                                        "vid 1 use profile 0\nvid 10 use profile 0\nvid 20 use profile 1\n\n"));
+
+    fail("qon_vlan_profileIdx_get", {.times = SIM_FOREVER});
+    EXPECT_THAT(proc("vlan"), HasSubstr("vid 20 use profile 0\n"));
+}
+
+TEST_F(Vlan, BadArgumentsChangeNothing)
+{
+    struct {
+        tov_cmd_t cmd;
+        Argument argument;
+        sys_err_t result;
+    } cases[] = {
+        {TOV_VLAN_ADMINENTRY_CREATE, {.value = 0}, SYS_ERR_VLAN_VID},
+        {TOV_VLAN_ADMINENTRY_CREATE, {.value = 4095}, SYS_ERR_VLAN_VID},
+        {TOV_VLAN_ADMINENTRY_CREATE, {.value = 1}, SYS_ERR_VLAN_EXISTS},
+        {TOV_VLAN_ADMINENTRY_DESTROY, {.value = 1}, SYS_ERR_VLAN_DEFAULT_DELETE},
+        {TOV_VLAN_ADMINENTRY_DESTROY, {.value = 2}, SYS_ERR_VLAN_NOT_FOUND},
+        {TOV_VLAN_ADMINENTRY_SET, {.value = 2}, SYS_ERR_VLAN_NOT_FOUND},
+        {TOV_VLAN_ADMINENTRY_GET, {.value = 4095}, SYS_ERR_VLAN_VID},
+        {TOV_VLAN_NAME_SET, {.value = 2}, SYS_ERR_VLAN_NOT_FOUND},
+        {TOV_VLAN_DEFAULTVID_SET, {.value = 4096}, SYS_ERR_VLAN_VID},
+        {TOV_VLAN_MGMTVID_SET, {.value = 0}, SYS_ERR_VLAN_VID},
+        {TOV_VLAN_GUESTVID_SET, {.value = 4096}, SYS_ERR_VLAN_VID},
+        {TOV_VLAN_VOICEVID_SET, {.value = 0}, SYS_ERR_VLAN_VID},
+        {TOV_VLAN_OPERENTRY_GET, {.value = 4096}, SYS_ERR_VLAN_VID},
+        {TOV_VLAN_OPERENTRYSORT_GET, {.value = 1}, SYS_ERR_ENTRY_NOT_FOUND},
+        {TOV_VLAN_MIBDOT1QVLANCREATIONTIME_GET, {.value = 4096}, SYS_ERR_VLAN_VID},
+        {TOV_VLAN_PORTADMINMODE_SET, {.port = {0, 4}}, SYS_ERR_INPUT},
+        {TOV_VLAN_PORTADMINROLEUPLINKENABLE_SET, {.port = {0, 2}}, SYS_ERR_INPUT},
+        {TOV_VLAN_PORTADMINACCEPTFRAMETYPE_SET, {.port = {0, 3}}, SYS_ERR_INPUT},
+        {TOV_VLAN_PORTADMINIGRFILTERENABLE_SET, {.port = {trunk(0), 2}}, SYS_ERR_INPUT},
+        {TOV_VLAN_PORTADMINPVID_SET, {.port = {0, 4096}}, SYS_ERR_VLAN_VID},
+        {TOV_VLAN_PORTADMINVLANMASK_ADD, {.mask = {0, 4, vlans({1})}}, SYS_ERR_VLAN_MEMBERSHIP},
+        {TOV_VLAN_PORTADMINVLANMASK_GET, {.mask = {0, 4}}, SYS_ERR_VLAN_MEMBERSHIP},
+        {TOV_VLAN_PORTADMINVLANMEMBERSHIP_GET, {.membership = {0, 4096}}, SYS_ERR_VLAN_VID},
+        {TOV_VLAN_PORTOPERVLANMEMBERSHIP_GET, {.membership = {0, 0}}, SYS_ERR_VLAN_VID},
+        {TOV_VLAN_DOT1QTUNNELTPID_SET, {.tpidEntry = {4, 0x88A8}}, SYS_ERR_INPUT},
+        {TOV_VLAN_DOT1QTUNNELTPID_GET, {.tpidEntry = {4}}, SYS_ERR_INPUT},
+    };
+    std::string before = proc("vlan");
+
+    for (auto &[cmd, argument, result] : cases)
+        EXPECT_EQ(command(cmd, argument), result) << std::hex << cmd;
+    for (u32 index : {6, 7, 8, 9, 10, 11, 12, 13, 15, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 86, 93})
+        EXPECT_EQ(command(tov_cmd(TOV_GROUP_VLAN, index), Argument{.port = {LOGIC_PORTS, 1}}), SYS_ERR_PORT_ID)
+            << index;
+    EXPECT_EQ(proc("vlan"), before);
+    EXPECT_THAT(events(), IsEmpty());
+}
+
+TEST_F(Vlan, CreatedVlansAreListedNamedAndCounted)
+{
+    advance(5s);
+    u32 now;
+    osapi_uptime_get(&now);
+    ask(TOV_VLAN_ADMINENTRY_CREATE, Argument{.name = {4094, "last"}});
+    vlan_create({10, 20});
+    vlan_destroy(20);
+
+    EXPECT_EQ(ask(TOV_VLAN_ADMINENTRYEXIST_GET, Argument{}).vlans, vlans({1, 10, 4094}));
+    EXPECT_EQ(ask(TOV_VLAN_OPERENTRYEXIST_GET, Argument{}).vlans, vlans({1, 10, 4094}));
+    EXPECT_FALSE(sim_vlan_table[20].exists);
+    EXPECT_EQ(oper_entry(20).type, KEL_VLAN_TYPE_NONE);
+    EXPECT_EQ(get(TOV_VLAN_OPERENTRYNUM_GET), 3);
+    EXPECT_EQ(get(TOV_VLAN_MIBDOT1QVLANNUMDELETES_GET), 1);
+    EXPECT_EQ(get(TOV_VLAN_ADMINVLANMAXENTRYNUM_GET), 256);
+    EXPECT_EQ(ask(TOV_VLAN_MIBDOT1QVLANCREATIONTIME_GET, Argument{.created = {10}}).created.time, now / 10);
+
+    auto third = ask(TOV_VLAN_OPERENTRYSORT_GET, Argument{.sorted = {2}}).sorted;
+    EXPECT_EQ(third.vid, 4094);
+    EXPECT_STREQ(third.entry.name, "last");
+
+    for (tov_cmd_t cmd : {TOV_VLAN_NAME_SET, TOV_VLAN_ADMINENTRY_SET}) {
+        char letter = cmd == TOV_VLAN_NAME_SET ? 'n' : 'e';
+        Argument unterminated{.admin = {10}};
+
+        std::memset(unterminated.name.text, letter, KEL_VLAN_NAME_SIZE);
+        ask(cmd, unterminated);
+        EXPECT_EQ(ask(TOV_VLAN_NAME_GET, Argument{.name = {10}}).name.text, std::string(32, letter));
+        EXPECT_EQ(oper_entry(10).name, std::string(32, letter));
+    }
+}
+
+TEST_F(Vlan, TrunkModePortsJoinANewVlanThatTheyAllow)
+{
+    for (u32 lport : {1, 2, 3})
+        vlan_allow(lport, {10});
+    for (u32 lport : {0, 1, 2})
+        vlan_mode(lport, KEL_VLAN_MODE_TRUNK);
+    vlan_pvid(2, 10);
+    events();
+
+    vlan_create({10});
+    EXPECT_THAT(events(), ElementsAre("admin port 1 { 10 }", "create 10", "entry 10 { 1 }", "admin create 10"));
+    EXPECT_EQ(chip_vlans(1), "1u 10t");
+}
+
+TEST_F(Vlan, DestroyReleasesItsPortsAndMovesPvidsExceptInGeneralMode)
+{
+    vlan_create({10});
+    vlan_mode(0, KEL_VLAN_MODE_ACCESS);
+    vlan_pvid(0, 10);
+    vlan_pvid(1, 10);
+    vlan_join(1, SYS_VLAN_UNTAGGED, {10});
+    vlan_join(2, SYS_VLAN_FORBIDDEN, {10});
+    events();
+
+    vlan_destroy(10);
+    EXPECT_THAT(events(), ElementsAre("entry 1 { 0 }", "entry 10 { 0 }", "admin port 0 { 1 }", "admin port 0 { 10 }",
+                                      "port 0 pvid 1", "entry 10 { 1 }", "destroy 10", "admin port 1 { 10 }",
+                                      "admin port 2 { 10 }", "admin destroy 10 { 10 }"));
+    EXPECT_EQ(chip_vlans(0), "1u");
+    EXPECT_EQ(chip_pvid(1), 10);
+    for (tov_cmd_t cmd : {TOV_VLAN_PORTADMINVLANMEMBER_GET, TOV_VLAN_PORTOPERVLANMEMBER_GET}) {
+        EXPECT_EQ(ask(cmd, Argument{.port = {1}}).portVlans.vlans.member, vlans({1}));
+        EXPECT_EQ(ask(cmd, Argument{.port = {2}}).portVlans.vlans.forbidden, vlans({}));
+    }
+}
+
+TEST_F(Vlan, EntryThatNamesPortsBeyondTheLastHarmsNoOtherState)
+{
+    sys_logic_portmask_t beyond = sys_logic_portmask_t::first_n(96) - sys_logic_portmask_t::first_n(LOGIC_PORTS);
+    Argument argument{.admin = {10, {.lpmForbidden = beyond, .lpmMember = beyond | ports({3}), .lpmUntag = beyond}}};
+
+    vlan_create({10});
+    events();
+    ask(TOV_VLAN_ADMINENTRY_SET, argument);
+    EXPECT_EQ(chip_vlans(3), "1t 10t");
+    EXPECT_EQ(ask(TOV_VLAN_ADMINENTRY_GET, Argument{.admin = {10}}).admin.entry.lpmMember, beyond | ports({3}));
+
+    vlan_destroy(10);
+    EXPECT_THAT(events(), ElementsAre("entry 10 { 3 }", "entry 10 { 3 }", "destroy 10", "admin port 3 { 10 }",
+                                      "admin destroy 10 { 10 }"));
+}
+
+TEST_F(Vlan, DefaultVlanMovesEvenByWayOfOneThatDoesNotExist)
+{
+    vlan_create({10});
+    EXPECT_EQ(set(TOV_VLAN_DEFAULTVID_SET, 20), SYS_ERR_VLAN_NOT_FOUND);
+    EXPECT_EQ(get(TOV_VLAN_DEFAULTVID_GET), 20);
+    EXPECT_EQ(oper_entry(1).type, KEL_VLAN_TYPE_STATIC);
+
+    EXPECT_EQ(set(TOV_VLAN_DEFAULTVID_SET, 10), SYS_ERR_OK);
+    EXPECT_EQ(oper_entry(10).type, KEL_VLAN_TYPE_DEFAULT);
+    vlan_mode(0, KEL_VLAN_MODE_ACCESS);
+    EXPECT_EQ(chip_vlans(0), "10u");
+    EXPECT_EQ(chip_pvid(0), 10);
+    vlan_destroy(1);
+}
+
+TEST_F(Vlan, ModeResetsThePort)
+{
+    struct {
+        kel_vlan_mode_t mode;
+        Tagging tagging;
+        u32 frameType;
+        const char *vlans;
+    } cases[] = {
+        {KEL_VLAN_MODE_ACCESS, ACCESS, KEL_VLAN_ACCEPT_UNTAGGED, "1u"},
+        {KEL_VLAN_MODE_TRUNK, PLAIN, KEL_VLAN_ACCEPT_ALL, "1u 10t"},
+        {KEL_VLAN_MODE_TUNNEL, TUNNEL, KEL_VLAN_ACCEPT_ALL, "1u"},
+        {KEL_VLAN_MODE_GENERAL, PLAIN, KEL_VLAN_ACCEPT_ALL, "1u"},
+    };
+    u32 &frame_type = sim_vlan.acceptFrameType.at(chip_port(5), OUTER);
+    u32 &filter = sim_vlan.igrFilter.at(chip_port(5));
+
+    vlan_create({10, 20});
+    vlan_allow(5, {10, 30});
+    for (auto &[mode, tagging, frameType, members] : cases) {
+        SCOPED_TRACE(mode);
+        vlan_pvid(5, 20);
+        vlan_join(5, SYS_VLAN_UNTAGGED, {20});
+        vlan_join(5, SYS_VLAN_FORBIDDEN, {1, 10});
+        ask(TOV_VLAN_PORTADMINACCEPTFRAMETYPE_SET, Argument{.port = {5, KEL_VLAN_ACCEPT_TAGGED}});
+        ask(TOV_VLAN_PORTADMINIGRFILTERENABLE_SET, Argument{.port = {5, SYS_DISABLED}});
+        EXPECT_EQ(frame_type, KEL_VLAN_ACCEPT_TAGGED);
+        EXPECT_EQ(filter, SYS_DISABLED);
+
+        vlan_mode(5, mode);
+        EXPECT_EQ(events().back(), "admin port 5 { 4095 }");
+        EXPECT_EQ(chip_tagging(5), tagging);
+        EXPECT_EQ(chip_vlans(5), members);
+        EXPECT_EQ(chip_pvid(5), 1);
+        EXPECT_EQ(frame_type, frameType);
+        EXPECT_EQ(filter, SYS_ENABLED);
+        EXPECT_EQ(get(TOV_VLAN_PORTADMINMODE_GET, 5), mode);
+        EXPECT_EQ(get(TOV_VLAN_PORTADMINACCEPTFRAMETYPE_GET, 5), frameType);
+        EXPECT_EQ(get(TOV_VLAN_PORTADMINIGRFILTERENABLE_GET, 5), SYS_ENABLED);
+
+        vlan_mode(5, mode);
+        EXPECT_THAT(events(), IsEmpty());
+    }
+}
+
+TEST_F(Vlan, UplinkRoleActsInTrunkModeAndTunnelModeClearsIt)
+{
+    ask(TOV_VLAN_PORTADMINROLEUPLINKENABLE_SET, Argument{.port = {5, SYS_ENABLED}});
+    EXPECT_EQ(get(TOV_VLAN_PORTADMINROLEUPLINKENABLE_GET, 5), SYS_ENABLED);
+    EXPECT_EQ(chip_tagging(5), PLAIN);
+
+    vlan_mode(5, KEL_VLAN_MODE_TRUNK);
+    EXPECT_EQ(chip_tagging(5), UPLINK);
+    vlan_mode(5, KEL_VLAN_MODE_TUNNEL);
+    vlan_mode(5, KEL_VLAN_MODE_TRUNK);
+    EXPECT_EQ(chip_tagging(5), PLAIN);
+    ask(TOV_VLAN_PORTADMINROLEUPLINKENABLE_SET, Argument{.port = {5, SYS_ENABLED}});
+    EXPECT_EQ(chip_tagging(5), UPLINK);
+}
+
+TEST_F(Vlan, SettingThatTheChipRefusesIsNotStored)
+{
+    struct {
+        const char *call;
+        tov_cmd_t set, get;
+    } cases[] = {
+        {"qon_vlan_portIgrTpid_set", TOV_VLAN_PORTADMINMODE_SET, TOV_VLAN_PORTADMINMODE_GET},
+        {"qon_vlan_portEgrTagSts_set", TOV_VLAN_PORTADMINROLEUPLINKENABLE_SET, TOV_VLAN_PORTADMINROLEUPLINKENABLE_GET},
+        {"qon_vlan_portAcceptFrameType_set", TOV_VLAN_PORTADMINACCEPTFRAMETYPE_SET,
+         TOV_VLAN_PORTADMINACCEPTFRAMETYPE_GET},
+        {"qon_vlan_portIgrFilter_set", TOV_VLAN_PORTADMINIGRFILTERENABLE_SET, TOV_VLAN_PORTADMINIGRFILTERENABLE_GET},
+    };
+
+    for (auto &[call, setter, getter] : cases) {
+        fail(call, {.code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(command(setter, Argument{.port = {5, 1}}), SYS_ERR_TIMEOUT) << call;
+        EXPECT_EQ(get(getter, 5), 0) << call;
+    }
+}
+
+TEST_F(Vlan, MembershipFollowsThePvidByMode)
+{
+    struct {
+        kel_vlan_mode_t mode;
+        u32 pvid; // after 10
+        const char *vlans;
+    } cases[] = {
+        {KEL_VLAN_MODE_GENERAL, 20, "1t"},    {KEL_VLAN_MODE_ACCESS, 20, "20u"}, {KEL_VLAN_MODE_ACCESS, 4095, "10u"},
+        {KEL_VLAN_MODE_TRUNK, 20, "10t 20u"}, {KEL_VLAN_MODE_TRUNK, 30, "10u"},  {KEL_VLAN_MODE_TUNNEL, 20, "20u"},
+        {KEL_VLAN_MODE_TUNNEL, 30, "10u"},    {KEL_VLAN_MODE_TUNNEL, 4095, ""},
+    };
+    u32 lport = 0;
+
+    vlan_create({10, 20});
+    for (auto &[mode, pvid, members] : cases) {
+        vlan_allow(++lport, {10});
+        vlan_mode(lport, mode);
+        vlan_pvid(lport, 10);
+        vlan_pvid(lport, pvid);
+        EXPECT_EQ(chip_vlans(lport), members) << lport;
+        EXPECT_EQ(chip_pvid(lport), pvid) << lport;
+        EXPECT_EQ(get(TOV_VLAN_PORTADMINPVID_GET, lport), pvid) << lport;
+    }
+
+    system_ready();
+    vlan_pvid(0, 20);
+    vlan_pvid(0, 20);
+    EXPECT_THAT(system_log("PVID"), ElementsAre("%VLAN-7-PORT_PVID: GigabitEthernet1 PVID is set to 20"));
+}
+
+TEST_F(Vlan, MaskCommandsWriteOnlyTheVlansThatChange)
+{
+    struct {
+        bool add;
+        sys_vlan_membership_t membership;
+        sys_vlanmask_t changed;
+        const char *vlans;
+    } cases[] = {
+        {true, SYS_VLAN_EXCLUDED, vlans({10, 20}), "1t"},
+        {true, SYS_VLAN_FORBIDDEN, vlans({10, 20, 4094}), "1t"},
+        {true, SYS_VLAN_TAGGED, vlans({20, 30, 4094}), "1t 10t 20t 4094t"},
+        {true, SYS_VLAN_UNTAGGED, vlans({10, 30, 4094}), "1t 10u 20u 4094u"},
+        {false, SYS_VLAN_EXCLUDED, vlans({}), "1t 10t 20u"},
+        {false, SYS_VLAN_FORBIDDEN, vlans({30}), "1t 10t 20u"},
+        {false, SYS_VLAN_TAGGED, vlans({10}), "1t 20u"},
+        {false, SYS_VLAN_UNTAGGED, vlans({20}), "1t 10t"},
+    };
+    u32 lport = 0;
+
+    vlan_create({10, 20, 30, 4094});
+    for (auto &[add, membership, changed, members] : cases) {
+        SCOPED_TRACE(++lport);
+        vlan_join(lport, SYS_VLAN_TAGGED, {10});
+        vlan_join(lport, SYS_VLAN_UNTAGGED, {20});
+        vlan_join(lport, SYS_VLAN_FORBIDDEN, {30});
+        events();
+        u32 writes = calls("qon_vlan_port_set");
+
+        (add ? vlan_join : vlan_leave)(lport, membership, {0, 10, 20, 30, 40, 4094, 4095});
+        EXPECT_EQ(chip_vlans(lport), members);
+        EXPECT_EQ(calls("qon_vlan_port_set") - writes, changed.count());
+        if (changed.none())
+            EXPECT_THAT(events(), IsEmpty());
+        else
+            EXPECT_EQ(events().back(), "admin port " + std::to_string(lport) + ' ' + testing::PrintToString(changed));
+    }
+}
+
+TEST_F(Vlan, ForbiddenMemberStaysConfiguredButIsNotInForce)
+{
+    auto held = [](u32 kind) { return ask(TOV_VLAN_PORTADMINVLANMASK_GET, Argument{.mask = {5, kind}}).mask.vlans; };
+
+    vlan_create({10, 20});
+    vlan_pvid(5, 10);
+    vlan_join(5, SYS_VLAN_UNTAGGED, {10});
+    events();
+    vlan_join(5, SYS_VLAN_FORBIDDEN, {10, 20});
+
+    EXPECT_THAT(events(), ElementsAre("entry 10 { 5 }", "port 5 pvid 4095", "admin port 5 { 10 20 }"));
+    EXPECT_EQ(chip_pvid(5), KEL_VLAN_VID_NONE);
+    EXPECT_EQ(membership(TOV_VLAN_PORTADMINVLANMEMBERSHIP_GET, 5, 10), SYS_VLAN_UNTAGGED);
+    EXPECT_EQ(membership(TOV_VLAN_PORTOPERVLANMEMBERSHIP_GET, 5, 10), SYS_VLAN_FORBIDDEN);
+    EXPECT_EQ(ask(TOV_VLAN_PORTOPERVLANMEMBER_GET, Argument{.port = {5}}).portVlans.vlans.forbidden, vlans({10, 20}));
+    EXPECT_EQ(held(SYS_VLAN_EXCLUDED), sys_vlanmask_t::first_n(4096) - vlans({1, 10}));
+    EXPECT_EQ(held(SYS_VLAN_FORBIDDEN), vlans({10, 20}));
+    EXPECT_EQ(held(SYS_VLAN_TAGGED), vlans({1}));
+    EXPECT_EQ(held(SYS_VLAN_UNTAGGED), vlans({10}));
+
+    vlan_leave(5, SYS_VLAN_FORBIDDEN, {10});
+    EXPECT_EQ(chip_vlans(5), "1t 10u");
+    EXPECT_EQ(chip_pvid(5), 10);
+}
+
+TEST_F(Vlan, MaskCommandStopsAtAFailureWithoutItsEvent)
+{
+    Argument argument{.mask = {5, SYS_VLAN_TAGGED, vlans({10, 20, 30})}};
+
+    vlan_create({10, 20, 30});
+    events();
+    fail("osapi_malloc_track", {.on_call = 2});
+    EXPECT_EQ(command(TOV_VLAN_PORTADMINVLANMASK_ADD, argument), SYS_ERR_NO_MEMORY);
+    fail("qon_vlan_port_set", {.on_call = 2, .code = QON_ERR_TIMEOUT});
+    EXPECT_EQ(command(TOV_VLAN_PORTADMINVLANMASK_ADD, argument), SYS_ERR_TIMEOUT);
+
+    EXPECT_THAT(events(), ElementsAre("entry 10 { 5 }"));
+    EXPECT_EQ(chip_vlans(5), "1t 10t");
+}
+
+TEST_F(Vlan, AllowedVlansSpareThePvidAndGoOnAfterAFailure)
+{
+    vlan_create({10, 20, 30, 40});
+    vlan_allow(5, {10});
+    EXPECT_EQ(chip_vlans(5), "1t");
+    vlan_mode(5, KEL_VLAN_MODE_TRUNK);
+
+    vlan_allow(5, {1, 20, 50});
+    EXPECT_EQ(chip_vlans(5), "1u 20t");
+    EXPECT_EQ(ask(TOV_VLAN_PORTTRUNKALLOWEDVLAN_GET, Argument{.allowed = {5}}).allowed.vlans, vlans({1, 20, 50}));
+
+    fail("qon_vlan_port_set", {.on_call = 2, .code = QON_ERR_TIMEOUT});
+    EXPECT_EQ(command(TOV_VLAN_PORTTRUNKALLOWEDVLAN_SET, Argument{.allowed = {5, vlans({30, 40})}}), SYS_ERR_TIMEOUT);
+    EXPECT_EQ(chip_vlans(5), "1u 40t");
+}
+
+TEST_F(Vlan, PortTpidIsWrittenEachTimeAndAnnouncedOnce)
+{
+    EXPECT_EQ(port_tpid_set(5, 0), SYS_ERR_OK);
+    EXPECT_EQ(port_tpid_set(5, 0x88A8), SYS_ERR_FAILED);
+    EXPECT_EQ(port_tpid_set(5, 0x88A8), SYS_ERR_FAILED);
+    EXPECT_EQ(ask(TOV_VLAN_PORTDOT1QTUNNELTPID_GET, Argument{.portTpid = {5}}).portTpid.tpid, 0x88A8);
+    EXPECT_EQ(chip_tagging(5), PLAIN);
+
+    table_tpid_set(2, 0x88A8);
+    table_tpid_set(3, 0x88A8);
+    EXPECT_EQ(ask(TOV_VLAN_DOT1QTUNNELTPID_GET, Argument{.tpidEntry = {2}}).tpidEntry.tpid, 0x88A8);
+    EXPECT_EQ(port_tpid_set(5, 0x88A8), SYS_ERR_OK);
+    EXPECT_EQ(chip_tpid(5), std::pair(4u, 2u));
+    EXPECT_THAT(events(), ElementsAre("port 5 tpid 88a8"));
+
+    vlan_mode(5, KEL_VLAN_MODE_TRUNK);
+    EXPECT_EQ(chip_tpid(5), std::pair(1u, 0u));
+    events();
+    EXPECT_EQ(port_tpid_set(5, 0x88A8), SYS_ERR_OK);
+    EXPECT_EQ(chip_tpid(5), std::pair(4u, 2u));
+    EXPECT_THAT(events(), IsEmpty());
+}
+
+TEST_F(Vlan, TrunkMembersTakeTheTrunksSettingsAndGetTheirOwnBack)
+{
+    vlan_create({10, 20, 30});
+    table_tpid_set(1, 0x88A8);
+    vlan_mode(trunk(2), KEL_VLAN_MODE_TRUNK);
+    vlan_allow(trunk(2), {20});
+    vlan_pvid(trunk(2), 10);
+    ask(TOV_VLAN_PORTADMINROLEUPLINKENABLE_SET, Argument{.port = {trunk(2), SYS_ENABLED}});
+    EXPECT_EQ(port_tpid_set(3, 0x9100), SYS_ERR_FAILED);
+
+    static_trunk(2, {3, 4, 26});
+    vlan_mode(4, KEL_VLAN_MODE_ACCESS);
+    vlan_pvid(4, 30);
+    EXPECT_EQ(port_tpid_set(26, 0x88A8), SYS_ERR_OK);
+    for (u32 lport : {3, 4, 26}) {
+        SCOPED_TRACE(lport);
+        EXPECT_EQ(chip_vlans(lport), "10u 20t");
+        EXPECT_EQ(chip_pvid(lport), 10);
+        EXPECT_EQ(chip_tagging(lport), UPLINK);
+        EXPECT_EQ(sim_vlan.igrFilter.at(chip_port(lport)), SYS_ENABLED);
+    }
+
+    static_trunk(2, {});
+    EXPECT_EQ(chip_vlans(3), "1t");
+    EXPECT_EQ(chip_pvid(3), 1);
+    EXPECT_EQ(chip_tagging(3), PLAIN);
+    EXPECT_EQ(sim_vlan.igrFilter.at(chip_port(3)), SYS_DISABLED);
+    EXPECT_EQ(chip_vlans(4), "30u");
+    EXPECT_EQ(chip_pvid(4), 30);
+    EXPECT_EQ(chip_tagging(4), ACCESS);
+    EXPECT_EQ(sim_vlan.acceptFrameType.at(chip_port(4), OUTER), KEL_VLAN_ACCEPT_UNTAGGED);
+    EXPECT_EQ(chip_tpid(26), std::pair(2u, 1u));
+}
+
+// Changes to a few ports and VLANs, so that they meet often. Many are refused.
+class VlanAtRandom : public VlanFixture {
+protected:
+    static constexpr u32 PORTS[] = {0, 1, 2, 27, trunk(0)};
+    static constexpr u32 VIDS[] = {1, 2, 33, 4094};
+
+    static void change(std::mt19937 &random)
+    {
+        u32 lport = PORTS[random() % std::size(PORTS)];
+        u32 vid = VIDS[random() % std::size(VIDS)];
+        u32 kind = random() % 4;
+        bool on = random() % 2;
+        sys_vlanmask_t mask = vlans({vid, VIDS[random() % std::size(VIDS)]});
+        const std::function<sys_err_t()> changes[] = {
+            [&] { return set(kind ? TOV_VLAN_ADMINENTRY_CREATE : TOV_VLAN_ADMINENTRY_DESTROY, vid); },
+            [&] { return set(on ? TOV_VLAN_VOICEVID_SET : TOV_VLAN_GUESTVID_SET, vid); },
+            [&] {
+                return command(TOV_VLAN_PORTADMINMODE_SET, Argument{.port = {lport, kind}});
+            },
+            [&] {
+                return command(TOV_VLAN_PORTADMINPVID_SET, Argument{.port = {lport, vid}});
+            },
+            [&] {
+                return command(TOV_VLAN_PORTADMINVLANMASK_ADD, Argument{.mask = {lport, kind, mask}});
+            },
+            [&] {
+                return command(TOV_VLAN_PORTADMINVLANMASK_DEL, Argument{.mask = {lport, kind, mask}});
+            },
+            [&] {
+                return command(TOV_VLAN_PORTTRUNKALLOWEDVLAN_SET, Argument{.allowed = {lport, mask}});
+            },
+            [&] { return on ? kel_vlan_gvrpVlan_create(vid, "") : kel_vlan_gvrpVlan_destroy(vid); },
+            [&] { return (on ? kel_vlan_portGvrpVlan_add : kel_vlan_portGvrpVlan_del)(lport, vid); },
+            [&] { return (on ? kel_vlan_hostAuthorVlan_add : kel_vlan_hostAuthorVlan_del)(lport, vid); },
+            [&] { return kel_vlan_portAuthorVlan_set(lport, kind ? 0 : vid); },
+            [&] { return kel_vlan_portGuestVlanActive_set(lport, on); },
+            [&] { return kel_vlan_portVoiceVlanActive_set(lport, on); },
+            [&] {
+                return trunk_command(TOV_TRUNK_STATICGROUP_SET, 0, on ? ports({1, 27}) : ports({1}));
+            },
+        };
+
+        changes[random() % std::size(changes)]();
+    }
+
+    static void expect_chip_to_hold_the_operational_view()
+    {
+        sys_logic_portmask_t members;
+        kel_trunk_member_get(0, &members);
+
+        for (u32 lport : {0, 1, 2, 27}) {
+            u32 owner = members.test(lport) ? trunk(0) : lport;
+            auto column = ask(TOV_VLAN_PORTOPERVLANMEMBER_GET, Argument{.port = {owner}}).portVlans.vlans;
+
+            for (u32 vid : VIDS) {
+                SCOPED_TRACE(testing::Message() << "port " << lport << ", VLAN " << vid);
+                kel_vlan_operEntry_t entry = oper_entry(vid);
+
+                EXPECT_EQ(sim_vlan_table[vid].exists, entry.type != KEL_VLAN_TYPE_NONE);
+                EXPECT_EQ(sim_vlan_table[vid].member.test(chip_port(lport)), entry.lpmMember.test(owner));
+                EXPECT_EQ(sim_vlan_table[vid].untag.test(chip_port(lport)), entry.lpmUntag.test(owner));
+                EXPECT_EQ(column.member.test(vid), entry.lpmMember.test(owner));
+                EXPECT_EQ(column.untag.test(vid), entry.lpmUntag.test(owner));
+            }
+            // A port that leaves a trunk gets its administrative PVID, whichever is in force.
+            if (lport != 27) {
+                EXPECT_EQ(chip_pvid(lport), get(TOV_VLAN_PORTOPERPVID_GET, owner)) << lport;
+            }
+        }
+    }
+};
+
+TEST_F(VlanAtRandom, ChipHoldsTheOperationalViewAfterEveryChange)
+{
+    std::mt19937 random(1);
+
+    for (u32 step = 0; step < 1500 && !HasFailure(); step++) {
+        SCOPED_TRACE(step);
+        change(random);
+        expect_chip_to_hold_the_operational_view();
+    }
+}
+
+TEST_F(VlanAtRandom, ChipHoldsTheOperationalViewAfterConcurrentChanges)
+{
+    auto changer = [](u32 seed) {
+        return [random = std::mt19937(seed)]() mutable {
+            for (u32 step = 0; step < 500; step++)
+                change(random);
+        };
+    };
+    auto reader = [] {
+        for (u32 step = 0; step < 2000; step++) {
+            EXPECT_EQ(oper_entry(1).type, KEL_VLAN_TYPE_DEFAULT);
+            EXPECT_TRUE(oper_entry(1).lpmMember.test(9));
+            EXPECT_NE(get(TOV_VLAN_PORTOPERPVID_GET, 0), 0);
+        }
+    };
+
+    os_host::run_in_parallel({changer(1), changer(2), changer(3), reader});
+    expect_chip_to_hold_the_operational_view();
+}
+
+} // namespace
