@@ -4,6 +4,7 @@
 #include "plat/common/sys.h"
 #include "plat/common/sys_features.h"
 #include "plat/common/sys_notifier.h"
+#include "plat/kel/acl/rsvd/kel_acl_rsv.h"
 #include "plat/kel/auth/kel_auth.h"
 #include "plat/kel/l2/kel_l2.h"
 #include "plat/kel/optical/kel_optical.h"
@@ -49,6 +50,11 @@ PENDING(kel_acl_block_proc_dump, seq_file *)
 PENDING(kel_acl_range_proc_dump, seq_file *)
 PENDING(kel_acl_meter_proc_dump, seq_file *)
 PENDING(kel_acl_proto_proc_dump, seq_file *)
+
+// reserved rules
+PENDING_STEP(kel_acl_rsv_init)
+[[gnu::weak]] sys_err_t kel_acl_rsv_ruleEnable_set(u32, u32) { return SYS_ERR_OK; }
+[[gnu::weak]] sys_err_t kel_acl_rsv_rule_update(u32, const kel_acl_rsv_key_t *, const kel_acl_entryAction_t *, const kel_acl_entryAction_t *) { return SYS_ERR_OK; }
 
 // user and management ACLs
 PENDING_STEP(tov_acl_init)
