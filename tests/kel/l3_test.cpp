@@ -148,8 +148,8 @@ TEST_P(L3Traffic, OnlyTheManagementVlanReachesTheStack)
         u32 forwardVid;
         bool delivered;
     } cases[] = {
-        {25, {}, 0, true},    {1, {}, 0, false},   {1, {120}, 0, true},    {25, {130}, 0, false},
-        {25, {0}, 0, true},   {1, {}, 120, true},  {1, {120}, 130, false},
+        {25, {}, 0, true},  {1, {}, 0, false},  {1, {120}, 0, true},    {25, {130}, 0, false},
+        {25, {0}, 0, true}, {1, {}, 120, true}, {1, {120}, 130, false},
     };
 
     mgmt_vlan(120);
@@ -255,10 +255,8 @@ TEST_P(L3Jut, ChipInterfaceFollowsTheManagementVlanOrNothingMoves)
         u32 vid;
         std::vector<u32> inChip;
     } steps[] = {
-        {"qon_l3_intf_destroy", 9, 120, 120, {120}},
-        {"qon_l3_intf_destroy", 10, 130, 120, {120}},
-        {"qon_l3_intf_create", 1, 1, 120, {120}},
-        {"qon_l3_intf_create", 2, 130, 120, {}},
+        {"qon_l3_intf_destroy", 9, 120, 120, {120}}, {"qon_l3_intf_destroy", 10, 130, 120, {120}},
+        {"qon_l3_intf_create", 1, 1, 120, {120}},    {"qon_l3_intf_create", 2, 130, 120, {}},
         {"qon_l3_intf_destroy", 0, 1, 1, {1}}, // the old one is gone already
     };
 

@@ -69,7 +69,8 @@ TEST_P(NicTx, EachFilterNarrowsThePortsInItsOwnWay)
     } cases[] = {
         {KEL_NIC_TX_FILTER_NONE, VID, chip_ports({2, 5, 7, 25})},
         {KEL_NIC_TX_FILTER_TRUNK, VID, chip_ports({2, 4, 7, 25})},
-        {KEL_NIC_TX_FILTER_STP | KEL_NIC_TX_FILTER_TRUNK, VID, jut() ? chip_ports({2, 4, 7, 25}) : chip_ports({4, 7, 25})},
+        {KEL_NIC_TX_FILTER_STP | KEL_NIC_TX_FILTER_TRUNK, VID,
+         jut() ? chip_ports({2, 4, 7, 25}) : chip_ports({4, 7, 25})},
         {KEL_NIC_TX_FILTER_VLAN, VID, chip_ports({2})},
         {KEL_NIC_TX_FILTER_VLAN, 0, chip_ports({2, 7, 25})}, // the default VLAN
     };

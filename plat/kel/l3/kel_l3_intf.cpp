@@ -22,7 +22,7 @@ sys_err_t _kel_l3_vlanEvent_handler(u32 event, void *data)
     u32 oldVid = sys_read_once(g_l3DbIntfMgmt->vid);
     u32 newVid = static_cast<const kel_vlan_event_t *>(data)->vid;
 
-    KEL_L3_INFO("MGMT VLAN old %u new %u\n", oldVid, newVid);
+    KEL_L3_INFO("[L3 INTF] MGMT VLAN old %u new %u\n", oldVid, newVid);
     if (newVid == oldVid)
         return SYS_ERR_OK;
     if (kel_chip_is_jut())
@@ -86,7 +86,7 @@ void _kel_l3_ipv4_announce(const sys_l3_ipv4_t &ipv4)
 
     data.ipv4 = ipv4;
     sys_notifier_event_dispatcher(SYS_NT_L3, SYS_NT_L3_MGMT_IP_CHG, &data);
-    KEL_L3_INFO("Notify MGMT IPv4 change to %u.%u.%u.%u/%d\n", KEL_L3_OCTETS(ipv4.address), ipv4.prefix);
+    KEL_L3_INFO("[L3 INTF] Notify MGMT IPv4 change to %u.%u.%u.%u/%d\n", KEL_L3_OCTETS(ipv4.address), ipv4.prefix);
 }
 
 void _kel_l3_ipv6_announce(u32 event, const sys_l3_ipv6_t &ipv6)
@@ -96,9 +96,10 @@ void _kel_l3_ipv6_announce(u32 event, const sys_l3_ipv6_t &ipv6)
 
     data.ipv6 = ipv6;
     sys_notifier_event_dispatcher(SYS_NT_L3, event, &data);
-    KEL_L3_INFO("Notify MGMT IPv6 %s %02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x/%d\n",
-                event == SYS_NT_L3_MGMT_IPV6_ADD ? "add" : "del", a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8],
-                a[9], a[10], a[11], a[12], a[13], a[14], a[15], ipv6.prefix);
+    KEL_L3_INFO(
+        "[L3 INTF] Notify MGMT IPv6 %s %02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x/%d\n",
+        event == SYS_NT_L3_MGMT_IPV6_ADD ? "add" : "del", a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9],
+        a[10], a[11], a[12], a[13], a[14], a[15], ipv6.prefix);
 }
 
 sys_err_t _kel_l3_address_announce(u32 event, const sys_l3_intfId_t &intf, u32 type, const kel_l3_intfIp_t &ip)

@@ -4,7 +4,7 @@
 #include "plat/common/sys_l3.h"
 #include "plat/kel/l3/kel_l3.h"
 
-#define KEL_L3_INFO(...) SYS_DBG(SYS_COMP_L3, SYS_DBG_INFO, "[L3 INTF] " __VA_ARGS__)
+#define KEL_L3_INFO(...) SYS_DBG(SYS_COMP_L3, SYS_DBG_INFO, __VA_ARGS__)
 
 // The arguments of "%u.%u.%u.%u".
 #define KEL_L3_OCTETS(ipv4) (ipv4) >> 24, u8((ipv4) >> 16), u8((ipv4) >> 8), u8(ipv4)

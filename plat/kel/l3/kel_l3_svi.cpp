@@ -135,7 +135,7 @@ sys_err_t kel_l3_intfGratuitousArp_send(const sys_l3_intfId_t *intf)
     kel_nic_pkt_append(packet, &frame, sizeof(frame));
     SYS_ERR_CHK(_kel_l3_sviPkt_tx(packet, intf, nullptr, nullptr));
 
-    KEL_L3_INFO("Send Gratuitous ARP to intf %u_%u %u.%u.%u.%u\n", intf->type, intf->id,
+    KEL_L3_INFO("[L3 INTF] Send Gratuitous ARP to intf %u_%u %u.%u.%u.%u\n", intf->type, intf->id,
                 KEL_L3_OCTETS(admin.ipv4Address));
     return SYS_ERR_OK;
 }

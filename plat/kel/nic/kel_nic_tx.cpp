@@ -239,7 +239,10 @@ sys_err_t _kel_nic_lookup_send(kel_nic_pkt_guard &packet, u32 vid, kel_nic_compl
         kel_nic_pkt_guard copy;
 
         SYS_ERR_HDL(_kel_nic_frame_copy(copy, packet.get(), 0, vid));
-        return _kel_nic_driver_tx(copy, done);
+        sys_err_t err = _kel_nic_driver_tx(copy, done);
+        if (err != SYS_ERR_OK && kel_nic_pkt_free(copy.release()) != SYS_ERR_OK)
+            KEL_NIC_ERROR("clone pkt free falied!\n");
+        return err;
     }
     if (kel_chip_is_jut()) {
         packet->hasTxTag = true;
