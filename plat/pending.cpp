@@ -4,6 +4,7 @@
 #include "plat/common/sys.h"
 #include "plat/common/sys_features.h"
 #include "plat/common/sys_notifier.h"
+#include "plat/kel/acl/kel_acl_private.h"
 #include "plat/kel/acl/rsvd/kel_acl_rsv.h"
 #include "plat/kel/auth/kel_auth.h"
 #include "plat/kel/l2/kel_l2.h"
@@ -42,14 +43,8 @@ PENDING_STEP(tov_dos_init)
 PENDING(kel_psecure_proc_dump, seq_file *)
 PENDING(kel_dos_proc_dump, seq_file *)
 
-// ACL engine
-PENDING_STEP(kel_acl_init)
-PENDING(kel_acl_tmpl_proc_dump, seq_file *)
-PENDING(kel_acl_entry_proc_dump, seq_file *)
-PENDING(kel_acl_block_proc_dump, seq_file *)
-PENDING(kel_acl_range_proc_dump, seq_file *)
-PENDING(kel_acl_meter_proc_dump, seq_file *)
-PENDING(kel_acl_proto_proc_dump, seq_file *)
+// ACL engine of bruna
+[[gnu::weak]] extern const kel_acl_mapper_t _acl_jut_mapper = {[]() -> sys_err_t { return SYS_ERR_OK; }};
 
 // reserved rules
 PENDING_STEP(kel_acl_rsv_init)

@@ -12,15 +12,6 @@ int kel_stp_proc_dump(seq_file *file);
 int kel_psecure_proc_dump(seq_file *file);
 int kel_dos_proc_dump(seq_file *file);
 
-// ACL engine
-sys_err_t kel_acl_init();
-int kel_acl_tmpl_proc_dump(seq_file *file);
-int kel_acl_entry_proc_dump(seq_file *file);
-int kel_acl_block_proc_dump(seq_file *file);
-int kel_acl_range_proc_dump(seq_file *file);
-int kel_acl_meter_proc_dump(seq_file *file);
-int kel_acl_proto_proc_dump(seq_file *file);
-
 // QoS and rates
 int kel_qos_proc_dump(seq_file *file);
 int kel_rate_stormProc_dump(seq_file *file);

@@ -116,8 +116,9 @@ struct kel_acl_usrTmplte_t {
 };
 
 struct kel_acl_db_t {
-    kel_acl_cb_t cb[KEL_ACL_PROTO_END]; // written without the mutex
+    kel_acl_cb_t cb[KEL_ACL_PROTO_END]; // written without the mutex: read it with _kel_acl_cb_ret
     i32 mcastFwdIdx[ACL_FLOOD_END];     // read without the mutex
+    i32 mcastFwdHeld[ACL_FLOOD_END];    // the same from its allocation on, while its ports may be unwritten
     u32 totalEntry;
     u32 maxBlock;
     u32 tmplteMax;
@@ -137,7 +138,8 @@ struct kel_acl_db_t {
     kel_acl_logBlk_t logBlk[ACL_LOG_BLKS];
     u32 logBlkMax;
     u32 logBlkEntryMax;
-    u32 cuteline; // hov: the first block of the egress phase
+    u32 cuteline;                                     // hov: the first block of the egress phase
+    sys_bitset<ACL_BLKS> blkGrp[QON_BLOCK_GROUP_END]; // hov: the blocks at which the chip has a chain of each type
     qon_acl_meterBurst_t meterBurst[QON_METER_MODE_END];
     sys_bitset<ACL_METERS> rateIdMap; // hov
     u32 rateMeter[ACL_METERS];        // hov: the meter behind each rate id
@@ -161,6 +163,8 @@ struct kel_acl_protoInfo_t {
 
     u32 hwIdx(u32 blk, u32 index) const { return (blk - blkMin) * ACL_BLK_SIZE + index; }
     u32 blk(u32 hwIdx) const { return blkMin + hwIdx / ACL_BLK_SIZE; }
+    // The chip entry of an entry that lies in one block of its group and uses one of that block's selectors.
+    static u32 part(u32 hwIdx, u32 groupBlk, u32 selector = 0) { return hwIdx + groupBlk * ACL_BLK_SIZE + selector; }
 };
 
 struct kel_acl_mapper_t {
@@ -221,19 +225,34 @@ inline const char *_kel_acl_text_ret(std::span<const char *const> table, u32 row
     return row < table.size() ? table[row] : table.back();
 }
 
-// ---- Start (kel_acl.cpp); no lock
+// The number that the chip has for a template, when the user templates lie in the order of their ids.
+inline u32 _kel_acl_chipTemplate_ret(u32 id)
+{
+    return id < ACL_TMPL_USER_FIRST ? id : id - ACL_TMPL_USER_FIRST + ACL_TMPL_FIXED;
+}
+
+// ---- Start (kel_acl_init.cpp); no lock
 
 // Reads the chip's capacities into the database and marks every block, meter block and flood index as free.
 sys_err_t _kel_acl_capacity_init();
 // Reads one fixed template from the chip into g_acl_templatePreDef.
 sys_err_t _kel_acl_templatePreDef_read(u32 id);
 
-// ---- The frame of an operation
+// ---- The frame of an operation (kel_acl.cpp)
 
 inline bool _kel_acl_ready()
 {
     return sys_read_published(g_acl_init) == 1;
 }
+
+#define ACL_READY_CHK()            \
+    do {                           \
+        if (!_kel_acl_ready())     \
+            return SYS_ERR_FAILED; \
+    } while (0)
+
+// No lock.
+kel_acl_cb_t _kel_acl_cb_ret(u32 proto);
 
 // No lock. Checks that the engine is ready, the protocol is known and no pointer is null.
 sys_err_t _kel_acl_args_chk(u32 proto, std::initializer_list<const void *> pointers,
@@ -297,6 +316,24 @@ sys_err_t _kel_acl_freeSlot_get(const kel_acl_protoInfo_t &info, const kel_acl_g
 // Null when the protocol has no entry with the key.
 kel_acl_entry_t *_kel_acl_entry_lookup(u32 proto, const kel_acl_entryKey_t *key);
 
+// No lock. Runs `work(info, entry)` under g_acl_sem on the entry with the key, or `missing()` when there is none.
+template <typename Work, typename Missing>
+sys_err_t _kel_acl_on_entry(u32 proto, const kel_acl_entryKey_t *key, Work work, Missing missing,
+                            sys_site_t site = sys_site_t::here())
+{
+    return _kel_acl_locked(
+        [&]() -> sys_err_t {
+            kel_acl_entry_t *entry = _kel_acl_entry_lookup(proto, key);
+            return entry ? sys_err_t(work(_kel_acl_protoInfo_ret(proto), entry)) : sys_err_t(missing());
+        },
+        site);
+}
+
+inline sys_err_t _kel_acl_notFound_ret()
+{
+    return SYS_ERR_ENTRY_NOT_FOUND;
+}
+
 // Copies a record into the slot of its hardware index; a slot that was free counts as used from now on.
 void _kel_acl_entry_add(const kel_acl_protoInfo_t &info, const kel_acl_entry_t &entry);
 // Frees a stored record's slot.
@@ -312,6 +349,7 @@ sys_err_t _kel_acl_typeEntry_integrate(const kel_acl_protoInfo_t &info);
 // ---- Match fields of both families (kel_acl_field.cpp)
 
 // Writes the selected fields, and makes those that the entry had and that are not selected match anything.
+// A record that the protocol cannot match changes nothing. Both join and label rules that are new or were cleared.
 sys_err_t _kel_acl_entryField_set(const kel_acl_protoInfo_t &info, kel_acl_entry_t *entry,
                                   const kel_acl_entryField_t *fields);
 sys_err_t _kel_acl_entrySpm_write(const kel_acl_protoInfo_t &info, kel_acl_entry_t *entry,
@@ -323,6 +361,9 @@ sys_err_t _kel_acl_entrySpm_write(const kel_acl_protoInfo_t &info, kel_acl_entry
 // nothing is held; the caller still has to compact the protocol.
 sys_err_t _kel_acl_entry_set(const kel_acl_protoInfo_t &info, kel_acl_entry_t *entry,
                              const kel_acl_entryField_t *fields, u32 enable);
+// The add of a key that exists: new fields, action and enable in the same slot.
+sys_err_t _kel_acl_entry_rewrite(const kel_acl_protoInfo_t &info, kel_acl_entry_t *entry,
+                                 const kel_acl_entryAction_t &action, const kel_acl_entryField_t *fields, u32 enable);
 // Gives a stored entry a new action and gives back the old one's meter. After a failure the old action holds.
 sys_err_t _kel_acl_entryAction_replace(const kel_acl_protoInfo_t &info, kel_acl_entry_t *entry,
                                        const kel_acl_entryAction_t &action);
@@ -343,6 +384,8 @@ sys_err_t _kel_acl_any_entryAction_get(u32 proto, const kel_acl_entryKey_t *key,
 
 // Allocates a flood index for all front ports, unless it exists. Needs no lock during start.
 sys_err_t _kel_acl_floodIdx_take(kel_acl_flood_t flood);
+// Sets what the families write alike: mirror, meter, priority and the two VLAN ids. The meter has been taken.
+void _kel_acl_commonAction_fill(const kel_acl_entryAction_t &action, qon_acl_action_t *chip);
 // Sets `tag` of the chip's action from the four tagging flags.
 void _kel_acl_tagAction_fill(const kel_acl_entryAction_t &action, qon_acl_action_t *chip);
 
@@ -369,3 +412,13 @@ inline std::span<kel_acl_meterEntry_t> _kel_acl_meters_ret(u32 meterBlk)
 
 // Whether a meter block has an unused meter; `meterIdx` then gets the first one's id.
 bool _kel_acl_meterFree_find(u32 meterBlk, u32 *meterIdx);
+
+// ---- Views (kel_acl_proc.cpp)
+
+struct kel_acl_burstSize_t {
+    const char *name;
+    u32 qon_acl_meterBurst_t::*size;
+};
+
+// The burst sizes that the chip's meters have: none on bruna.
+std::span<const kel_acl_burstSize_t> _kel_acl_burstSizes_ret();

@@ -3,6 +3,7 @@
 #include "plat/common/sys.h"
 #include "plat/common/sys_notifier.h"
 #include "plat/common/sys_proc.h"
+#include "plat/kel/acl/kel_acl.h"
 #include "plat/kel/dns/kel_dns.h"
 #include "plat/kel/optical/kel_optical.h"
 #include "plat/kel/switch/kel_switch.h"

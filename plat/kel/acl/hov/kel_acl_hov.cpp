@@ -1,0 +1,287 @@
+// vardo and selko: the start, the placement of entries, and the ops table.
+#include "plat/kel/acl/hov/kel_acl_hov.h"
+
+#include "plat/common/sys_log.h"
+
+namespace {
+
+constexpr u32 SELKO_INGRESS_BLKS = 16;
+constexpr u32 SELKO_LOG_BLK_SIZE = 128;
+// The field of selko's MAC template that holds the tag of the engine's choice.
+constexpr u32 SELKO_TAG_FIELD = 2;
+
+// ---- Start
+
+sys_err_t _kel_acl_hov_counts_init()
+{
+    bool vardo = kel_chip_is_vardo();
+
+    SYS_ERR_CHK(_kel_acl_capacity_init());
+    g_acl_db.cuteline = vardo ? g_acl_db.maxBlock : SELKO_INGRESS_BLKS;
+    g_acl_db.logBlkMax = vardo ? 1 : ACL_LOG_BLKS;
+    g_acl_db.logBlkEntryMax = vardo ? ACL_LOG_BLK_SIZE : SELKO_LOG_BLK_SIZE;
+    SYS_PARAM_CHK(g_acl_db.cuteline > g_acl_db.maxBlock, SYS_ERR_OUT_OF_RANGE);
+    return SYS_ERR_OK;
+}
+
+sys_err_t _kel_acl_hov_templates_init()
+{
+    for (u32 id = 0; id < ACL_TMPL_FIXED; id++)
+        SYS_ERR_CHK(_kel_acl_templatePreDef_read(id));
+    for (kel_acl_usrTmplte_t &row : g_acl_db.usrTmplte)
+        row.id = ACL_TMPL_NONE;
+
+    if (kel_chip_is_selko()) {
+        g_acl_templatePreDef[ACL_TMPL_MAC].fields.field[SELKO_TAG_FIELD] = QON_TMPL_OTAG;
+        SYS_ERR_XLATE_CHK(qon_acl_partition_set(SYS_UNIT, g_acl_db.cuteline));
+        SYS_ERR_XLATE_CHK(qon_acl_templateFieldIntentVlanTag_set(SYS_UNIT, QON_PIE_VLAN_OUTER));
+    }
+    return SYS_ERR_OK;
+}
+
+sys_err_t _kel_acl_hov_init()
+{
+    SYS_ERR_CHK(_kel_acl_hov_counts_init());
+    for (u32 blk = 0; blk < g_acl_db.maxBlock; blk++) {
+        SYS_ERR_XLATE_CHK(qon_acl_blockPwrEnable_set(SYS_UNIT, blk, SYS_ENABLED));
+        SYS_ERR_XLATE_CHK(qon_pie_blockLookupEnable_set(SYS_UNIT, blk, SYS_ENABLED));
+    }
+    SYS_ERR_CHK(_kel_acl_hov_templates_init());
+    SYS_ERR_CHK(_kel_acl_hov_meters_init());
+
+    ACL_TRACE("Total Phy Block: %u Total Entries: %u Entries Per Block %u", g_acl_db.maxBlock, g_acl_db.totalEntry,
+              ACL_BLK_SIZE);
+    ACL_TRACE("Total meter block %u, entries per block %u", g_acl_db.meterBlkMax, g_acl_db.meterBlkEntryMax);
+    sys_publish(g_acl_init, 1);
+    return SYS_ERR_OK;
+}
+
+sys_err_t _kel_acl_hov_protoInfo_get(u32 proto, kel_acl_protoInfo_t *info)
+{
+    SYS_PARAM_CHK(proto >= KEL_ACL_PROTO_END, SYS_ERR_INPUT);
+    SYS_NULL_CHK(info);
+
+    switch (g_acl_db.proto[proto].phase) {
+    case QON_PHASE_HOV_INGRESS:
+        return _kel_acl_protoInfo_fill(proto, 0, g_acl_db.cuteline - 1, info);
+    case QON_PHASE_HOV_EGRESS:
+        return _kel_acl_protoInfo_fill(proto, g_acl_db.cuteline, g_acl_db.maxBlock - 1, info);
+    default:
+        ACL_TRACE("phase is incorrect");
+        return SYS_ERR_ACL_PHASE;
+    }
+}
+
+// ---- Placement
+
+// An entry is only put before a stored one if the block into which a meter would come can still give one.
+bool _kel_acl_meters_allow(const kel_acl_entry_t &entry, u32 freeBlk, const kel_acl_entry_t &stored, u32 storedBlk)
+{
+    u32 meterIdx;
+
+    if (stored.action.has(KEL_ACL_ACTION_RATE_LIMIT))
+        return _kel_acl_meterBlkFreeEntry_get(freeBlk, &meterIdx) == SYS_ERR_OK;
+    if (entry.action.has(KEL_ACL_ACTION_RATE_LIMIT))
+        return _kel_acl_meterBlkFreeEntry_get(storedBlk, &meterIdx) == SYS_ERR_OK;
+    return true;
+}
+
+// The position that the new entry is to have, once the entries between it and the free one have moved.
+u32 _kel_acl_entryPrio_check(const kel_acl_protoInfo_t &info, const kel_acl_groups_t &groups,
+                             const kel_acl_entry_t &entry, u32 hole)
+{
+    auto prio_cmp = _kel_acl_cb_ret(info.proto).prio_cmp;
+    u32 last = groups.end();
+
+    if (!prio_cmp)
+        return hole;
+
+    for (u32 at = 0; at < groups.end(); at += info.entryNum) {
+        const kel_acl_entry_t &stored = groups.slot(at);
+
+        if (!stored.valid)
+            continue;
+        if (prio_cmp(&entry, &stored) > 0 && _kel_acl_meters_allow(entry, groups.blkAt(hole), stored, groups.blkAt(at)))
+            return at < hole ? at : at - info.entryNum;
+        last = at;
+    }
+
+    if (last < groups.end() && hole < last)
+        return last;
+    if (last == groups.end())
+        ACL_TRACE("cmp entry is null");
+    else
+        ACL_TRACE("No less prio entry");
+    return hole;
+}
+
+// Frees the new entry's slot, using up a free one of block `blk`, and sets its `hwIdx`.
+sys_err_t _kel_acl_entryIdx_lookup(const kel_acl_protoInfo_t &info, kel_acl_entry_t *entry, u32 blk)
+{
+    kel_acl_groups_t groups = _kel_acl_groups_ret(info);
+    u32 hole;
+
+    SYS_ERR_CHK(_kel_acl_freeSlot_get(info, groups, blk, &hole));
+    u32 target = _kel_acl_entryPrio_check(info, groups, *entry, hole);
+    entry->hwIdx = groups.hwIdx(info, target);
+
+    ACL_TRACE("dst:%d src:%d", entry->hwIdx, groups.hwIdx(info, hole));
+    SYS_ERR_CHK(_kel_acl_hole_move(info, groups, hole, target));
+    ACL_TRACE("entry id %d", entry->hwIdx);
+    return SYS_ERR_OK;
+}
+
+sys_err_t _kel_acl_entry_insert(const kel_acl_protoInfo_t &info, kel_acl_entry_t entry,
+                                const kel_acl_entryField_t *fields, u32 enable)
+{
+    sys_scope_exit giveBack([&] { SYS_ERR_NORET(_kel_acl_type_integrate(info)); });
+    u32 blk;
+
+    SYS_ERR_HDL(_kel_acl_blk_lookup(info, &blk));
+    SYS_ERR_HDL(_kel_acl_entryIdx_lookup(info, &entry, blk));
+    SYS_ERR_HDL(_kel_acl_entry_set(info, &entry, fields, enable));
+    giveBack.dismiss();
+    return SYS_ERR_OK;
+}
+
+// ---- The slots
+
+// The start of a slot that refuses a protocol which the chip does not have.
+sys_err_t _kel_acl_hov_args_chk(u32 proto, std::initializer_list<const void *> pointers,
+                                sys_site_t site = sys_site_t::here())
+{
+    kel_acl_protoInfo_t info;
+
+    if (sys_err_t err = _kel_acl_args_chk(proto, pointers, site))
+        return err;
+    return _kel_acl_hov_protoInfo_get(proto, &info);
+}
+
+sys_err_t _kel_acl_hov_entry_add(u32 proto, const kel_acl_entryKey_t *key, const kel_acl_entryAction_t *action,
+                                 const kel_acl_entryField_t *fields, u32 enable)
+{
+    ACL_TRACE("blk type:%d", proto);
+    SYS_ERR_CHK(_kel_acl_hov_args_chk(proto, {fields, key, action}));
+
+    auto rewrite = [&](auto info, auto *entry) { return _kel_acl_entry_rewrite(info, entry, *action, fields, enable); };
+    auto insert = [&] {
+        return _kel_acl_entry_insert(_kel_acl_protoInfo_ret(proto), {.proto = proto, .key = *key, .action = *action},
+                                     fields, enable);
+    };
+    sys_err_t err = _kel_acl_on_entry(proto, key, rewrite, insert);
+
+    if (err == SYS_ERR_ACL_BLOCK_FULL)
+        SYS_LOG(SYS_LOG_ACLMGR_TCAM_FULL);
+    return err;
+}
+
+sys_err_t _kel_acl_stored_del(const kel_acl_protoInfo_t &info, kel_acl_entry_t *entry)
+{
+    SYS_ERR_HDL(_kel_acl_entry_erase(info, entry));
+    // The entry is gone whatever happens here, and the next delete tries again.
+    SYS_ERR_NORET(_kel_acl_type_integrate(info));
+    return SYS_ERR_OK;
+}
+
+sys_err_t _kel_acl_missing_del()
+{
+    ACL_TRACE("entry not find");
+    return SYS_ERR_OK;
+}
+
+sys_err_t _kel_acl_hov_entry_del(u32 proto, const kel_acl_entryKey_t *key)
+{
+    SYS_ERR_CHK(_kel_acl_hov_args_chk(proto, {key}));
+    return _kel_acl_on_entry(proto, key, _kel_acl_stored_del, _kel_acl_missing_del);
+}
+
+sys_err_t _kel_acl_stored_clr(const kel_acl_protoInfo_t &info, kel_acl_entry_t *entry)
+{
+    ACL_TRACE("entry find");
+    return _kel_acl_entryRules_clear(info, entry);
+}
+
+sys_err_t _kel_acl_hov_entry_clr(u32 proto, const kel_acl_entryKey_t *key)
+{
+    ACL_TRACE("blk type:%d", proto);
+    SYS_ERR_CHK(_kel_acl_hov_args_chk(proto, {key}));
+    return _kel_acl_on_entry(proto, key, _kel_acl_stored_clr, [] { return SYS_ERR_OK; });
+}
+
+sys_err_t _kel_acl_storedAction_set(const kel_acl_protoInfo_t &info, kel_acl_entry_t *entry,
+                                    kel_acl_entryAction_t *action)
+{
+    if (info.proto == KEL_ACL_PROTO_RSV) {
+        action->logIdx = entry->action.logIdx;
+        action->actionMask |= KEL_ACL_ACTION_LOG_COUNTER;
+    }
+    SYS_ERR_HDL(_kel_acl_entryAction_replace(info, entry, *action));
+    if (info.proto == KEL_ACL_PROTO_RSV)
+        action->rateIdx = entry->action.rateIdx;
+    return SYS_ERR_OK;
+}
+
+sys_err_t _kel_acl_missingAction_set(u32 proto)
+{
+    ACL_ERROR("blkType %d entry isn't exist", proto);
+    return SYS_ERR_ENTRY_NOT_FOUND;
+}
+
+sys_err_t _kel_acl_hov_entryAction_set(u32 proto, const kel_acl_entryKey_t *key, kel_acl_entryAction_t *action)
+{
+    ACL_ARGS_CHK(proto, key, action);
+
+    auto replace = [&](auto info, auto *entry) { return _kel_acl_storedAction_set(info, entry, action); };
+    return _kel_acl_on_entry(proto, key, replace, [&] { return _kel_acl_missingAction_set(proto); });
+}
+
+// Makes the chip SDK call `call(log counter)` for the entry with the key.
+template <typename Call> sys_err_t _kel_acl_on_counter(u32 proto, const kel_acl_entryKey_t *key, Call call)
+{
+    auto work = [&](auto, const kel_acl_entry_t *entry) -> sys_err_t {
+        if (!entry->logTaken || !entry->action.has(KEL_ACL_ACTION_LOG_COUNTER))
+            return SYS_ERR_FAILED;
+        return sys_errXlate_ret(call(entry->action.logIdx));
+    };
+    return _kel_acl_on_entry(proto, key, work, _kel_acl_notFound_ret);
+}
+
+sys_err_t _kel_acl_hov_entryCounter_get(u32 proto, const kel_acl_entryKey_t *key, u64 *packets)
+{
+    SYS_ERR_CHK(_kel_acl_hov_args_chk(proto, {key, packets}));
+
+    return _kel_acl_on_counter(proto, key, [&](u32 logIdx) {
+        u32 count = 0;
+        qon_err_t result = qon_acl_statPktCnt_get(SYS_UNIT, logIdx, &count);
+
+        *packets = count;
+        return result;
+    });
+}
+
+sys_err_t _kel_acl_hov_entryCounter_clr(u32 proto, const kel_acl_entryKey_t *key)
+{
+    SYS_ERR_CHK(_kel_acl_hov_args_chk(proto, {key}));
+    return _kel_acl_on_counter(proto, key, [](u32 logIdx) { return qon_acl_statPktCnt_clear(SYS_UNIT, logIdx); });
+}
+
+} // namespace
+
+const kel_acl_mapper_t _acl_hov_mapper = {
+    .init = _kel_acl_hov_init,
+    .protoInfo_get = _kel_acl_hov_protoInfo_get,
+    .entry_add = _kel_acl_hov_entry_add,
+    .entry_get = _kel_acl_any_entry_get,
+    .entry_del = _kel_acl_hov_entry_del,
+    .entry_clr = _kel_acl_hov_entry_clr,
+    .entrySpm_set = _kel_acl_any_entrySpm_set,
+    .entryInfo_set = _kel_acl_any_entryInfo_set,
+    .entryEnable_set = _kel_acl_any_entryEnable_set,
+    .entryAction_set = _kel_acl_hov_entryAction_set,
+    .entryAction_get = _kel_acl_any_entryAction_get,
+    .entryCounter_get = _kel_acl_hov_entryCounter_get,
+    .entryCounter_clr = _kel_acl_hov_entryCounter_clr,
+    .action_write = _kel_acl_hov_action_write,
+    .meter_give = _kel_acl_meterEntry_del,
+    .counter_give = _kel_acl_logEntry_del,
+};
