@@ -43,9 +43,6 @@ PENDING_STEP(tov_dos_init)
 PENDING(kel_psecure_proc_dump, seq_file *)
 PENDING(kel_dos_proc_dump, seq_file *)
 
-// ACL engine of bruna
-[[gnu::weak]] extern const kel_acl_mapper_t _acl_jut_mapper = {[]() -> sys_err_t { return SYS_ERR_OK; }};
-
 // reserved rules
 PENDING_STEP(kel_acl_rsv_init)
 [[gnu::weak]] sys_err_t kel_acl_rsv_ruleEnable_set(u32, u32) { return SYS_ERR_OK; }

@@ -87,6 +87,15 @@ sys_err_t _kel_acl_args_chk(u32 proto, std::initializer_list<const void *> point
     return SYS_ERR_OK;
 }
 
+sys_err_t _kel_acl_geometry_chk(u32 proto, std::initializer_list<const void *> pointers, sys_site_t site)
+{
+    kel_acl_protoInfo_t info;
+
+    if (sys_err_t err = _kel_acl_args_chk(proto, pointers, site))
+        return err;
+    return g_acl_mapper->protoInfo_get(proto, &info);
+}
+
 kel_acl_cb_t _kel_acl_cb_ret(u32 proto)
 {
     const kel_acl_cb_t &cb = g_acl_db.cb[proto];

@@ -105,17 +105,24 @@ sys_err_t _kel_acl_entryEnable_set(const kel_acl_protoInfo_t &info, kel_acl_entr
     return SYS_ERR_OK;
 }
 
+sys_err_t _kel_acl_blkRules_clear(const kel_acl_protoInfo_t &info, kel_acl_entry_t *entry, u32 groupBlk)
+{
+    u32 first = info.part(entry->hwIdx, groupBlk);
+    u32 last = first + info.entryNum - 1;
+    qon_acl_clear_t range{_kel_acl_rule_ret(first), _kel_acl_rule_ret(last)};
+
+    ACL_TRACE("start:%d end:%d", first, last);
+    SYS_ERR_HDL(SYS_ERR_XLATE(qon_acl_rule_del(SYS_UNIT, info.phase, &range)));
+    entry->written.frame = false;
+    return SYS_ERR_OK;
+}
+
 sys_err_t _kel_acl_entryRules_clear(const kel_acl_protoInfo_t &info, kel_acl_entry_t *entry)
 {
-    for (u32 groupBlk = 0; groupBlk < info.blkNum; groupBlk++) {
-        u32 first = info.part(entry->hwIdx, groupBlk);
-        u32 last = first + info.entryNum - 1;
-        qon_acl_clear_t range{_kel_acl_rule_ret(first), _kel_acl_rule_ret(last)};
+    for (u32 groupBlk = 0; groupBlk < info.blkNum; groupBlk++)
+        if (sys_err_t err = _kel_acl_blkRules_clear(info, entry, groupBlk))
+            return err;
 
-        ACL_TRACE("start:%d end:%d", first, last);
-        SYS_ERR_HDL(SYS_ERR_XLATE(qon_acl_rule_del(SYS_UNIT, info.phase, &range)));
-        entry->written.frame = false;
-    }
     entry->written.fields = {};
     return SYS_ERR_OK;
 }

@@ -184,8 +184,13 @@ struct kel_acl_mapper_t {
     sys_err_t (*entryCounter_get)(u32 proto, const kel_acl_entryKey_t *key, u64 *packets);
     sys_err_t (*entryCounter_clr)(u32 proto, const kel_acl_entryKey_t *key);
 
-    // What the shared code asks of the family. `action_write` gets a copy of the record, takes what its action
-    // needs, notes that in the copy and writes the chip's action. When it fails it has taken nothing.
+    // What the shared code asks of the family.
+    sys_err_t (*blk_lookup)(const kel_acl_protoInfo_t &info, u32 *blk); // a group with room, new if need be
+    sys_err_t (*proto_defrag)(const kel_acl_protoInfo_t &info);         // gives back the groups that can be spared
+    // May be null. Whether a new entry may be put before a stored one that it outranks.
+    bool (*may_precede)(const kel_acl_entry_t &entry, u32 freeBlk, const kel_acl_entry_t &stored, u32 storedBlk);
+    // Gets a copy of the record, takes what its action needs, notes that in the copy and writes the chip's
+    // action. When it fails it has taken nothing.
     sys_err_t (*action_write)(kel_acl_entry_t *entry, u32 phase);
     void (*meter_give)(const kel_acl_entry_t *entry);   // for an action with a rate limit
     void (*counter_give)(const kel_acl_entry_t *entry); // for an entry with `logTaken`
@@ -257,6 +262,10 @@ kel_acl_cb_t _kel_acl_cb_ret(u32 proto);
 // No lock. Checks that the engine is ready, the protocol is known and no pointer is null.
 sys_err_t _kel_acl_args_chk(u32 proto, std::initializer_list<const void *> pointers,
                             sys_site_t site = sys_site_t::here());
+
+// No lock. The same, and that the family has a geometry for the protocol.
+sys_err_t _kel_acl_geometry_chk(u32 proto, std::initializer_list<const void *> pointers,
+                                sys_site_t site = sys_site_t::here());
 
 #define ACL_ARGS_CHK(proto, ...)                                      \
     do {                                                              \
@@ -368,6 +377,8 @@ sys_err_t _kel_acl_entry_rewrite(const kel_acl_protoInfo_t &info, kel_acl_entry_
 sys_err_t _kel_acl_entryAction_replace(const kel_acl_protoInfo_t &info, kel_acl_entry_t *entry,
                                        const kel_acl_entryAction_t &action);
 sys_err_t _kel_acl_entryEnable_set(const kel_acl_protoInfo_t &info, kel_acl_entry_t *entry, u32 enable);
+// Clears the entry's chip rules in one block of its group.
+sys_err_t _kel_acl_blkRules_clear(const kel_acl_protoInfo_t &info, kel_acl_entry_t *entry, u32 groupBlk);
 // Clears the entry's chip rules, up to the first failure.
 sys_err_t _kel_acl_entryRules_clear(const kel_acl_protoInfo_t &info, kel_acl_entry_t *entry);
 // Clears the chip rules, gives back what the entry holds and frees its slot. After a failure it is still stored.
@@ -379,6 +390,12 @@ sys_err_t _kel_acl_any_entrySpm_set(u32 proto, const kel_acl_entryKey_t *key, co
 sys_err_t _kel_acl_any_entryInfo_set(u32 proto, const kel_acl_entryKey_t *key, const kel_acl_entryField_t *fields);
 sys_err_t _kel_acl_any_entryEnable_set(u32 proto, const kel_acl_entryKey_t *key, u32 enable);
 sys_err_t _kel_acl_any_entryAction_get(u32 proto, const kel_acl_entryKey_t *key, kel_acl_entryAction_t *action);
+
+// ---- Placement (kel_acl_place.cpp): two more such slots
+
+sys_err_t _kel_acl_any_entry_add(u32 proto, const kel_acl_entryKey_t *key, const kel_acl_entryAction_t *action,
+                                 const kel_acl_entryField_t *fields, u32 enable);
+sys_err_t _kel_acl_any_entry_del(u32 proto, const kel_acl_entryKey_t *key);
 
 // ---- Parts of actions (kel_acl_action.cpp)
 

@@ -1,7 +1,5 @@
-// vardo and selko: the start, the placement of entries, and the ops table.
+// vardo and selko: the start, the operations that differ from those of bruna, and the ops table.
 #include "plat/kel/acl/hov/kel_acl_hov.h"
-
-#include "plat/common/sys_log.h"
 
 namespace {
 
@@ -86,114 +84,7 @@ bool _kel_acl_meters_allow(const kel_acl_entry_t &entry, u32 freeBlk, const kel_
     return true;
 }
 
-// The position that the new entry is to have, once the entries between it and the free one have moved.
-u32 _kel_acl_entryPrio_check(const kel_acl_protoInfo_t &info, const kel_acl_groups_t &groups,
-                             const kel_acl_entry_t &entry, u32 hole)
-{
-    auto prio_cmp = _kel_acl_cb_ret(info.proto).prio_cmp;
-    u32 last = groups.end();
-
-    if (!prio_cmp)
-        return hole;
-
-    for (u32 at = 0; at < groups.end(); at += info.entryNum) {
-        const kel_acl_entry_t &stored = groups.slot(at);
-
-        if (!stored.valid)
-            continue;
-        if (prio_cmp(&entry, &stored) > 0 && _kel_acl_meters_allow(entry, groups.blkAt(hole), stored, groups.blkAt(at)))
-            return at < hole ? at : at - info.entryNum;
-        last = at;
-    }
-
-    if (last < groups.end() && hole < last)
-        return last;
-    if (last == groups.end())
-        ACL_TRACE("cmp entry is null");
-    else
-        ACL_TRACE("No less prio entry");
-    return hole;
-}
-
-// Frees the new entry's slot, using up a free one of block `blk`, and sets its `hwIdx`.
-sys_err_t _kel_acl_entryIdx_lookup(const kel_acl_protoInfo_t &info, kel_acl_entry_t *entry, u32 blk)
-{
-    kel_acl_groups_t groups = _kel_acl_groups_ret(info);
-    u32 hole;
-
-    SYS_ERR_CHK(_kel_acl_freeSlot_get(info, groups, blk, &hole));
-    u32 target = _kel_acl_entryPrio_check(info, groups, *entry, hole);
-    entry->hwIdx = groups.hwIdx(info, target);
-
-    ACL_TRACE("dst:%d src:%d", entry->hwIdx, groups.hwIdx(info, hole));
-    SYS_ERR_CHK(_kel_acl_hole_move(info, groups, hole, target));
-    ACL_TRACE("entry id %d", entry->hwIdx);
-    return SYS_ERR_OK;
-}
-
-sys_err_t _kel_acl_entry_insert(const kel_acl_protoInfo_t &info, kel_acl_entry_t entry,
-                                const kel_acl_entryField_t *fields, u32 enable)
-{
-    sys_scope_exit giveBack([&] { SYS_ERR_NORET(_kel_acl_type_integrate(info)); });
-    u32 blk;
-
-    SYS_ERR_HDL(_kel_acl_blk_lookup(info, &blk));
-    SYS_ERR_HDL(_kel_acl_entryIdx_lookup(info, &entry, blk));
-    SYS_ERR_HDL(_kel_acl_entry_set(info, &entry, fields, enable));
-    giveBack.dismiss();
-    return SYS_ERR_OK;
-}
-
 // ---- The slots
-
-// The start of a slot that refuses a protocol which the chip does not have.
-sys_err_t _kel_acl_hov_args_chk(u32 proto, std::initializer_list<const void *> pointers,
-                                sys_site_t site = sys_site_t::here())
-{
-    kel_acl_protoInfo_t info;
-
-    if (sys_err_t err = _kel_acl_args_chk(proto, pointers, site))
-        return err;
-    return _kel_acl_hov_protoInfo_get(proto, &info);
-}
-
-sys_err_t _kel_acl_hov_entry_add(u32 proto, const kel_acl_entryKey_t *key, const kel_acl_entryAction_t *action,
-                                 const kel_acl_entryField_t *fields, u32 enable)
-{
-    ACL_TRACE("blk type:%d", proto);
-    SYS_ERR_CHK(_kel_acl_hov_args_chk(proto, {fields, key, action}));
-
-    auto rewrite = [&](auto info, auto *entry) { return _kel_acl_entry_rewrite(info, entry, *action, fields, enable); };
-    auto insert = [&] {
-        return _kel_acl_entry_insert(_kel_acl_protoInfo_ret(proto), {.proto = proto, .key = *key, .action = *action},
-                                     fields, enable);
-    };
-    sys_err_t err = _kel_acl_on_entry(proto, key, rewrite, insert);
-
-    if (err == SYS_ERR_ACL_BLOCK_FULL)
-        SYS_LOG(SYS_LOG_ACLMGR_TCAM_FULL);
-    return err;
-}
-
-sys_err_t _kel_acl_stored_del(const kel_acl_protoInfo_t &info, kel_acl_entry_t *entry)
-{
-    SYS_ERR_HDL(_kel_acl_entry_erase(info, entry));
-    // The entry is gone whatever happens here, and the next delete tries again.
-    SYS_ERR_NORET(_kel_acl_type_integrate(info));
-    return SYS_ERR_OK;
-}
-
-sys_err_t _kel_acl_missing_del()
-{
-    ACL_TRACE("entry not find");
-    return SYS_ERR_OK;
-}
-
-sys_err_t _kel_acl_hov_entry_del(u32 proto, const kel_acl_entryKey_t *key)
-{
-    SYS_ERR_CHK(_kel_acl_hov_args_chk(proto, {key}));
-    return _kel_acl_on_entry(proto, key, _kel_acl_stored_del, _kel_acl_missing_del);
-}
 
 sys_err_t _kel_acl_stored_clr(const kel_acl_protoInfo_t &info, kel_acl_entry_t *entry)
 {
@@ -204,7 +95,7 @@ sys_err_t _kel_acl_stored_clr(const kel_acl_protoInfo_t &info, kel_acl_entry_t *
 sys_err_t _kel_acl_hov_entry_clr(u32 proto, const kel_acl_entryKey_t *key)
 {
     ACL_TRACE("blk type:%d", proto);
-    SYS_ERR_CHK(_kel_acl_hov_args_chk(proto, {key}));
+    SYS_ERR_CHK(_kel_acl_geometry_chk(proto, {key}));
     return _kel_acl_on_entry(proto, key, _kel_acl_stored_clr, [] { return SYS_ERR_OK; });
 }
 
@@ -248,7 +139,7 @@ template <typename Call> sys_err_t _kel_acl_on_counter(u32 proto, const kel_acl_
 
 sys_err_t _kel_acl_hov_entryCounter_get(u32 proto, const kel_acl_entryKey_t *key, u64 *packets)
 {
-    SYS_ERR_CHK(_kel_acl_hov_args_chk(proto, {key, packets}));
+    SYS_ERR_CHK(_kel_acl_geometry_chk(proto, {key, packets}));
 
     return _kel_acl_on_counter(proto, key, [&](u32 logIdx) {
         u32 count = 0;
@@ -261,7 +152,7 @@ sys_err_t _kel_acl_hov_entryCounter_get(u32 proto, const kel_acl_entryKey_t *key
 
 sys_err_t _kel_acl_hov_entryCounter_clr(u32 proto, const kel_acl_entryKey_t *key)
 {
-    SYS_ERR_CHK(_kel_acl_hov_args_chk(proto, {key}));
+    SYS_ERR_CHK(_kel_acl_geometry_chk(proto, {key}));
     return _kel_acl_on_counter(proto, key, [](u32 logIdx) { return qon_acl_statPktCnt_clear(SYS_UNIT, logIdx); });
 }
 
@@ -270,9 +161,9 @@ sys_err_t _kel_acl_hov_entryCounter_clr(u32 proto, const kel_acl_entryKey_t *key
 const kel_acl_mapper_t _acl_hov_mapper = {
     .init = _kel_acl_hov_init,
     .protoInfo_get = _kel_acl_hov_protoInfo_get,
-    .entry_add = _kel_acl_hov_entry_add,
+    .entry_add = _kel_acl_any_entry_add,
     .entry_get = _kel_acl_any_entry_get,
-    .entry_del = _kel_acl_hov_entry_del,
+    .entry_del = _kel_acl_any_entry_del,
     .entry_clr = _kel_acl_hov_entry_clr,
     .entrySpm_set = _kel_acl_any_entrySpm_set,
     .entryInfo_set = _kel_acl_any_entryInfo_set,
@@ -281,6 +172,9 @@ const kel_acl_mapper_t _acl_hov_mapper = {
     .entryAction_get = _kel_acl_any_entryAction_get,
     .entryCounter_get = _kel_acl_hov_entryCounter_get,
     .entryCounter_clr = _kel_acl_hov_entryCounter_clr,
+    .blk_lookup = _kel_acl_blk_lookup,
+    .proto_defrag = _kel_acl_type_integrate,
+    .may_precede = _kel_acl_meters_allow,
     .action_write = _kel_acl_hov_action_write,
     .meter_give = _kel_acl_meterEntry_del,
     .counter_give = _kel_acl_logEntry_del,
