@@ -8,7 +8,7 @@ OS_BEGIN_DECLS
 struct file;
 
 // The platform's own values of the open flags.
-extern const int OS_O_RDONLY, OS_O_WRONLY, OS_O_RDWR, OS_O_CREAT, OS_O_TRUNC, OS_O_APPEND;
+extern const int OS_O_RDONLY, OS_O_WRONLY, OS_O_RDWR, OS_O_CREAT, OS_O_TRUNC, OS_O_APPEND, OS_O_SYNC;
 
 // Null on any failure.
 struct file *os_file_open(const char *path, int flags, unsigned short mode);

@@ -8,13 +8,10 @@
 #include "plat/kel/acl/rsvd/kel_acl_rsv.h"
 #include "plat/kel/auth/kel_auth.h"
 #include "plat/kel/l2/kel_l2.h"
-#include "plat/kel/optical/kel_optical.h"
 #include "plat/kel/port/kel_port.h"
 #include "plat/kel/qos/kel_qos.h"
 #include "plat/kel/rate/kel_rate.h"
 #include "plat/kel/stp/kel_stp.h"
-#include "plat/linux/board/fiber/board_fiber.h"
-#include "plat/linux/board/led/board_led.h"
 #include "plat/linux/board/poe/poe.h"
 #include "plat/linux/tov/chip/tov_init.h"
 #include "siblings/qoncore/uart.h"
@@ -70,17 +67,6 @@ PENDING_STEP(tov_ipMcast_init)
 // counters
 PENDING_STEP(kel_mapper_init)
 PENDING_STEP(tov_mib_init)
-
-// board
-PENDING_STEP(tov_board_init)
-PENDING_STEP(board_init)
-PENDING_STEP(tov_optical_init)
-PENDING(board_led_act_set, u32, u32)
-PENDING(board_led_asicPort_set, u32, u32, u32)
-PENDING(board_fiber_detect_10gMedia_set, u32, const board_fiber_10gMediaCfg_t *)
-PENDING(board_fiber_txDis_enable_set, u32, u32)
-PENDING(kel_optical_data_get, u32, u32, u32 *)
-PENDING(kel_optical_proc_dump, seq_file *)
 
 // PoE
 PENDING(drv_uart_baudrate_set, u32, u32)

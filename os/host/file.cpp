@@ -11,7 +11,7 @@
 using namespace os_host;
 
 const int OS_O_RDONLY = O_RDONLY, OS_O_WRONLY = O_WRONLY, OS_O_RDWR = O_RDWR;
-const int OS_O_CREAT = O_CREAT, OS_O_TRUNC = O_TRUNC, OS_O_APPEND = O_APPEND;
+const int OS_O_CREAT = O_CREAT, OS_O_TRUNC = O_TRUNC, OS_O_APPEND = O_APPEND, OS_O_SYNC = O_SYNC;
 
 struct file {
     std::string &content;

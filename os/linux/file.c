@@ -9,6 +9,7 @@ const int OS_O_RDWR = O_RDWR;
 const int OS_O_CREAT = O_CREAT;
 const int OS_O_TRUNC = O_TRUNC;
 const int OS_O_APPEND = O_APPEND;
+const int OS_O_SYNC = O_SYNC;
 
 struct file *os_file_open(const char *path, int flags, unsigned short mode)
 {

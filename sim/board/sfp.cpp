@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "siblings/qon/fiber.h"
 #include "sim/board/i2c.h"
 
 namespace {
@@ -43,6 +44,9 @@ constexpr module_t modules[SIM_SFP_KIND_END] = {
 };
 
 sim_sfp_eeprom_t eeproms[SIM_CAGES];
+
+constexpr sim_limits OFF_AT_RESET{.max = 1, .reset = 1};
+constinit sim_setting<u32, sim_front_port_key> phy_tx_disable{OFF_AT_RESET}, pin_tx_disable{OFF_AT_RESET};
 
 } // namespace
 
@@ -107,4 +111,26 @@ qon_err_t sim_sfp_remove(u32 lport)
     sim_line_drive(SIM_LINE_SFP_PRESENT + cage, false);
     sim_line_drive(SIM_LINE_SFP_SIGNAL + cage, false);
     return QON_ERR_OK;
+}
+
+qon_err_t qon_port_phyFiberTxDis_set(u32 unit, u32 port, u32 disable)
+{
+    return phy_tx_disable.set(unit, port, disable);
+}
+
+qon_err_t qon_port_phyFiberTxDisPin_set(u32 unit, u32 port, u32 disable)
+{
+    return pin_tx_disable.set(unit, port, disable);
+}
+
+bool sim_sfp_transmits_ret(u32 lport)
+{
+    u32 cage = lport - SIM_COPPER_PORTS;
+    os_spin_guard guard(sim_lock);
+
+    if (cage >= SIM_CAGES)
+        return false;
+    if (sim_conf.txDis[cage].kind == BOARD_FIBER_TXDIS_GPIO)
+        return !sim_line_active(SIM_LINE_SFP_TX_DISABLE + cage);
+    return !phy_tx_disable.at(sim_board.ports[lport].chipPort) && !pin_tx_disable.at(sim_board.ports[lport].chipPort);
 }

@@ -22,4 +22,6 @@ qon_err_t sim_sfp_insert(u32 lport, u32 kind);
 qon_err_t sim_sfp_insert_eeprom(u32 lport, const sim_sfp_eeprom_t *eeprom);
 // The signal goes with the module.
 qon_err_t sim_sfp_remove(u32 lport);
+// Whether the cage's transmitter is on.
+bool sim_sfp_transmits_ret(u32 lport);
 }

@@ -68,6 +68,12 @@ qon_err_t gpio_active_set(const board_gpio_t *line, bool active)
     return line ? gpio_data_set(line, line->level(active)) : QON_ERR_FAILED;
 }
 
+void gpio_known_active_set(const board_gpio_t *line, bool active)
+{
+    if (line && line->activeLevel <= 1)
+        gpio_active_set(line, active);
+}
+
 sys_err_t gpio_isr_register(const board_gpio_t *, gpio_isr_cb_t callback)
 {
     SYS_NULL_CHK(callback);

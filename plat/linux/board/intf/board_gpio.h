@@ -23,3 +23,5 @@ qon_err_t gpio_isr_clear(const board_gpio_t *line);
 // A line that cannot be read counts as low.
 u32 gpio_active_ret(const board_gpio_t *line);
 qon_err_t gpio_active_set(const board_gpio_t *line, bool active);
+// The same, except that a line whose active level is neither 0 nor 1 is left alone.
+void gpio_known_active_set(const board_gpio_t *line, bool active);

@@ -1,0 +1,79 @@
+// Which side of a combo port is in use.
+#include "plat/kel/port/kel_port.h"
+#include "plat/linux/board/board_core.h"
+#include "plat/linux/board/fiber/board_fiber_private.h"
+#include "plat/linux/board/intf/board_gpio.h"
+#include "siblings/qon/port.h"
+
+namespace {
+
+struct combo_t {
+    fiber_debounce_t line;
+    u32 prefer;
+};
+
+const board_fiber_conf_t *fiber;
+combo_t combos[BOARD_MAX_CAGES]; // indexed like the detect rows
+
+bool _fiber_is_combo(const board_fiber_detectConf_t &row)
+{
+    return sys_port_lPortMedia_ret(row.lport) == SYS_PORT_MEDIA_COMBO;
+}
+
+sys_err_t _fiber_media_apply(u32 lport, bool onFiber)
+{
+    sys_physic_port_t phys;
+    u32 prefer, chipMedia;
+
+    SYS_ERR_CHK(kel_port_comboMediaPrefer_get(lport, &prefer));
+    if (sys_err_t err = SYS_ERR_NORET(sys_logic_to_physic_port(lport, &phys)))
+        return err;
+
+    SYS_ERR_XLATE_CHK(qon_port_phyComboPortMedia_get(phys.unit, phys.port, &chipMedia));
+    if (prefer == KEL_PORT_PREFER_AUTO)
+        SYS_ERR_XLATE_CHK(qon_port_phyComboPortMedia_set(phys.unit, phys.port,
+                                                         onFiber ? QON_PORT_MEDIA_FIBER : QON_PORT_MEDIA_COPPER));
+    SYS_ERR_CHK(kel_port_linkMediaEvent_handler(lport, onFiber ? SYS_PORT_MEDIA_FIBER : SYS_PORT_MEDIA_COPPER));
+    return SYS_ERR_OK;
+}
+
+void _fiber_combo_follow(u32 lport, const board_gpio_t *line, combo_t &combo)
+{
+    bool onFiber = gpio_active_ret(line);
+    u32 prefer = KEL_PORT_PREFER_AUTO;
+
+    kel_port_comboMediaPrefer_get(lport, &prefer);
+    bool backToAuto = prefer == KEL_PORT_PREFER_AUTO && combo.prefer != KEL_PORT_PREFER_AUTO;
+    combo.prefer = prefer;
+
+    if (combo.line.sample(onFiber, backToAuto) == fiber_debounce_t::SETTLED)
+        _fiber_media_apply(lport, onFiber);
+}
+
+sys_err_t _fiber_preference_detect_monitor(u32)
+{
+    for (u32 i = 0; i < fiber->count; i++) {
+        const board_fiber_detectConf_t &row = fiber->detect[i];
+
+        if (const board_gpio_t *line = fiber_line_ret(row, row.mediaSource); line && _fiber_is_combo(row))
+            _fiber_combo_follow(row.lport, line, combos[i]);
+    }
+    return SYS_ERR_OK;
+}
+
+} // namespace
+
+sys_err_t board_fiber_prefer_init(const board_fiber_conf_t *conf)
+{
+    if (!conf->detect)
+        return SYS_ERR_FAILED;
+
+    fiber = conf;
+    for (u32 i = 0; i < conf->count; i++) {
+        if (_fiber_is_combo(conf->detect[i]))
+            fiber_lines_init(conf->detect[i]);
+        combos[i] = {};
+    }
+    SYS_ERR_NORET(board_monitor_register(_fiber_preference_detect_monitor));
+    return SYS_ERR_OK;
+}

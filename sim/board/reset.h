@@ -1,0 +1,14 @@
+// The chip's watchdog, and the restart of the system.
+#pragma once
+
+#include "siblings/qon/hook.h"
+#include "siblings/qoncore/watchdog.h"
+
+extern "C" {
+bool sim_watchdog_enabled_ret();
+// Calls the kick hook as the SDK does; true when that has kicked the watchdog.
+bool sim_watchdog_feed();
+
+// Calls the restart hook, if there is one, and carries on.
+void sim_restart();
+}
