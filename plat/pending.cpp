@@ -9,6 +9,7 @@
 #include "plat/kel/auth/kel_auth.h"
 #include "plat/kel/l2/kel_l2.h"
 #include "plat/kel/port/kel_port.h"
+#include "plat/kel/psecure/kel_psecure.h"
 #include "plat/kel/qos/kel_qos.h"
 #include "plat/kel/rate/kel_rate.h"
 #include "plat/kel/stp/kel_stp.h"
@@ -26,16 +27,26 @@ PENDING_STEP(tov_mirror_init)
 [[gnu::weak]] sys_err_t kel_stp_mstpState_get(u32 msti, u32 port, u32 *state) { kel_port_stpState_t cell{.lport = port, .msti = msti}; SYS_ERR_CHK(kel_port_state_get(&cell)); *state = cell.state; return SYS_ERR_OK; }
 PENDING(kel_stp_proc_dump, seq_file *)
 
+// reserved multicast addresses
+PENDING_STEP(kel_l2_rma_init)
+PENDING(kel_l2_rma_set, const sys_mac_t *, u32)
+
 // MAC table
 PENDING_STEP(tov_l2_init)
 PENDING(kel_l2_mac_search, kel_l2_macEntry_t *)
 [[gnu::weak]] sys_err_t kel_l2_mac_add(kel_l2_macEntry_t *) { return SYS_ERR_OK; }
-[[gnu::weak]] sys_err_t kel_l2_mac_del(kel_l2_macEntry_t *) { return SYS_ERR_OK; }
+[[gnu::weak]] sys_err_t kel_l2_mac_del(const kel_l2_macEntry_t *) { return SYS_ERR_OK; }
 [[gnu::weak]] sys_err_t kel_l2_mac_clearByPort(u32) { return SYS_ERR_OK; }
 
 // port security and DoS
 PENDING_STEP(tov_psecure_init)
 PENDING_STEP(tov_dos_init)
+PENDING(kel_auth_portBasedAuthStatus_get, u32, u32 *)
+PENDING(kel_auth_macBasedState_get, u32, u32 *)
+PENDING(kel_psecure_dynamicMac_learn, kel_l2_macEntry_t *)
+PENDING(kel_psecure_dbMac_add, kel_l2_macEntry_t *)
+PENDING(kel_psecure_dbMac_del, kel_l2_macEntry_t *)
+[[gnu::weak]] u32 kel_psecure_portAddrExceed_ret(u32) { return false; }
 [[gnu::weak]] sys_err_t kel_auth_unauthPortmask_get(sys_logic_portmask_t *ports) { *ports = {}; return SYS_ERR_OK; }
 PENDING(kel_psecure_proc_dump, seq_file *)
 PENDING(kel_dos_proc_dump, seq_file *)

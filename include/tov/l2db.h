@@ -13,8 +13,22 @@ inline constexpr u32 SYS_L2_PSECURE_PORT_SLOTS = 256;
 inline constexpr u32 SYS_L2_INDEX_NONE = ~0u; // a free slot, or the end of a chain
 
 enum kel_l2_type_t : u32 {
-    KEL_L2_TYPE_SYSTEM = 2, // the switch's own address, forwarded to the CPU port
+    KEL_L2_TYPE_DYNAMIC,
+    KEL_L2_TYPE_HASH_FULL, // seen, but the chip had no room in its hash bucket
+    KEL_L2_TYPE_SYSTEM,    // the switch's own address, forwarded to the CPU port
+    KEL_L2_TYPE_STATIC,
+    KEL_L2_TYPE_STATIC_ALT,     // treated like KEL_L2_TYPE_STATIC
+    KEL_L2_TYPE_STATIC_TIMEOUT, // deleted once the ageing time has passed
+    KEL_L2_TYPE_BLACKLIST,      // frames from it and to it are dropped
+    KEL_L2_TYPE_AUTHENTICATED,
+    KEL_L2_TYPE_SECURE_DYNAMIC,
+    KEL_L2_TYPE_SECURE_STICKY, // no add replaces this type or the next
+    KEL_L2_TYPE_SECURE_STATIC,
+    KEL_L2_TYPE_END,
 };
+
+// Of the two mode words; any other value is off.
+inline constexpr u32 SYS_L2_MODE_ON = 1;
 
 struct kel_l2_macEntry_t {
     u32 vid;
@@ -22,7 +36,9 @@ struct kel_l2_macEntry_t {
     u8 reserved[2];
     u32 lport;
     u32 type;
-    u32 age; // seconds
+    u32 age; // the seconds left to a KEL_L2_TYPE_STATIC_TIMEOUT entry
+
+    constexpr bool operator==(const kel_l2_macEntry_t &) const = default;
 };
 static_assert(sizeof(kel_l2_macEntry_t) == 24);
 
@@ -60,8 +76,8 @@ static_assert(sizeof(sys_l2_dbNum_t) == 280);
 // The start of the area. The regions follow in the order of their offsets, which count from here.
 struct sys_l2_db_t {
     u32 size;
-    u32 dbMode; // user space sets the two modes
-    u32 notifyMode;
+    u32 dbMode;     // set by user space: the learned addresses follow the chip, rather than TOV_L2_DB_GEN
+    u32 notifyMode; // the same: they do so by the chip's notifications
     sys_l2_dbNum_t num;
     struct {
         u32 hash;      // sys_l2_bucket_t[SYS_L2_HASH_BUCKETS]

@@ -30,6 +30,10 @@ struct sys_site_t {
 #define SYS_DBG(component, level, ...) \
     sys_dbg_cache_printf(component, SYS_DBG_NO_UNIT, level, __FILE_NAME__, __func__, __LINE__, __VA_ARGS__)
 
+// The arguments for the six numbers of a MAC address in a format.
+#define SYS_MAC_OCTETS(mac) \
+    (mac).octet[0], (mac).octet[1], (mac).octet[2], (mac).octet[3], (mac).octet[4], (mac).octet[5]
+
 // Makes a component's lines up to SYS_DBG_INFO known to the cache, until the module stops.
 void sys_dbg_component_start(sys_comp_t component);
 // Has the cache record the component's packets too.
