@@ -23,6 +23,13 @@ enum : tov_cmd_t {
     TOV_SYS_IPCONNREADY_GET = tov_cmd(TOV_GROUP_SYS, 72),  // value
 };
 
+enum kel_sys_status_t : u32 {
+    KEL_SYS_STATUS_INIT,
+    KEL_SYS_STATUS_READY,
+    KEL_SYS_STATUS_STOP_LINK_MONITOR, // a request; never stored
+    KEL_SYS_STATUS_END,
+};
+
 inline constexpr u32 KEL_SYS_TEXT_SIZE = 257;
 inline constexpr u32 KEL_SYS_CPU_QUEUES = 8;
 

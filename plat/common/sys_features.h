@@ -4,13 +4,7 @@
 
 #include <tov/device.h>
 #include <tov/error.h>
-
-enum kel_sys_status_t : u32 {
-    KEL_SYS_STATUS_INIT,
-    KEL_SYS_STATUS_READY,
-    KEL_SYS_STATUS_STOP_LINK_MONITOR, // a request; never stored
-    KEL_SYS_STATUS_END,
-};
+#include <tov/system.h>
 
 extern "C" {
 sys_err_t kel_sys_devInfo_get(u32 unit, sys_dev_info_t *info);

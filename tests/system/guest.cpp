@@ -6,6 +6,8 @@
 #include <fstream>
 #include <thread>
 
+#include <tov/system.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -67,6 +69,11 @@ sys_err_t command_at(tov_cmd_t cmd, void *address)
     return sys_err_t(result);
 }
 
+void system_ready()
+{
+    ask(TOV_SYS_STATUS_SET, tov_sys_ioctl_t{.value = KEL_SYS_STATUS_READY});
+}
+
 std::string read_file(const std::string &path)
 {
     std::ostringstream text;
@@ -108,7 +115,8 @@ std::set<std::string> kernel_objects()
     for (std::string line; std::getline(devices, line);)
         objects.insert("device " + line);
     for (fs::path path : fs::directory_iterator("/sys/class/net"))
-        objects.insert(path);
+        if (!path.filename().string().starts_with("swp")) // the simulator's cables
+            objects.insert(path);
     for (fs::path path : fs::directory_iterator("/proc")) {
         if (!std::isdigit(path.filename().string()[0]))
             objects.insert(path);

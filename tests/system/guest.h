@@ -1,6 +1,8 @@
 // The fixture of the tests that run in the guest, on the real modules. scripts/run-target watches the kernel log.
 #pragma once
 
+#include <sys/mman.h>
+
 #include <chrono>
 #include <functional>
 #include <set>
@@ -60,6 +62,31 @@ template <typename Argument> Argument ask(tov_cmd_t cmd, Argument argument)
     EXPECT_EQ(command(cmd, argument), SYS_ERR_OK) << "command 0x" << std::hex << cmd;
     return argument;
 }
+
+// Tells the driver that the system is up, as the management programs do.
+void system_ready();
+
+// A device's area, mapped for a scope; false when it was refused.
+template <typename T> class Mapping {
+public:
+    Mapping(const char *path, size_t size, int protection, off_t offset = 0) : size_(size)
+    {
+        int device = open(path, O_RDWR);
+        memory_ = mmap(nullptr, size, protection, MAP_SHARED, device, offset);
+        close(device);
+    }
+
+    Mapping(const Mapping &) = delete;
+    ~Mapping() { munmap(memory_, size_); }
+
+    explicit operator bool() const { return memory_ != MAP_FAILED; }
+    T &operator*() const { return *static_cast<T *>(memory_); }
+    T *operator->() const { return &**this; }
+
+private:
+    size_t size_;
+    void *memory_;
+};
 
 std::string read_file(const std::string &path);
 bool write_file(const std::string &path, const std::string &text);
