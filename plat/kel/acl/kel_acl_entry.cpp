@@ -119,7 +119,8 @@ sys_err_t _kel_acl_blkRules_clear(const kel_acl_protoInfo_t &info, kel_acl_entry
 
 sys_err_t _kel_acl_entryRules_clear(const kel_acl_protoInfo_t &info, kel_acl_entry_t *entry)
 {
-    for (u32 groupBlk = 0; groupBlk < info.blkNum; groupBlk++)
+    // From the back: a first half that is left over matches nothing, but a second half would match on its own.
+    for (u32 groupBlk = info.blkNum; groupBlk-- > 0;)
         if (sys_err_t err = _kel_acl_blkRules_clear(info, entry, groupBlk))
             return err;
 
