@@ -98,20 +98,21 @@ auto members(const qon_acl_action_t &a)
 {
     auto step = [](const Step &s) { return std::array<u32, 3>{s.enable, s.type, s.value}; };
 
-    return std::tuple(step(a.forward), step(a.counter), step(a.mirror), step(a.innerVlan), step(a.outerVlan),
-                      step(a.priority), step(a.cpuPriority), step(a.remark), step(a.bruna.innerRemark),
-                      step(a.bruna.outerRemark), std::array{a.tag.enable, a.tag.inner, a.tag.outer},
-                      std::array{a.bypass.enable, a.bypass.rateControl, a.bypass.stp, a.bypass.ingressDrop,
-                                 a.bypass.vlanFilter},
-                      std::array{a.meter.enable, a.bruna.meterYellow, a.bruna.meterRed});
+    return std::tuple(
+        step(a.forward), step(a.counter), step(a.mirror), step(a.innerVlan), step(a.outerVlan), step(a.priority),
+        step(a.cpuPriority), step(a.remark), step(a.bruna.innerRemark), step(a.bruna.outerRemark),
+        std::array{a.tag.enable, a.tag.inner, a.tag.outer},
+        std::array{a.bypass.enable, a.bypass.rateControl, a.bypass.stp, a.bypass.ingressDrop, a.bypass.vlanFilter},
+        std::array{a.meter.enable, a.bruna.meterYellow, a.bruna.meterRed});
 }
 
 class AclJut : public SwitchOn {
 protected:
     void SetUp() override
     {
-        kel_acl_cb_t byNumber{
-            [](const kel_acl_entry_t *a, const kel_acl_entry_t *b) -> i32 { return a->key.as<u32>() < b->key.as<u32>(); }};
+        kel_acl_cb_t byNumber{[](const kel_acl_entry_t *a, const kel_acl_entry_t *b) -> i32 {
+            return a->key.as<u32>() < b->key.as<u32>();
+        }};
 
         SwitchOn::SetUp();
         for (u32 proto : {SINGLE, QUAD, VLAN_PHASE})
@@ -195,10 +196,10 @@ TEST_P(AclJut, EveryChipFailureAtAGroupsBorderIsReportedAndKeepsTheOrder)
     const std::vector<u32> before = numbers(QUAD);
     const u32 meters = meters_left(QUAD);
 
-    for (const char *function : {"qon_pie_phase_set", "qon_acl_templateSelector_set", "qon_pie_blockGrouping_set",
-                                 "qon_acl_rule_move", "qon_acl_rule_del", "qon_acl_ruleOperation_set",
-                                 "qon_acl_ruleEntryField_write", "qon_pie_meterEntry_set", "qon_acl_ruleAction_set",
-                                 "qon_acl_ruleValidate_set"}) {
+    for (const char *function :
+         {"qon_pie_phase_set", "qon_acl_templateSelector_set", "qon_pie_blockGrouping_set", "qon_acl_rule_move",
+          "qon_acl_rule_del", "qon_acl_ruleOperation_set", "qon_acl_ruleEntryField_write", "qon_pie_meterEntry_set",
+          "qon_acl_ruleAction_set", "qon_acl_ruleValidate_set"}) {
         for (u32 call = 1;; call++) {
             SCOPED_TRACE(std::string(function) + " call " + std::to_string(call));
             u32 start = calls(function);
@@ -219,6 +220,7 @@ TEST_P(AclJut, EveryChipFailureAtAGroupsBorderIsReportedAndKeepsTheOrder)
             bool last = !struck();
             sim_faults_clear();
             ASSERT_TRUE(acl_chip_equals_shadow());
+            ASSERT_FALSE(acl_lookup({.port = chip_port(3), .ethertype = 0x0800, .sip = ~SIP}));
 
             // Whatever hole is left, an entry of the lowest priority goes to the end, and a delete tidies up.
             ASSERT_EQ(add(QUAD, 1000), SYS_ERR_OK);
@@ -275,7 +277,9 @@ TEST_P(AclJut, FieldsThatOnlyBrunaHasOrWritesItsOwnWay)
         {MAC, KEL_ACL_FIELD_VID, {.vid = 300}, [](auto &f) { f.vid = 300; }},
         {MAC, KEL_ACL_FIELD_FRAME_TYPE, {.frameType = KEL_ACL_FRAME_SNAP}, [](auto &f) { f.snap = 1; }},
         {MAC, KEL_ACL_FIELD_SWITCH_MAC, {}, [](auto &f) { f.dmac = sim_board.mac; }},
-        {MAC, KEL_ACL_FIELD_ETHERTYPE, {.ethertype = 0x42E0, .frameType = KEL_ACL_FRAME_LLC},
+        {MAC,
+         KEL_ACL_FIELD_ETHERTYPE,
+         {.ethertype = 0x42E0, .frameType = KEL_ACL_FRAME_LLC},
          [](auto &f) { f.llc = 1, f.ethertype = 0x42E0; }},
         {RSV, KEL_ACL_FIELD_STP_DROP, {.stpDrop = 1, .stpDropMask = 1}, [](auto &f) { f.stpDrop = 1; }},
         {RSV, KEL_ACL_FIELD_VLAN_GROUP, {.vlanGroup = 0x104}, [](auto &f) { f.vlanGroup = 0x104; }},
@@ -317,7 +321,8 @@ TEST_P(AclJut, SixteenRangeCheckersAndNoSourcePortWithoutPacketInfo)
 TEST_P(AclJut, ActionsOfEachPhase)
 {
     constexpr u32 REMARKS = KEL_ACL_ACTION_DSCP_REMARK | KEL_ACL_ACTION_OUTER_REMARK | KEL_ACL_ACTION_INNER_REMARK;
-    constexpr u32 BYPASSES = KEL_ACL_ACTION_BYPASS_STP | KEL_ACL_ACTION_SKIP_VLAN_FILTER | KEL_ACL_ACTION_BYPASS_IGR_DROP;
+    constexpr u32 BYPASSES =
+        KEL_ACL_ACTION_BYPASS_STP | KEL_ACL_ACTION_SKIP_VLAN_FILTER | KEL_ACL_ACTION_BYPASS_IGR_DROP;
     const Step trap = Step::on(cpu_port(), QON_FORWARD_REDIRECT);
     const Step copy = Step::on(cpu_port(), QON_FORWARD_COPY);
     const struct {
@@ -328,10 +333,13 @@ TEST_P(AclJut, ActionsOfEachPhase)
     } cases[] = {
         {SINGLE, KEL_ACL_ACTION_PERMIT, {}},
         {SINGLE, KEL_ACL_ACTION_FORCE_PERMIT, {Step::on(0, QON_FORWARD_PERMIT)}},
-        {SINGLE, KEL_ACL_ACTION_FORCE_PERMIT | KEL_ACL_ACTION_DROP | KEL_ACL_ACTION_TRAP, {Step::on(0, QON_FORWARD_DROP)}},
+        {SINGLE,
+         KEL_ACL_ACTION_FORCE_PERMIT | KEL_ACL_ACTION_DROP | KEL_ACL_ACTION_TRAP,
+         {Step::on(0, QON_FORWARD_DROP)}},
         {SINGLE, KEL_ACL_ACTION_TRAP | KEL_ACL_ACTION_COPY2CPU, {trap}},
         {SINGLE, KEL_ACL_ACTION_PORT_SHUTDOWN, {trap}},
-        {SINGLE, KEL_ACL_ACTION_COPY2CPU | KEL_ACL_ACTION_PRIORITY,
+        {SINGLE,
+         KEL_ACL_ACTION_COPY2CPU | KEL_ACL_ACTION_PRIORITY,
          {.forward = copy, .priority = Step::on(6), .cpuPriority = Step::on(6)}},
         {VLAN_PHASE, KEL_ACL_ACTION_COPY2CPU | KEL_ACL_ACTION_PRIORITY, {.forward = copy, .priority = Step::on(6)}},
         {SINGLE, KEL_ACL_ACTION_REDIRECT | KEL_ACL_ACTION_COPY, {Step::on(chip_port(25), QON_FORWARD_REDIRECT)}},
@@ -339,10 +347,13 @@ TEST_P(AclJut, ActionsOfEachPhase)
         {SINGLE, KEL_ACL_ACTION_ROUTE, {}},
         {VLAN_PHASE, KEL_ACL_ACTION_ROUTE, {Step::on(77, QON_FORWARD_ROUTE)}},
         {VLAN_PHASE, KEL_ACL_ACTION_ROUTE, {Step::on(77, QON_FORWARD_ROUTE_DEFAULT)}, 1},
-        {SINGLE, KEL_ACL_ACTION_MIRROR | KEL_ACL_ACTION_PRIORITY_CPU, {.mirror = Step::on(2), .cpuPriority = Step::on(6)}},
+        {SINGLE,
+         KEL_ACL_ACTION_MIRROR | KEL_ACL_ACTION_PRIORITY_CPU,
+         {.mirror = Step::on(2), .cpuPriority = Step::on(6)}},
         {SINGLE, REMARKS, {.remark = Step::on(5, QON_REMARK_DSCP), .bruna = {Step::on(5), Step::on(5)}}},
         {SINGLE, KEL_ACL_ACTION_OUTER_REMARK, {.bruna = {.outerRemark = Step::on(5)}}},
-        {VLAN_PHASE, KEL_ACL_ACTION_CVID | KEL_ACL_ACTION_SVID | KEL_ACL_ACTION_C_UNTAG | KEL_ACL_ACTION_STAG,
+        {VLAN_PHASE,
+         KEL_ACL_ACTION_CVID | KEL_ACL_ACTION_SVID | KEL_ACL_ACTION_C_UNTAG | KEL_ACL_ACTION_STAG,
          {.innerVlan = Step::on(10), .outerVlan = Step::on(20), .tag = {1, QON_TAG_UNTAGGED, QON_TAG_TAGGED}}},
         {SINGLE, BYPASSES, {}},
         {VLAN_PHASE, BYPASSES, {.bypass = {.enable = 1, .stp = 1, .vlanFilter = 1}}},
@@ -353,8 +364,16 @@ TEST_P(AclJut, ActionsOfEachPhase)
     ASSERT_EQ(add(SINGLE, 1), SYS_ERR_OK);
     ASSERT_EQ(add(VLAN_PHASE, 1), SYS_ERR_OK);
     for (auto [proto, flags, chip, routeType] : cases) {
-        Action action{.rateIdx = KEL_ACL_RATE_NEW, .actionMask = flags, .routeIdx = 77, .routeType = routeType,
-                      .cvid = 10, .svid = 20, .port = 25, .mirrorIdx = 2, .remark = 5, .pri = 6};
+        Action action{.rateIdx = KEL_ACL_RATE_NEW,
+                      .actionMask = flags,
+                      .routeIdx = 77,
+                      .routeType = routeType,
+                      .cvid = 10,
+                      .svid = 20,
+                      .port = 25,
+                      .mirrorIdx = 2,
+                      .remark = 5,
+                      .pri = 6};
 
         chip.counter.enable = 1;
         ASSERT_EQ(set_action(proto, 1, action), SYS_ERR_OK) << std::hex << flags;
