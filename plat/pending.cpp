@@ -13,9 +13,7 @@
 #include "plat/kel/qos/kel_qos.h"
 #include "plat/kel/rate/kel_rate.h"
 #include "plat/kel/stp/kel_stp.h"
-#include "plat/linux/board/poe/poe.h"
 #include "plat/linux/tov/chip/tov_init.h"
-#include "siblings/qoncore/uart.h"
 
 // clang-format off
 #define PENDING(function, ...) [[gnu::weak]] sys_err_t function(__VA_ARGS__) { return SYS_ERR_NOT_INIT; }
@@ -78,17 +76,3 @@ PENDING_STEP(tov_ipMcast_init)
 // counters
 PENDING_STEP(kel_mapper_init)
 PENDING_STEP(tov_mib_init)
-
-// PoE
-PENDING(drv_uart_baudrate_set, u32, u32)
-PENDING(drv_uart_interface_set, u32, u32)
-PENDING(drv_uart_getc, u32, u8 *, u32)
-PENDING(drv_uart_putc, u32, u8)
-PENDING(drv_uart_gets, u32, u8 *, u32, u32 *, u32)
-PENDING(drv_uart_puts, u32, const u8 *, u32)
-PENDING(drv_uart_clearfifo, u32)
-PENDING_STEP(poe_init)
-PENDING(poe_proc_dump, seq_file *)
-PENDING(poe_status_get, poe_status_t *)
-PENDING(poe_dbg_raw_set, u8 *, u32 *, u8 *, u32 *)
-PENDING(board_poe_ledMode_switch, u32)

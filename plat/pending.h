@@ -22,6 +22,3 @@ sys_err_t kel_ipmcast_init();
 
 // counters
 sys_err_t kel_mapper_init();
-
-// PoE
-int poe_proc_dump(seq_file *file);

@@ -5,6 +5,7 @@
 
 #include "os/module.h"
 #include "sim/board/conf.h"
+#include "sim/board/poe.h"
 #include "sim/chip/link.h"
 #include "sim/chip/vlan.h"
 #include "sim/net/nic.h"
@@ -42,6 +43,7 @@ constexpr sim_part_t parts[] = {
     {sim_locks_start, sim_locks_stop},
     {sim_debug_start, sim_debug_stop},
     {sim_conf_start, sim_conf_stop},
+    {sim_poe_start, nullptr},
     {sim_vlan_start, nullptr},
     {sim_link_start, sim_link_stop},
     {sim_nic_start, sim_nic_stop},

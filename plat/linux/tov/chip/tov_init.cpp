@@ -1,4 +1,5 @@
 #include "plat/linux/tov/chip/tov_init.h"
+#include "plat/linux/board/poe/poe.h"
 
 #include "plat/common/sys.h"
 #include "plat/common/sys_notifier.h"
