@@ -3,6 +3,7 @@
 #include "sim/chip/led.h"
 #include "tests/support/board.h"
 #include "tests/support/log.h"
+#include "tests/support/poe.h"
 
 void PrintTo(const board_env_msg_t &m, std::ostream *out)
 {
@@ -130,8 +131,12 @@ TEST_F(Env, StalledFanDoesNotHideOverheating)
     EXPECT_THAT(reports(), ElementsAre(fan_message(FAULT, 2, 1600)));
     EXPECT_THAT(system_log("Fan"), ElementsAre(HasSubstr("Fan 2: Fan status changed - not operational")));
 
+    poe_plug(0, POE_CLASS_1, 1000);
     heat_to(75);
+    EXPECT_FALSE(sim_poe_powered_ret(0));
     heat_to(35);
+    EXPECT_TRUE(sim_poe_powered_ret(0));
+
     sim_fan_stall_set(1, false);
     advance(ENV_ROUND);
     EXPECT_THAT(events(), ElementsAre(Event{CRITICAL, CRITICAL, OK}, Event{CRITICAL, CRITICAL, CRITICAL},
@@ -256,6 +261,29 @@ TEST_F(EnvIdle, RawCommandsReachOnlyConfiguredDevices)
 
     EXPECT_EQ(command(TOV_BOARD_FAN_CMD_GET, raw(SIM_FANS, 0, 0, true)), SYS_ERR_OUT_OF_RANGE);
     EXPECT_EQ(command(TOV_BOARD_THERMAL_CMD_SET, raw(1, 0, 0, false)), SYS_ERR_OUT_OF_RANGE);
+}
+
+class PoeSensor : public Env {
+    void prepare() override
+    {
+        sim_conf.thermal = {2, {{}, {.type = BOARD_SENSOR_POE}}};
+        for (board_env_level_t &level : sim_conf.envCtrl.levels)
+            if (level.range[0].is_used())
+                level.range[BOARD_SENSOR_POE] = {level.range[0].low + 30, level.range[0].high + 30};
+    }
+};
+
+TEST_F(PoeSensor, HasThresholdsOfItsOwnAndKeepsItsLastGoodValue)
+{
+    for (u8 celsius : {77, 0}) {
+        const sim_poe_health_t health = {.celsius = celsius};
+
+        sim_poe_health_set(&health);
+        advance(11s + 5 * ENV_ROUND);
+        EXPECT_EQ(sensor(1).celsius, 77u);
+        EXPECT_THAT(drives(), ElementsAre(102, 153));
+    }
+    EXPECT_THAT(proc("board/env/info"), HasSubstr("\n2 (PoE)  OK               OK(1)     80  75  77 ( 77) 77   \n"));
 }
 
 // Fan faults come from a line; fan 1 and sensor 1 are on a device of the wrong type, sensor 2 on none.

@@ -2,6 +2,7 @@
 #include "plat/linux/board/led/board_led.h"
 #include "sim/chip/led.h"
 #include "tests/support/board.h"
+#include "tests/support/poe.h"
 
 namespace {
 
@@ -191,6 +192,31 @@ TEST_P(LedKinds, EachReachesItsHardware)
     led_set(TYPE, 5);
     EXPECT_FALSE(sim_line_ret(SIM_LINE_LOCATOR_LED));
     EXPECT_TRUE(sim_line_ret(SIM_LINE_POE_LED));
+}
+
+class PoeLed : public Switch {
+protected:
+    static constexpr u32 TYPE = 5;
+
+    // Read-only, as a board's configuration is.
+    static constexpr board_led_actConf_t actions[] = {
+        {BOARD_LED_ACT_ON, BOARD_LED_KIND_POE_MESSAGE, {.poeMessage = {13, {0x00, 0x01, 0x07, 0x56, 0x20, 0x01}}}},
+        {BOARD_LED_ACT_END}};
+    static constexpr board_led_conf_t leds[] = {{TYPE, actions}, {BOARD_LED_TYPE_END}};
+
+    void prepare() override { sim_board.conf.leds = leds; }
+};
+
+TEST_F(PoeLed, ActionsReachTheControllerAndThePoeDisplay)
+{
+    poe_frames();
+    led_set(TYPE, BOARD_LED_ACT_ON);
+    EXPECT_THAT(poe_commands(), ElementsAre(testing::StartsWith("00 07 56 20 01")));
+
+    for (u32 action : {3, 0}) {
+        led_set(BOARD_LED_POE_DISPLAY, action);
+        EXPECT_EQ(sim_line_ret(SIM_LINE_POE_LED), action != 0);
+    }
 }
 
 } // namespace
