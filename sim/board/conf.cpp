@@ -79,6 +79,7 @@ constexpr board_poe_gpioConf_t poe_button = {line(SIM_LINE_POE_BUTTON)};
 constexpr board_poe_btn_t poe_buttons[] = {{BOARD_POE_BTN_POE, &poe_button}, {BOARD_POE_BTN_END}};
 constexpr board_poe_resetConf_t poe_reset = {.line = line(SIM_LINE_POE_RESET), .pulseMs = 10, .restartMs = 300};
 constexpr board_poe_ledActCfg_t poe_led_actions[] = {
+    {BOARD_POE_LED_UNSET, {{BOARD_LED_ENTITY_1, BOARD_LED_PORT_OFF}}},
     {BOARD_POE_LED_NORMAL, {{BOARD_LED_ENTITY_1, BOARD_LED_PORT_AUTO}}},
     {BOARD_POE_LED_ON, {{BOARD_LED_ENTITY_1, BOARD_LED_PORT_ON}}},
     {BOARD_POE_LED_OFF, {{BOARD_LED_ENTITY_1, BOARD_LED_PORT_OFF}}},

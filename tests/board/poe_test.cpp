@@ -357,11 +357,14 @@ TEST_F(Poe, ResetPulsesThePinAndWaits)
 
 class PoeLeds : public Poe {
 protected:
-    // Port 1 has a GPIO LED, port 2 none.
+    static constexpr board_poe_ledActCfg_t no_rows = {BOARD_POE_LED_STATE_END};
+
+    // Port 1 has a GPIO LED, port 2 none, and port 4 a table without rows.
     void prepare() override
     {
         sim_conf.poePortLeds[1] = {.kind = BOARD_POE_LED_KIND_GPIO, .line = &sim_conf.lines[SIM_LINE_LOCATOR_LED]};
         sim_conf.poePortLeds[2] = {BOARD_POE_LED_KIND_NONE};
+        sim_conf.poePortLeds[4].actions = &no_rows;
     }
 };
 
@@ -370,16 +373,16 @@ TEST_F(PoeLeds, StatesAreRememberedWhileTheNormalDisplayIsOn)
     auto mode = [] { return ask(TOV_POE_BOARDLEDENABLE_GET, tov_poe_ioctl_t{}).keyed.value; };
 
     EXPECT_EQ(board_poe_ledMode_switch(SYS_DISABLED), SYS_ERR_OK);
-    for (u32 lport : {0, 1, 2, 4})
+    for (u32 lport : {0, 1, 2, 5})
         poe_plug(lport, POE_CLASS_1, 1000);
     advance(5s);
     EXPECT_EQ(led(0), SIM_LED_FOLLOWS_LINK);
     EXPECT_FALSE(sim_line_ret(SIM_LINE_LOCATOR_LED));
 
-    // Port 3 has never had a state, and the board's table has no row for that, which ends the pass.
+    // The pass ends at port 4.
     EXPECT_EQ(board_poe_ledMode_switch(SYS_ENABLED), SYS_ERR_OK);
-    EXPECT_THAT((std::array{led(0), led(2), led(4)}),
-                ElementsAre(QON_LED_ON, SIM_LED_FOLLOWS_LINK, SIM_LED_FOLLOWS_LINK));
+    EXPECT_THAT((std::array{led(0), led(2), led(3), led(5)}),
+                ElementsAre(QON_LED_ON, SIM_LED_FOLLOWS_LINK, QON_LED_OFF, SIM_LED_FOLLOWS_LINK));
     EXPECT_TRUE(sim_line_ret(SIM_LINE_LOCATOR_LED));
     EXPECT_TRUE(sim_line_ret(SIM_LINE_POE_LED));
     EXPECT_EQ(mode(), SYS_ENABLED);
