@@ -14,6 +14,16 @@ namespace {
 constexpr u32 VARDO_BURST[QON_METER_MODE_END] = {55535, 10};
 constexpr u32 SELKO_BURST[QON_METER_MODE_END] = {65535, 10};
 
+// `Bits` when all are set.
+template <u32 Bits> u32 _kel_acl_lowestClear_ret(const sys_bitset<Bits> &taken)
+{
+    u32 bit = 0;
+
+    while (taken.test(bit))
+        bit++;
+    return bit;
+}
+
 sys_err_t kel_acl_meterBurst_set(u32 mode, const qon_acl_meterBurst_t &burst)
 {
     ACL_TRACE("mode:%d", mode);
@@ -80,7 +90,7 @@ void _kel_acl_meter_discharge(u32 meterIdx)
 // Programs an unused meter and gives it a rate id, which it keeps until its last user is gone.
 sys_err_t _kel_acl_meterBlkEntry_take(u32 aclBlk, const qon_pie_meterEntry_t &settings, u16 *rateIdx)
 {
-    u32 rateId = (g_acl_db.rateIdMap.first_n(ACL_METERS) - g_acl_db.rateIdMap).lowest();
+    u32 rateId = _kel_acl_lowestClear_ret(g_acl_db.rateIdMap);
     u32 meterIdx;
 
     if (_kel_acl_meterBlkFreeEntry_get(aclBlk, &meterIdx) != SYS_ERR_OK || rateId == ACL_METERS) {
@@ -200,7 +210,7 @@ sys_err_t _kel_acl_logBlkEntry_take(u32 aclBlk, u32 *logIdx)
         return SYS_ERR_ACL_LOG_FULL;
     }
 
-    u32 counter = (logBlk->bitmap.first_n(g_acl_db.logBlkEntryMax) - logBlk->bitmap).lowest();
+    u32 counter = _kel_acl_lowestClear_ret(logBlk->bitmap);
     *logIdx = (logBlk - g_acl_db.logBlk) * g_acl_db.logBlkEntryMax + counter;
     // It still holds the count of its last user.
     SYS_ERR_XLATE_CHK(qon_acl_statPktCnt_clear(SYS_UNIT, *logIdx));
