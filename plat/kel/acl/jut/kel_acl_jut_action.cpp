@@ -15,9 +15,9 @@ const char *_kel_acl_jut_actionName_ret(u32 flags)
     return _kel_acl_text_ret(g_action_fields_text, std::countr_zero(flags));
 }
 
-// A trace that starts with the action's name.
+// A trace whose first argument is the action's name.
 #define ACTION_TRACE(flags, format, ...) \
-    ACL_TRACE("Action: %s" format, _kel_acl_jut_actionName_ret(flags) __VA_OPT__(, ) __VA_ARGS__)
+    ACL_TRACE(format, _kel_acl_jut_actionName_ret(flags) __VA_OPT__(, ) __VA_ARGS__)
 
 void _kel_acl_jut_unsupported_report(u32 flag, u32 phase, sys_dbg_level_t level)
 {
@@ -29,7 +29,7 @@ void _kel_acl_jut_unsupported_report(u32 flag, u32 phase, sys_dbg_level_t level)
 
 void _kel_acl_jut_forward_set(u32 flags, qon_acl_forward_t type, u32 target, qon_acl_action_t *chip)
 {
-    ACTION_TRACE(flags, "");
+    ACTION_TRACE(flags, "Action: %s");
     chip->forward = qon_acl_step_t::on(target, type);
 }
 
@@ -39,9 +39,9 @@ void _kel_acl_jut_flood_fill(const action_t &action, qon_acl_action_t *chip)
     u32 index = g_acl_db.mcastFwdIdx[withCpu ? ACL_FLOOD_WITH_CPU : ACL_FLOOD_WITHOUT_CPU];
 
     if (withCpu)
-        ACTION_TRACE(KEL_ACL_ACTION_FLOOD, " include CPU muiticast idx %u", index);
+        ACTION_TRACE(KEL_ACL_ACTION_FLOOD, "Action: %s include CPU muiticast idx %u", index);
     else
-        ACTION_TRACE(KEL_ACL_ACTION_FLOOD, " exclude CPU muiticast idx %u", index);
+        ACTION_TRACE(KEL_ACL_ACTION_FLOOD, "Action: %s exclude CPU muiticast idx %u", index);
     chip->forward = qon_acl_step_t::on(index, QON_FORWARD_FLOOD);
 }
 
@@ -50,7 +50,7 @@ sys_err_t _kel_acl_jut_toPort_fill(u32 flag, qon_acl_forward_t type, u32 lport, 
     sys_physic_port_t phys;
 
     SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
-    ACTION_TRACE(flag, " to lp %u pp %u", lport, phys.port);
+    ACTION_TRACE(flag, "Action: %s to lp %u pp %u", lport, phys.port);
     chip->forward = qon_acl_step_t::on(phys.port, type);
     chip->bruna.forwardUnit = phys.unit;
     return SYS_ERR_OK;
@@ -63,7 +63,7 @@ void _kel_acl_jut_route_fill(const action_t &action, u32 phase, qon_acl_action_t
         return;
     }
 
-    ACTION_TRACE(KEL_ACL_ACTION_ROUTE, " to route idx %u", action.routeIdx);
+    ACTION_TRACE(KEL_ACL_ACTION_ROUTE, "Action: %s to route idx %u", action.routeIdx);
     chip->forward =
         qon_acl_step_t::on(action.routeIdx, action.routeType == 0 ? QON_FORWARD_ROUTE : QON_FORWARD_ROUTE_DEFAULT);
 }
@@ -100,14 +100,14 @@ sys_err_t _kel_acl_jut_forward_fill(const action_t &action, u32 phase, qon_acl_a
 sys_err_t _kel_acl_jut_meter_take(u32 proto, action_t *action)
 {
     if (action->rateIdx == KEL_ACL_RATE_NEW) {
-        ACTION_TRACE(KEL_ACL_ACTION_RATE_LIMIT, " take new meter entry");
+        ACTION_TRACE(KEL_ACL_ACTION_RATE_LIMIT, "Action: %s take new meter entry");
         SYS_ERR_CHK(_kel_acl_jut_meterBlkEntry_take(proto, &action->meter, action));
     } else {
-        ACTION_TRACE(KEL_ACL_ACTION_RATE_LIMIT, " take exist meter entry");
+        ACTION_TRACE(KEL_ACL_ACTION_RATE_LIMIT, "Action: %s take exist meter entry");
         action->meterIdx = action->rateIdx;
         SYS_ERR_CHK(_kel_acl_jut_meterBlkEntry_take(proto, nullptr, action));
     }
-    ACTION_TRACE(KEL_ACL_ACTION_RATE_LIMIT, " add meter entry cnt on %d meterId %d", action->rateIdx, action->meterIdx);
+    ACTION_TRACE(KEL_ACL_ACTION_RATE_LIMIT, "Action: %s add meter entry cnt on %d meterId %d", action->rateIdx, action->meterIdx);
     return SYS_ERR_OK;
 }
 
@@ -133,7 +133,7 @@ bool _kel_acl_jut_vlanPhase_has(const action_t &action, u32 flag, u32 phase)
         _kel_acl_jut_unsupported_report(flag, phase, SYS_DBG_WARNING);
         return false;
     }
-    ACTION_TRACE(flag, "");
+    ACTION_TRACE(flag, "Action: %s");
     return true;
 }
 
@@ -203,7 +203,7 @@ sys_err_t _kel_acl_jut_action_set(kel_acl_entry_t *entry, u32 phase)
     _kel_acl_jut_bypass_fill(action, phase, &chip);
 
     // Every rule has a counter of its own.
-    ACTION_TRACE(KEL_ACL_ACTION_LOG_COUNTER, "");
+    ACTION_TRACE(KEL_ACL_ACTION_LOG_COUNTER, "Action: %s");
     action.logIdx = entry->hwIdx;
     chip.counter.enable = 1;
 
