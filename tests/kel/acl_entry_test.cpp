@@ -48,7 +48,7 @@ protected:
     }
 };
 
-RUN_ON(AclEntry, EACH_FAMILY);
+RUN_ON(AclEntry, EACH_ACL_CHIP);
 
 // The cases rewrite one entry, so a field that lingers from an earlier one shows too.
 TEST_P(AclEntry, EachFieldTellsFramesApart)

@@ -5,6 +5,10 @@
 #include "tests/support/log.h"
 #include "tests/support/switch.h"
 
+// The two bruna models differ in their blocks, phases and templates.
+inline const std::vector<Board> EACH_ACL_CHIP = {
+    {"X1A", SIM_BOARD_REFERENCE}, {"X2A"}, {"X3A", SIM_BOARD_REFERENCE}, {"X3B"}};
+
 class EmptyAcl : public SwitchOn {
 protected:
     static constexpr u32 RSV = KEL_ACL_PROTO_RSV, MAC = KEL_ACL_PROTO_USER_MAC, IPV4 = KEL_ACL_PROTO_USER_IPV4,

@@ -71,7 +71,7 @@ protected:
     kel_acl_entry_t scratch;
 };
 
-RUN_ON(AclPlacement, EACH_FAMILY);
+RUN_ON(AclPlacement, EACH_ACL_CHIP);
 
 TEST_P(AclPlacement, RandomChangesUpToAFullTableAndBack)
 {

@@ -107,7 +107,8 @@ sys_err_t _kel_acl_jut_meter_take(u32 proto, action_t *action)
         action->meterIdx = action->rateIdx;
         SYS_ERR_CHK(_kel_acl_jut_meterBlkEntry_take(proto, nullptr, action));
     }
-    ACTION_TRACE(KEL_ACL_ACTION_RATE_LIMIT, "Action: %s add meter entry cnt on %d meterId %d", action->rateIdx, action->meterIdx);
+    ACTION_TRACE(KEL_ACL_ACTION_RATE_LIMIT, "Action: %s add meter entry cnt on %d meterId %d", action->rateIdx,
+                 action->meterIdx);
     return SYS_ERR_OK;
 }
 
