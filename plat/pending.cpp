@@ -12,18 +12,12 @@
 #include "plat/kel/psecure/kel_psecure.h"
 #include "plat/kel/qos/kel_qos.h"
 #include "plat/kel/rate/kel_rate.h"
-#include "plat/kel/stp/kel_stp.h"
 #include "plat/linux/tov/chip/tov_init.h"
 
 // clang-format off
 #define PENDING(function, ...) [[gnu::weak]] sys_err_t function(__VA_ARGS__) { return SYS_ERR_NOT_INIT; }
 // An absent start step lets the sequence go on.
 #define PENDING_STEP(function) [[gnu::weak]] sys_err_t function() { return SYS_ERR_OK; }
-
-// spanning tree and mirroring
-PENDING_STEP(tov_mirror_init)
-[[gnu::weak]] sys_err_t kel_stp_mstpState_get(u32 msti, u32 port, u32 *state) { kel_port_stpState_t cell{.lport = port, .msti = msti}; SYS_ERR_CHK(kel_port_state_get(&cell)); *state = cell.state; return SYS_ERR_OK; }
-PENDING(kel_stp_proc_dump, seq_file *)
 
 // reserved multicast addresses
 PENDING_STEP(kel_l2_rma_init)

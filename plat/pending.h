@@ -5,9 +5,6 @@
 
 struct seq_file;
 
-// spanning tree and mirroring
-int kel_stp_proc_dump(seq_file *file);
-
 // port security and DoS
 int kel_psecure_proc_dump(seq_file *file);
 int kel_dos_proc_dump(seq_file *file);

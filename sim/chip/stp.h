@@ -7,7 +7,10 @@
 #include "sim/sim_sdk.h"
 
 struct sim_stp_t {
-    sim_setting<u32, sim_index_key<KEL_PORT_MSTI_NUM>, sim_port_key> state{
+    using msti_key = sim_index_key<KEL_PORT_MSTI_NUM>;
+
+    sys_bitset<KEL_PORT_MSTI_NUM> instances = sys_bitset<KEL_PORT_MSTI_NUM>::of(0);
+    sim_setting<u32, msti_key, sim_port_key> state{
         {.max = KEL_PORT_STATE_FORWARDING, .reset = KEL_PORT_STATE_FORWARDING}};
 };
 

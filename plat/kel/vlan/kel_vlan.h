@@ -13,7 +13,7 @@
 
 struct seq_file;
 
-// Serialises the setters of VLANs, trunks, spanning tree and mirroring. kel_vlan_init creates it.
+// Serialises the setters of VLANs and trunks, and the switches of spanning tree and GVRP. kel_vlan_init creates it.
 extern sys_mutex g_vlan_lock;
 
 // The data of the VLAN events. An event fills the fields that name it.
@@ -131,6 +131,45 @@ sys_err_t kel_vlan_portAuthorVlan_set(u32 port, u32 vid);
 sys_err_t kel_vlan_hostAuthorVlan_add(u32 port, u32 vid);
 sys_err_t kel_vlan_hostAuthorVlan_del(u32 port, u32 vid);
 sys_err_t kel_vlan_portVoiceVlanActive_set(u32 port, u32 enable);
+}
+
+// ---- GVRP. The protocol runs in a sibling module, and gets its frames while it is enabled.
+
+extern "C" {
+sys_err_t kel_gvrp_init();
+sys_err_t kel_gvrp_enable_set(u32 enable);
+}
+sys_err_t kel_gvrp_enable_get(u32 *enable);
+
+// ---- The ACL entries of the voice VLAN. The caller keeps the OUI table and decides which entries exist.
+
+inline constexpr u32 KEL_VLAN_VOICE_OUIS = 16; // an index must be below it; that is not checked
+inline constexpr u32 KEL_VLAN_OUI_LEN = 3;
+
+struct kel_vlan_voice_entry_t {
+    u32 vid;
+    u32 vpt; // the 802.1p priority that remarking writes
+    u32 cos;
+    u32 remarkEnable;
+    u8 oui[KEL_VLAN_OUI_LEN];
+    u8 ouiMask[KEL_VLAN_OUI_LEN];
+    sys_logic_portmask_t mbrPortmask;
+    sys_logic_portmask_t cosSrcPortmask;
+    sys_logic_portmask_t cosAllPortmask;
+};
+static_assert(sizeof(kel_vlan_voice_entry_t) == 60);
+
+// Setting an entry again replaces it.
+extern "C" {
+// The CPU gets a copy of the OUI's tagged frames, which pass the ingress filter also on a port outside the VLAN.
+sys_err_t kel_vlan_voice_chip_mbrEntry_set(u32 index, const kel_vlan_voice_entry_t *entry);
+sys_err_t kel_vlan_voice_entry_del(u32 index);
+// The OUI's frames get the voice priority.
+sys_err_t kel_vlan_voice_chip_cosSrcEntry_set(u32 index, const kel_vlan_voice_entry_t *entry);
+sys_err_t kel_vlan_voice_chip_cosSrcEntry_del(u32 index);
+// All frames of the VLAN get it.
+sys_err_t kel_vlan_voice_chip_cosAllEntry_set(const kel_vlan_voice_entry_t *entry);
+sys_err_t kel_vlan_voice_chip_cosAllEntry_del();
 }
 
 // ---- The part of the chip layer that sibling modules may call. It passes the two views by.

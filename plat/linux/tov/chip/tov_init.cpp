@@ -7,6 +7,7 @@
 #include "plat/kel/acl/kel_acl.h"
 #include "plat/kel/dns/kel_dns.h"
 #include "plat/kel/optical/kel_optical.h"
+#include "plat/kel/stp/kel_stp.h"
 #include "plat/kel/switch/kel_switch.h"
 #include "plat/kel/trunk/kel_trunk.h"
 #include "plat/kel/vlan/kel_vlan.h"

@@ -1,0 +1,150 @@
+// The ACL entries of the voice VLAN. Selko remarks in the egress phase only, so there a CoS entry has a twin.
+#include <algorithm>
+
+#include "plat/common/sys.h"
+#include "plat/common/sys_log.h"
+#include "plat/kel/acl/kel_acl.h"
+#include "plat/kel/sys/kel_chip.h"
+#include "plat/kel/vlan/kel_vlan.h"
+
+namespace {
+
+// The engine keeps the entries in the order of these numbers.
+
+constexpr u16 member_key(u32 index)
+{
+    return u16(2 * index);
+}
+
+constexpr u16 cos_source_key(u32 index)
+{
+    return u16(2 * index + 1);
+}
+
+constexpr u16 COS_ALL_KEY = member_key(KEL_VLAN_VOICE_OUIS);
+
+sys_err_t _kel_vlan_voice_acl_add(u32 proto, u16 number, const kel_acl_entryField_t &fields,
+                                  const kel_acl_entryAction_t &action)
+{
+    const auto key = kel_acl_entryKey_t::of(number);
+    const sys_err_t err = kel_acl_entry_add(proto, &key, &action, &fields, SYS_ENABLED);
+
+    if (err != SYS_ERR_OK) {
+        SYS_DBG(SYS_COMP_VOICE, SYS_DBG_ERROR, "Add ACL info fail");
+        if (err == SYS_ERR_ACL_BLOCK_FULL)
+            SYS_LOG(SYS_LOG_VLAN_VOICE_RESOURCE_LACK);
+        else
+            SYS_LOG(SYS_LOG_VLAN_VOICE_CONFIG_FAIL);
+    }
+    return err;
+}
+
+sys_err_t _kel_vlan_voice_acl_del(u32 proto, u16 number)
+{
+    const auto key = kel_acl_entryKey_t::of(number);
+    const sys_err_t err = kel_acl_entry_del(proto, &key);
+
+    if (err != SYS_ERR_OK) {
+        SYS_DBG(SYS_COMP_VOICE, SYS_DBG_ERROR, "Remove ACL info fail");
+        SYS_LOG(SYS_LOG_VLAN_VOICE_CONFIG_FAIL);
+    }
+    return err;
+}
+
+kel_acl_entryField_t _kel_vlan_voice_vlanMatch_ret(const kel_vlan_voice_entry_t &entry,
+                                                   const sys_logic_portmask_t &lports)
+{
+    kel_acl_entryField_t fields{.spm = lports, .vid = u16(entry.vid)};
+
+    fields.select(KEL_ACL_FIELD_SPM, KEL_ACL_FIELD_VID);
+    return fields;
+}
+
+kel_acl_entryField_t _kel_vlan_voice_ouiMatch_ret(const kel_vlan_voice_entry_t &entry,
+                                                  const sys_logic_portmask_t &lports)
+{
+    kel_acl_entryField_t fields = _kel_vlan_voice_vlanMatch_ret(entry, lports);
+
+    fields.select(KEL_ACL_FIELD_SMAC);
+    std::ranges::copy(entry.oui, fields.smac.octet);
+    std::ranges::copy(entry.ouiMask, fields.smacMask.octet);
+    return fields;
+}
+
+sys_err_t _kel_vlan_voice_cosEntry_add(u16 number, const kel_vlan_voice_entry_t &entry,
+                                       const kel_acl_entryField_t &fields)
+{
+    const bool remarks = entry.remarkEnable == SYS_ENABLED;
+    const bool twin = kel_chip_is_selko();
+    kel_acl_entryAction_t remark{};
+
+    if (remarks)
+        remark = {.actionMask = KEL_ACL_ACTION_OUTER_REMARK, .remark = u8(entry.vpt)};
+
+    kel_acl_entryAction_t action = twin ? kel_acl_entryAction_t{} : remark;
+    action.actionMask |= KEL_ACL_ACTION_PRIORITY;
+    action.pri = u8(entry.cos);
+
+    sys_err_t err = _kel_vlan_voice_acl_add(KEL_ACL_PROTO_VOICE_VLAN, number, fields, action);
+    if (err != SYS_ERR_OK || !twin)
+        return err;
+
+    // A twin without an action shields its frames from the twins behind it. The last has none to shield them from.
+    if (number == COS_ALL_KEY && !remarks)
+        return _kel_vlan_voice_acl_del(KEL_ACL_PROTO_VOICE_REMARK, number);
+    return _kel_vlan_voice_acl_add(KEL_ACL_PROTO_VOICE_REMARK, number, fields, remark);
+}
+
+sys_err_t _kel_vlan_voice_cosEntry_del(u16 number)
+{
+    sys_err_t err = _kel_vlan_voice_acl_del(KEL_ACL_PROTO_VOICE_VLAN, number);
+
+    if (err != SYS_ERR_OK || !kel_chip_is_selko())
+        return err;
+    return _kel_vlan_voice_acl_del(KEL_ACL_PROTO_VOICE_REMARK, number);
+}
+
+} // namespace
+
+sys_err_t kel_vlan_voice_chip_mbrEntry_set(u32 index, const kel_vlan_voice_entry_t *entry)
+{
+    SYS_NULL_CHK(entry);
+
+    kel_acl_entryField_t fields = _kel_vlan_voice_ouiMatch_ret(*entry, entry->mbrPortmask);
+    fields.select(KEL_ACL_FIELD_STAG_STATUS);
+    fields.stagStatus = KEL_ACL_TAG_TAGGED;
+
+    return _kel_vlan_voice_acl_add(KEL_ACL_PROTO_VOICE_VLAN, member_key(index), fields,
+                                   {.actionMask = KEL_ACL_ACTION_COPY2CPU | KEL_ACL_ACTION_SKIP_VLAN_FILTER});
+}
+
+sys_err_t kel_vlan_voice_entry_del(u32 index)
+{
+    return _kel_vlan_voice_acl_del(KEL_ACL_PROTO_VOICE_VLAN, member_key(index));
+}
+
+sys_err_t kel_vlan_voice_chip_cosSrcEntry_set(u32 index, const kel_vlan_voice_entry_t *entry)
+{
+    SYS_NULL_CHK(entry);
+
+    return _kel_vlan_voice_cosEntry_add(cos_source_key(index), *entry,
+                                        _kel_vlan_voice_ouiMatch_ret(*entry, entry->cosSrcPortmask));
+}
+
+sys_err_t kel_vlan_voice_chip_cosSrcEntry_del(u32 index)
+{
+    return _kel_vlan_voice_cosEntry_del(cos_source_key(index));
+}
+
+sys_err_t kel_vlan_voice_chip_cosAllEntry_set(const kel_vlan_voice_entry_t *entry)
+{
+    SYS_NULL_CHK(entry);
+
+    return _kel_vlan_voice_cosEntry_add(COS_ALL_KEY, *entry,
+                                        _kel_vlan_voice_vlanMatch_ret(*entry, entry->cosAllPortmask));
+}
+
+sys_err_t kel_vlan_voice_chip_cosAllEntry_del()
+{
+    return _kel_vlan_voice_cosEntry_del(COS_ALL_KEY);
+}
