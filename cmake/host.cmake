@@ -25,11 +25,18 @@ else()
     find_package(GTest REQUIRED)
 endif()
 
+# The tests' own code is built for a short compile time.
+function(add_test_program name)
+    add_executable(${name} ${ARGN})
+    target_compile_options(${name} PRIVATE -O0 -fno-sanitize=undefined -fpch-preprocess -Wno-sign-compare)
+    target_precompile_headers(${name} PRIVATE <gmock/gmock.h>)
+    target_link_libraries(${name} PRIVATE GTest::gmock)
+endfunction()
+
 list(TRANSFORM TOV_TESTS PREPEND tests/ OUTPUT_VARIABLE test_folders)
 find_sources(TEST_SOURCES tests/support ${test_folders})
-add_executable(tov_tests ${TEST_SOURCES})
-target_compile_options(tov_tests PRIVATE -O0 -Wno-sign-compare)
-target_link_libraries(tov_tests PRIVATE $<LINK_LIBRARY:WHOLE_ARCHIVE,tov_host> GTest::gmock)
+add_test_program(tov_tests ${TEST_SOURCES})
+target_link_libraries(tov_tests PRIVATE $<LINK_LIBRARY:WHOLE_ARCHIVE,tov_host>)
 
 # A name on an export list must exist with C linkage, also where no kernel module is built.
 foreach(list IN LISTS EXPORT_LISTS)

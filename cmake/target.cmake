@@ -30,6 +30,4 @@ find_sources(TOUR_SOURCES examples/tour)
 add_executable(tour ${TOUR_SOURCES})
 
 find_sources(SYSTEM_TEST_SOURCES tests/system)
-add_executable(tov_system_tests ${SYSTEM_TEST_SOURCES} tests/support/main.cpp)
-target_compile_options(tov_system_tests PRIVATE -Wno-sign-compare)
-target_link_libraries(tov_system_tests PRIVATE GTest::gmock)
+add_test_program(tov_system_tests ${SYSTEM_TEST_SOURCES} tests/support/main.cpp)
