@@ -23,13 +23,6 @@
 PENDING_STEP(kel_l2_rma_init)
 PENDING(kel_l2_rma_set, const sys_mac_t *, u32)
 
-// MAC table
-PENDING_STEP(tov_l2_init)
-PENDING(kel_l2_mac_search, kel_l2_macEntry_t *)
-[[gnu::weak]] sys_err_t kel_l2_mac_add(kel_l2_macEntry_t *) { return SYS_ERR_OK; }
-[[gnu::weak]] sys_err_t kel_l2_mac_del(const kel_l2_macEntry_t *) { return SYS_ERR_OK; }
-[[gnu::weak]] sys_err_t kel_l2_mac_clearByPort(u32) { return SYS_ERR_OK; }
-
 // port security and DoS
 PENDING_STEP(tov_psecure_init)
 PENDING_STEP(tov_dos_init)

@@ -6,6 +6,7 @@
 #include "os/module.h"
 #include "sim/board/conf.h"
 #include "sim/board/poe.h"
+#include "sim/chip/l2.h"
 #include "sim/chip/link.h"
 #include "sim/chip/vlan.h"
 #include "sim/net/nic.h"
@@ -45,6 +46,7 @@ constexpr sim_part_t parts[] = {
     {sim_conf_start, sim_conf_stop},
     {sim_poe_start, nullptr},
     {sim_vlan_start, nullptr},
+    {sim_l2_start, nullptr},
     {sim_link_start, sim_link_stop},
     {sim_nic_start, sim_nic_stop},
 };

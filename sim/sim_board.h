@@ -39,6 +39,7 @@ struct sim_board_t {
     sys_physic_portmask_t frontPorts;
 
     sim_family_t family() const { return sim_family_t(device.familyId); }
+    bool is_jut() const { return family() == SIM_FAMILY_BRUNA; }
 };
 
 extern sim_board_t sim_board;

@@ -1,6 +1,7 @@
 #include "sim/chip/link.h"
 
 #include "os/task.h"
+#include "sim/chip/l2.h"
 #include "sim/chip/port.h"
 
 namespace {
@@ -39,6 +40,8 @@ void monitor_run(void *)
         os_mutex_lock(scan_lock);
         for (u32 port : callback ? unreported_changes() : sys_physic_portmask_t{}) {
             reported_up.set(port, !reported_up.test(port));
+            if (!reported_up.test(port))
+                sim_l2_link_lost(port);
             callback(0, port, reported_up.test(port));
         }
         os_mutex_unlock(scan_lock);

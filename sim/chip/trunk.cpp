@@ -2,15 +2,6 @@
 
 constinit sim_trunk_t sim_trunk;
 
-namespace {
-
-bool is_jut()
-{
-    return sim_board.family() == SIM_FAMILY_BRUNA;
-}
-
-} // namespace
-
 qon_err_t qon_trunk_port_set(u32 unit, u32 trunk, const sys_physic_portmask_t *members)
 {
     SIM_SDK_ENTER(unit);
@@ -32,45 +23,45 @@ qon_err_t qon_trunk_port_get(u32 unit, u32 trunk, sys_physic_portmask_t *members
 
 qon_err_t qon_trunk_distributionAlgorithmBind_set(u32 unit, u32 trunk, u32 index)
 {
-    SIM_SDK_CHK(is_jut(), QON_ERR_CHIP_NOT_SUPPORTED);
+    SIM_SDK_CHK(sim_board.is_jut(), QON_ERR_CHIP_NOT_SUPPORTED);
     SIM_SDK_TRY(sim_trunk_algorithm_key::check(index));
     return sim_trunk.hovBinding.set(unit, trunk, index);
 }
 
 qon_err_t qon_trunk_distributionAlgorithmParam_set(u32 unit, u32 index, u32 key)
 {
-    SIM_SDK_CHK(is_jut(), QON_ERR_CHIP_NOT_SUPPORTED);
+    SIM_SDK_CHK(sim_board.is_jut(), QON_ERR_CHIP_NOT_SUPPORTED);
     return sim_trunk.hovKey.set(unit, index, key);
 }
 
 qon_err_t qon_trunk_distributionAlgorithmParam_get(u32 unit, u32 index, u32 *key)
 {
-    SIM_SDK_CHK(is_jut(), QON_ERR_CHIP_NOT_SUPPORTED);
+    SIM_SDK_CHK(sim_board.is_jut(), QON_ERR_CHIP_NOT_SUPPORTED);
     return sim_trunk.hovKey.get(unit, index, key);
 }
 
 qon_err_t qon_trunk_distributionAlgorithmTypeBind_set(u32 unit, u32 trunk, u32 bindType, u32 index)
 {
-    SIM_SDK_CHK(!is_jut(), QON_ERR_CHIP_NOT_SUPPORTED);
+    SIM_SDK_CHK(!sim_board.is_jut(), QON_ERR_CHIP_NOT_SUPPORTED);
     SIM_SDK_TRY(sim_trunk_algorithm_key::check(index));
     return sim_trunk.jutBinding.set(unit, trunk, bindType, index);
 }
 
 qon_err_t qon_trunk_distributionAlgorithmTypeBind_get(u32 unit, u32 trunk, u32 bindType, u32 *index)
 {
-    SIM_SDK_CHK(!is_jut(), QON_ERR_CHIP_NOT_SUPPORTED);
+    SIM_SDK_CHK(!sim_board.is_jut(), QON_ERR_CHIP_NOT_SUPPORTED);
     return sim_trunk.jutBinding.get(unit, trunk, bindType, index);
 }
 
 qon_err_t qon_trunk_distributionAlgorithmTypeParam_set(u32 unit, u32 keyType, u32 index, u32 key)
 {
-    SIM_SDK_CHK(!is_jut(), QON_ERR_CHIP_NOT_SUPPORTED);
+    SIM_SDK_CHK(!sim_board.is_jut(), QON_ERR_CHIP_NOT_SUPPORTED);
     SIM_SDK_CHK(keyType == QON_TRUNK_KEY_TYPE_L2 && key > QON_TRUNK_JUT_KEY_L2_ALL, QON_ERR_INPUT);
     return sim_trunk.jutKey.set(unit, keyType, index, key);
 }
 
 qon_err_t qon_trunk_distributionAlgorithmTypeParam_get(u32 unit, u32 keyType, u32 index, u32 *key)
 {
-    SIM_SDK_CHK(!is_jut(), QON_ERR_CHIP_NOT_SUPPORTED);
+    SIM_SDK_CHK(!sim_board.is_jut(), QON_ERR_CHIP_NOT_SUPPORTED);
     return sim_trunk.jutKey.get(unit, keyType, index, key);
 }

@@ -1,6 +1,8 @@
 // The CPU port: frames that the chip traps, and those that the CPU sends.
 #pragma once
 
+#include <span>
+
 #include <tov/portmask.h>
 
 #include "siblings/qoncore/nic.h"
@@ -46,6 +48,9 @@ u32 sim_nic_packets_ret();
 // IP stack sends on it is trapped at that port, and the CPU's frames for that port come out of it. False on failure.
 bool sim_nic_cables_set(u32 enable);
 }
+
+// For the other stand-ins; any context, but not under sim_lock.
+bool sim_nic_trap(const sim_nic_arrival_t &arrival, std::span<const u8> frame, u32 length);
 
 bool sim_nic_start();
 void sim_nic_stop();

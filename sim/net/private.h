@@ -38,9 +38,6 @@ i32 sim_frame_vid(std::span<const u8> frame, u32 tag = 0);
 // Takes the outer tag out, in place, and returns what is left.
 std::span<u8> sim_frame_untag(std::span<u8> frame);
 
-// Any context.
-bool sim_nic_trap(const sim_nic_arrival_t &arrival, std::span<const u8> frame, u32 length);
-
 // ---- For the receive thread, with the delivery mutex
 
 // Shows the network module a packet that nobody has taken.

@@ -1,0 +1,427 @@
+// The software copy of the MAC address table. User space can write to its area, so each index and record is read from
+// there once, and checked as a copy.
+#include <algorithm>
+
+#include "plat/kel/l2/kel_l2_private.h"
+#include "plat/kel/psecure/kel_psecure.h"
+
+constinit sys_mutex g_l2_dbSem{SYS_COMP_L2, "g_l2_dbSem"};
+u32 g_l2DbSyncing;
+
+namespace {
+
+// The chip files frames that belong to no VLAN under this id.
+constexpr u32 VID_NO_VLAN = 4095;
+
+// Every entry below it is in use, which spares the search for a free one most of its way.
+u32 lowest_free;
+
+bool _kel_l2_isLearned_ret(u32 type)
+{
+    return type == KEL_L2_TYPE_DYNAMIC || type == KEL_L2_TYPE_SECURE_DYNAMIC;
+}
+
+sys_l2_bucket_t &_kel_l2_dbBucket_ret(const kel_l2_macEntry_t &key)
+{
+    return g_l2DbHash[sys_l2_bucket_of(key.vid, key.mac)];
+}
+
+std::span<sys_l2_bucket_t> _kel_l2_dbBuckets_ret()
+{
+    return {g_l2DbHash, SYS_L2_HASH_BUCKETS};
+}
+
+// ---- Counters and index tables
+
+enum kel_l2_change_t { ENTRY_GOES, ENTRY_COMES };
+
+template <typename Count> void _kel_l2_dbCount_step(Count &count, kel_l2_change_t change)
+{
+    const Count value = sys_read_once(count);
+
+    if (change == ENTRY_COMES && value != Count(~0u))
+        sys_write_once(count, value + 1);
+    else if (change == ENTRY_GOES && value != 0)
+        sys_write_once(count, value - 1);
+}
+
+// An entry that finds the table full is counted all the same.
+void _kel_l2_dbIndex_list(u32 *table, u32 &count, u32 index, kel_l2_change_t change)
+{
+    const u32 sought = change == ENTRY_COMES ? SYS_L2_INDEX_NONE : index;
+
+    for (u32 &slot : std::span(table, SYS_L2_INDEX_TABLE_SLOTS)) {
+        if (sys_read_once(slot) == sought) {
+            sys_write_once(slot, change == ENTRY_COMES ? index : SYS_L2_INDEX_NONE);
+            break;
+        }
+    }
+    _kel_l2_dbCount_step(count, change);
+}
+
+void _kel_l2_dbEntry_count(const kel_l2_macEntry_t &entry, u32 index, kel_l2_change_t change)
+{
+    sys_l2_dbNum_t &num = g_l2Db->num;
+
+    switch (entry.type) {
+    case KEL_L2_TYPE_DYNAMIC:
+    case KEL_L2_TYPE_SECURE_DYNAMIC:
+        if (entry.lport < std::size(num.port) && entry.lport < sys_logic_port_num_ret()) {
+            _kel_l2_dbCount_step(num.dynamic, change);
+            _kel_l2_dbCount_step(num.port[entry.lport], change);
+        }
+        break;
+    case KEL_L2_TYPE_STATIC:
+    case KEL_L2_TYPE_STATIC_ALT:
+    case KEL_L2_TYPE_STATIC_TIMEOUT:
+        _kel_l2_dbIndex_list(g_l2DbStatic, num.statics, index, change);
+        break;
+    case KEL_L2_TYPE_BLACKLIST:
+        _kel_l2_dbIndex_list(g_l2DbBlacklist, num.blacklist, index, change);
+        break;
+    }
+}
+
+sys_err_t _kel_l2_dbMcastNumber_step(kel_l2_change_t change)
+{
+    SYS_LOCK(g_l2_dbSem);
+
+    _kel_l2_dbCount_step(g_l2Db->num.mcast, change);
+    return SYS_ERR_OK;
+}
+
+// ---- Free entries
+
+// The first free entry from `index` on, or `end`.
+u32 _kel_l2_dbFree_ret(u32 index, u32 end)
+{
+    while (index < end && sys_read_once(g_l2DbEntries[index].used))
+        index++;
+    return std::min(index, end);
+}
+
+// The first free entry from the hint on, or else the first of all. Multicast entries take their room from the top.
+u32 _kel_l2_dbEmptyEntry_find(u32 hint)
+{
+    const u32 capacity = sys_l2_maxEntryNum_ret();
+    const u32 end = capacity - std::min(sys_read_once(g_l2Db->num.mcast), capacity);
+
+    lowest_free = _kel_l2_dbFree_ret(lowest_free, end);
+    if (lowest_free == end)
+        return SYS_L2_INDEX_NONE;
+
+    const u32 index = _kel_l2_dbFree_ret(std::max(hint, lowest_free), end);
+    return index < end ? index : lowest_free;
+}
+
+// ---- The whole table. The caller holds g_l2_dbSem.
+
+// Removes the learned entries for which `chosen(entry)` holds.
+template <typename Choice> void _kel_l2_dbLearned_remove(Choice chosen)
+{
+    for (sys_l2_bucket_t &bucket : _kel_l2_dbBuckets_ret()) {
+        for (kel_l2_dbCursor at(bucket); at;) {
+            kel_l2_macEntry_t entry = at.entry();
+
+            if (!_kel_l2_isLearned_ret(entry.type) || !chosen(entry)) {
+                at.next();
+                continue;
+            }
+            if (entry.type == KEL_L2_TYPE_SECURE_DYNAMIC)
+                kel_psecure_dbMac_del(&entry);
+            at.remove();
+        }
+    }
+}
+
+sys_err_t _kel_l2_dbLearned_forget()
+{
+    SYS_LOCK(g_l2_dbSem);
+
+    _kel_l2_dbLearned_remove([](const kel_l2_macEntry_t &entry) {
+        KEL_L2_DBG(SYS_DBG_INFO, "Clear %02x:%02x:%02x:%02x:%02x:%02x vid:%d port:%d type:%d",
+                   SYS_MAC_OCTETS(entry.mac), entry.vid, entry.lport, entry.type);
+        return true;
+    });
+
+    sys_write_once(g_l2Db->num.dynamic, 0);
+    for (u32 &count : g_l2Db->num.port)
+        sys_write_once(count, 0);
+    lowest_free = 0;
+    return SYS_ERR_OK;
+}
+
+void _kel_l2_dbChipEntry_record(const qon_l2_ucastAddr_t &chipEntry)
+{
+    u32 lport;
+
+    if (chipEntry.vid == VID_NO_VLAN || chipEntry.flags & QON_L2_FLAG_STATIC ||
+        _kel_l2_chipEntryPort_get(chipEntry, &lport) != SYS_ERR_OK)
+        return;
+
+    kel_l2_macEntry_t entry{.vid = chipEntry.vid, .mac = chipEntry.mac, .lport = _kel_l2_dbPort_ret(lport)};
+    kel_psecure_dbMac_add(&entry);
+    kel_l2_dbCursor::find(entry).store(entry);
+}
+
+} // namespace
+
+// ---- Chains
+
+kel_l2_dbCursor::kel_l2_dbCursor(sys_l2_bucket_t &bucket) : bucket_(&bucket), stepsLeft_(sys_l2_maxEntryNum_ret())
+{
+    if (sys_read_once(bucket.count) != 0)
+        enter(sys_read_once(bucket.first));
+}
+
+kel_l2_dbCursor kel_l2_dbCursor::find(const kel_l2_macEntry_t &key)
+{
+    kel_l2_dbCursor at(_kel_l2_dbBucket_ret(key));
+
+    while (at && (at.node_->entry.vid != key.vid || at.node_->entry.mac != key.mac))
+        at.next();
+    return at;
+}
+
+void kel_l2_dbCursor::enter(u32 index)
+{
+    kel_l2_dbEntry_t *node = stepsLeft_ > 0 ? sys_l2_dbEntry_ret(index) : nullptr;
+
+    node_ = node && sys_read_once(node->used) ? node : nullptr;
+    index_ = index;
+    stepsLeft_--;
+}
+
+// Has whatever stands before the cursor lead to that entry.
+void kel_l2_dbCursor::link(u32 index)
+{
+    sys_write_once(previous_ == SYS_L2_INDEX_NONE ? bucket_->first : g_l2DbEntries[previous_].next, index);
+}
+
+kel_l2_macEntry_t kel_l2_dbCursor::entry() const
+{
+    return _kel_l2_dbEntry_copy(*node_);
+}
+
+bool kel_l2_dbCursor::pinned() const
+{
+    if (!node_)
+        return false;
+
+    const u32 type = sys_read_once(node_->entry.type);
+    return type == KEL_L2_TYPE_SECURE_STICKY || type == KEL_L2_TYPE_SECURE_STATIC;
+}
+
+void kel_l2_dbCursor::next()
+{
+    previous_ = index_;
+    enter(sys_read_once(node_->next));
+}
+
+void kel_l2_dbCursor::remove()
+{
+    const u32 following = sys_read_once(node_->next);
+
+    link(following);
+    _kel_l2_dbCount_step(bucket_->count, ENTRY_GOES);
+    _kel_l2_dbEntry_count(entry(), index_, ENTRY_GOES);
+    sys_copy_once(*node_, {});
+    lowest_free = std::min(lowest_free, index_);
+    enter(following);
+}
+
+void kel_l2_dbCursor::replace(const kel_l2_macEntry_t &entry)
+{
+    const kel_l2_macEntry_t old = this->entry();
+
+    sys_copy_once(node_->entry, entry);
+    if (_kel_l2_isLearned_ret(old.type))
+        KEL_L2_DBG(SYS_DBG_INFO, "Found exist dynamic mac %02x:%02x:%02x:%02x:%02x:%02x vlan %d replace with type %d",
+                   SYS_MAC_OCTETS(entry.mac), entry.vid, entry.type);
+    else if (old.type == entry.type)
+        return;
+
+    _kel_l2_dbEntry_count(old, index_, ENTRY_GOES);
+    _kel_l2_dbEntry_count(entry, index_, ENTRY_COMES);
+}
+
+sys_err_t kel_l2_dbCursor::append(const kel_l2_macEntry_t &entry)
+{
+    const bool first = previous_ == SYS_L2_INDEX_NONE;
+    const u32 index = _kel_l2_dbEmptyEntry_find(first ? 0 : previous_);
+
+    if (index == SYS_L2_INDEX_NONE) {
+        KEL_L2_DBG(first ? SYS_DBG_INFO : SYS_DBG_ERROR, "No empty entry exist");
+        return SYS_ERR_L2_FULL;
+    }
+
+    sys_copy_once(g_l2DbEntries[index], {.entry = entry, .used = true, .next = SYS_L2_INDEX_NONE});
+    link(index);
+    if (first)
+        sys_write_once(bucket_->count, 1);
+    else
+        _kel_l2_dbCount_step(bucket_->count, ENTRY_COMES);
+    _kel_l2_dbEntry_count(entry, index, ENTRY_COMES);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_l2_dbCursor::store(const kel_l2_macEntry_t &entry)
+{
+    if (pinned())
+        return SYS_ERR_L2_EXISTS;
+
+    if (node_)
+        replace(entry);
+    else if (sys_err_t err = append(entry))
+        return err;
+
+    KEL_L2_DBG(SYS_DBG_INFO, "Add new %02x:%02x:%02x:%02x:%02x:%02x vid:%d port:%d type:%d dynNnm:%u",
+               SYS_MAC_OCTETS(entry.mac), entry.vid, entry.lport, entry.type, sys_read_once(g_l2Db->num.dynamic));
+    return SYS_ERR_OK;
+}
+
+// ---- Operations
+
+bool kel_l2_dbFollowsChip_ret()
+{
+    return g_l2Db && sys_read_once(g_l2Db->dbMode) == SYS_L2_MODE_ON;
+}
+
+bool _kel_l2_dbNotified_ret()
+{
+    return g_l2Db && sys_read_once(g_l2Db->notifyMode) == SYS_L2_MODE_ON;
+}
+
+kel_l2_dbEntry_t *_kel_l2_dbStatic_ret(u32 slot)
+{
+    kel_l2_dbEntry_t *node = sys_l2_dbEntry_ret(sys_read_once(g_l2DbStatic[slot]));
+
+    return node && sys_read_once(node->used) ? node : nullptr;
+}
+
+sys_err_t kel_l2_dbEntry_add(const kel_l2_macEntry_t *entry)
+{
+    SYS_LOCK(g_l2_dbSem);
+
+    return kel_l2_dbCursor::find(*entry).store(*entry);
+}
+
+sys_err_t kel_l2_dbEntry_del(const kel_l2_macEntry_t *entry)
+{
+    SYS_LOCK(g_l2_dbSem);
+
+    if (sys_read_once(_kel_l2_dbBucket_ret(*entry).count) == 0) {
+        KEL_L2_DBG(SYS_DBG_ERROR, "No entry on this hash");
+        return SYS_ERR_L2_NOT_FOUND;
+    }
+
+    kel_l2_dbCursor at = kel_l2_dbCursor::find(*entry);
+    if (!at) {
+        KEL_L2_DBG(SYS_DBG_ERROR, "Do not find any entry match vid %d mac %02x:%02x:%02x:%02x:%02x:%02x", entry->vid,
+                   SYS_MAC_OCTETS(entry->mac));
+        return SYS_ERR_FAILED;
+    }
+
+    at.remove();
+    KEL_L2_DBG(SYS_DBG_INFO, "Delete %02x:%02x:%02x:%02x:%02x:%02x vid:%d", SYS_MAC_OCTETS(entry->mac), entry->vid);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_l2_dbEntry_get(kel_l2_macEntry_t *entry)
+{
+    SYS_LOCK(g_l2_dbSem);
+
+    kel_l2_dbCursor at = kel_l2_dbCursor::find(*entry);
+    if (at) {
+        *entry = at.entry();
+        return SYS_ERR_OK;
+    }
+
+    qon_l2_ucastAddr_t chipEntry{.vid = entry->vid, .mac = entry->mac};
+    u32 lport;
+
+    if (_kel_l2_chip_call<qon_l2_addr_get>(SYS_UNIT, &chipEntry) != QON_ERR_OK)
+        return SYS_ERR_L2_NOT_FOUND;
+    SYS_ERR_CHK(_kel_l2_chipEntryPort_get(chipEntry, &lport));
+
+    *entry = {.vid = entry->vid, .mac = entry->mac, .lport = _kel_l2_dbPort_ret(lport)};
+    if (kel_psecure_portAddrExceed_ret(lport))
+        return SYS_ERR_PSECURE_FULL;
+    return at.store(*entry);
+}
+
+sys_err_t kel_l2_dbEntryNotDynamic_get(kel_l2_macEntry_t *entry)
+{
+    SYS_LOCK(g_l2_dbSem);
+
+    const kel_l2_dbCursor at = kel_l2_dbCursor::find(*entry);
+    const kel_l2_macEntry_t found = at ? at.entry() : kel_l2_macEntry_t{.type = KEL_L2_TYPE_DYNAMIC};
+    if (found.type == KEL_L2_TYPE_DYNAMIC)
+        return SYS_ERR_L2_NOT_FOUND;
+
+    *entry = found;
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_l2_dbPortDynamicEntries_get(u32 lport, u32 max, kel_l2_macEntry_t **buffer)
+{
+    SYS_PARAM_CHK(buffer == nullptr || *buffer == nullptr, SYS_ERR_NULL_POINTER);
+    SYS_LOCK(g_l2_dbSem);
+
+    u32 copied = 0;
+    for (sys_l2_bucket_t &bucket : _kel_l2_dbBuckets_ret())
+        for (kel_l2_dbCursor at(bucket); at && copied < max; at.next())
+            if (kel_l2_macEntry_t entry = at.entry(); _kel_l2_isLearned_ret(entry.type) && entry.lport == lport)
+                (*buffer)[copied++] = entry;
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_l2_db_clear(const kel_l2_clearCfg_t *cfg)
+{
+    SYS_LOCK(g_l2_dbSem);
+
+    _kel_l2_dbLearned_remove([cfg](const kel_l2_macEntry_t &entry) {
+        if (cfg->mode == KEL_L2_CLEAR_PORT)
+            return entry.lport == cfg->value;
+        return cfg->mode != KEL_L2_CLEAR_VLAN || entry.vid == cfg->value;
+    });
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_l2_db_sync()
+{
+    if (sys_exchange(g_l2DbSyncing, true))
+        return SYS_ERR_L2_BUSY;
+    sys_scope_exit done([] { sys_publish(g_l2DbSyncing, false); });
+
+    SYS_ERR_CHK(_kel_l2_dbLearned_forget());
+
+    // Locked for one entry at a time: others get their turn, but no add slips in between the reading and the recording.
+    for (i32 index = QON_L2_SCAN_START;;) {
+        SYS_LOCK(g_l2_dbSem);
+        qon_l2_ucastAddr_t chipEntry{};
+
+        if (qon_err_t code = _kel_l2_chip_call<qon_l2_nextValidAddr_get>(SYS_UNIT, &index, false, &chipEntry))
+            return _kel_l2_chipWalk_ended(code) ? SYS_ERR_OK : SYS_ERR_XLATE(code);
+        _kel_l2_dbChipEntry_record(chipEntry);
+    }
+}
+
+sys_err_t kel_l2_db_gen()
+{
+    if (kel_l2_dbFollowsChip_ret())
+        return sys_read_once(g_l2DbSyncing) ? SYS_ERR_L2_BUSY : SYS_ERR_OK;
+
+    SYS_ERR_CHK(kel_l2_db_sync());
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_l2_dbMcastNumber_add()
+{
+    return _kel_l2_dbMcastNumber_step(ENTRY_COMES);
+}
+
+sys_err_t kel_l2_dbMcastNumber_del()
+{
+    return _kel_l2_dbMcastNumber_step(ENTRY_GOES);
+}

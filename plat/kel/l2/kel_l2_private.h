@@ -1,0 +1,111 @@
+// Between the sources of the MAC address table.
+#pragma once
+
+#include <span>
+
+#include "plat/common/sys.h"
+#include "plat/common/sys_l2.h"
+#include "plat/kel/l2/kel_l2.h"
+
+struct seq_file;
+
+#define KEL_L2_DBG(level, ...) SYS_DBG(SYS_COMP_L2, level, __VA_ARGS__)
+
+// ---- The chip
+
+extern sys_mutex g_l2_sem;
+
+// Makes one of the SDK's calls on a single entry.
+template <auto Call, typename... Arguments> qon_err_t _kel_l2_chip_call(Arguments... arguments)
+{
+    sys_mutex_guard guard(g_l2_sem);
+    return guard ? Call(arguments...) : QON_ERR_SEM_LOCK;
+}
+
+inline bool _kel_l2_chipWalk_ended(qon_err_t code)
+{
+    return code == QON_ERR_L2_NOT_FOUND || code == QON_ERR_ENTRY_NOT_FOUND;
+}
+
+// The logical port as the chip has it: on hov chips an address of a trunk names one of the members.
+sys_err_t _kel_l2_chipEntryPort_get(const qon_l2_ucastAddr_t &chipEntry, u32 *lport);
+
+// The database knows no trunk members, only their trunks.
+inline u32 _kel_l2_dbPort_ret(u32 lport)
+{
+    return sys_trunk_portTrunkInfo_ret(lport, SYS_TRUNK_INFO_LPORT);
+}
+
+// ---- The database
+
+extern sys_mutex g_l2_dbSem;
+// Set while kel_l2_db_sync runs.
+extern u32 g_l2DbSyncing;
+
+// A place on a hash chain, valid while g_l2_dbSem is held. However user space has damaged the chain, the cursor stays
+// within the entries and comes to an end.
+class kel_l2_dbCursor {
+public:
+    // At the first entry of the bucket.
+    explicit kel_l2_dbCursor(sys_l2_bucket_t &bucket);
+    // At the entry that has this VLAN and address, or else at the end of the chain where it belongs.
+    static kel_l2_dbCursor find(const kel_l2_macEntry_t &key);
+
+    // False at the end.
+    explicit operator bool() const { return node_ != nullptr; }
+    kel_l2_macEntry_t entry() const;
+    // Whether there is an entry here that no add may replace.
+    bool pinned() const;
+
+    void next();
+    // Moves on to the next entry too.
+    void remove();
+    // For a cursor from find(): replaces the entry, or appends one. The cursor is spent afterwards.
+    sys_err_t store(const kel_l2_macEntry_t &entry);
+
+private:
+    void enter(u32 index);
+    void link(u32 index);
+    void replace(const kel_l2_macEntry_t &entry);
+    sys_err_t append(const kel_l2_macEntry_t &entry);
+
+    sys_l2_bucket_t *bucket_;
+    kel_l2_dbEntry_t *node_ = nullptr;
+    u32 index_ = SYS_L2_INDEX_NONE;
+    u32 previous_ = SYS_L2_INDEX_NONE;
+    u32 stepsLeft_;
+};
+
+inline kel_l2_macEntry_t _kel_l2_dbEntry_copy(const kel_l2_dbEntry_t &node)
+{
+    kel_l2_macEntry_t copy;
+
+    sys_copy_once(copy, node.entry);
+    return copy;
+}
+
+// The entry in a slot of the static table, or null. The caller holds g_l2_dbSem.
+kel_l2_dbEntry_t *_kel_l2_dbStatic_ret(u32 slot);
+bool _kel_l2_dbNotified_ret();
+
+sys_err_t kel_l2_db_init();
+sys_err_t kel_l2_dbEntry_add(const kel_l2_macEntry_t *entry);
+sys_err_t kel_l2_dbEntry_del(const kel_l2_macEntry_t *entry);
+// Asks the chip for an address that the database does not have, and records it.
+sys_err_t kel_l2_dbEntry_get(kel_l2_macEntry_t *entry);
+sys_err_t kel_l2_dbEntryNotDynamic_get(kel_l2_macEntry_t *entry);
+sys_err_t kel_l2_db_clear(const kel_l2_clearCfg_t *cfg);
+sys_err_t kel_l2_db_sync();
+
+void _l2_monitor_thread();
+
+// ---- Learning limits and texts
+
+sys_err_t kel_l2_limit_init();
+void _kel_l2_proc_init();
+
+struct kel_l2_actStr_t {
+    char text[sizeof("act(-2147483648)")];
+};
+
+kel_l2_actStr_t _l2_actStr_get(u32 action);
