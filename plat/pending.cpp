@@ -6,10 +6,8 @@
 #include "plat/common/sys_notifier.h"
 #include "plat/kel/acl/kel_acl_private.h"
 #include "plat/kel/acl/rsvd/kel_acl_rsv.h"
-#include "plat/kel/auth/kel_auth.h"
 #include "plat/kel/l2/kel_l2.h"
 #include "plat/kel/port/kel_port.h"
-#include "plat/kel/psecure/kel_psecure.h"
 #include "plat/kel/qos/kel_qos.h"
 #include "plat/kel/rate/kel_rate.h"
 #include "plat/linux/tov/chip/tov_init.h"
@@ -22,19 +20,6 @@
 // reserved multicast addresses
 PENDING_STEP(kel_l2_rma_init)
 PENDING(kel_l2_rma_set, const sys_mac_t *, u32)
-
-// port security and DoS
-PENDING_STEP(tov_psecure_init)
-PENDING_STEP(tov_dos_init)
-PENDING(kel_auth_portBasedAuthStatus_get, u32, u32 *)
-PENDING(kel_auth_macBasedState_get, u32, u32 *)
-PENDING(kel_psecure_dynamicMac_learn, kel_l2_macEntry_t *)
-PENDING(kel_psecure_dbMac_add, kel_l2_macEntry_t *)
-PENDING(kel_psecure_dbMac_del, kel_l2_macEntry_t *)
-[[gnu::weak]] u32 kel_psecure_portAddrExceed_ret(u32) { return false; }
-[[gnu::weak]] sys_err_t kel_auth_unauthPortmask_get(sys_logic_portmask_t *ports) { *ports = {}; return SYS_ERR_OK; }
-PENDING(kel_psecure_proc_dump, seq_file *)
-PENDING(kel_dos_proc_dump, seq_file *)
 
 // reserved rules
 PENDING_STEP(kel_acl_rsv_init)

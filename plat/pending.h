@@ -5,10 +5,6 @@
 
 struct seq_file;
 
-// port security and DoS
-int kel_psecure_proc_dump(seq_file *file);
-int kel_dos_proc_dump(seq_file *file);
-
 // QoS and rates
 int kel_qos_proc_dump(seq_file *file);
 int kel_rate_stormProc_dump(seq_file *file);

@@ -78,6 +78,8 @@ size_t open_file_count();
 // Runs the hooks of local delivery on a packet that starts with its IP header.
 os_nf_verdict deliver(os_nf_family family, const Bytes &packet, os_packet_mark mark, std::span<const uint8_t> mac = {});
 size_t hook_count();
+// Makes the registration of that family's hooks fail from now on.
+void refuse_hooks(std::optional<os_nf_family> family);
 
 struct ReceivedFrame {
     Bytes frame;

@@ -28,6 +28,7 @@ enum : uint8_t { HOP_BY_HOP = 0, ROUTING = 43, FRAGMENT = 44, AUTHENTICATION = 5
 std::mutex net_mutex;
 std::vector<const os_nf_hook *> hooks;
 InUse hooks_use;
+std::optional<os_nf_family> refused_family;
 std::map<std::string, os_netdev *> devices;
 
 const Bytes &bytes_of(const os_nf_packet *packet)
@@ -80,6 +81,8 @@ int os_nf_register(const os_nf_hook *hook)
 
     if (std::ranges::count(hooks, hook))
         return -OS_EBUSY;
+    if (hook->family == refused_family)
+        return -OS_ENOMEM;
     hooks.insert(hooks.begin(), hook);
     return 0;
 }
@@ -124,6 +127,12 @@ os_nf_verdict os_host::deliver(os_nf_family family, const Bytes &bytes, os_packe
         registered, [&](const os_nf_hook *hook) { return hook->family == family && hook->run(&packet) == OS_NF_DROP; });
     hooks_use.leave();
     return dropped ? OS_NF_DROP : OS_NF_ACCEPT;
+}
+
+void os_host::refuse_hooks(std::optional<os_nf_family> family)
+{
+    std::lock_guard lock(net_mutex);
+    refused_family = family;
 }
 
 size_t os_host::hook_count()

@@ -4,6 +4,8 @@
 #include "siblings/qon/error.h"
 
 enum qon_trap_mgmtType_t : u32 {
+    QON_TRAP_MGMT_GRATUITOUS_ARP = 5,
+    QON_TRAP_MGMT_EAPOL = 13,
     QON_TRAP_MGMT_UNCLAIMED = 37, // selko: a management frame of no other type
     QON_TRAP_MGMT_END = 64,
 };
@@ -17,4 +19,6 @@ enum qon_trap_mgmtAction_t : u32 {
 
 extern "C" {
 qon_err_t qon_trap_mgmtFrameAction_set(u32 unit, u32 type, u32 action);
+// bruna only: the same for one port.
+qon_err_t qon_trap_portMgmtFrameAction_set(u32 unit, u32 port, u32 type, u32 action);
 }

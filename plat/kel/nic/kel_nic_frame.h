@@ -11,8 +11,36 @@ enum : u16 {
     KEL_ETHER_TYPE_MIN = 0x0600, // a lower value is the length of an 802.3 frame
     KEL_ETHER_TYPE_IPV4 = 0x0800,
     KEL_ETHER_TYPE_ARP = 0x0806,
+    KEL_ETHER_TYPE_CDP = 0x2000,
     KEL_ETHER_TYPE_VLAN = 0x8100,
+    KEL_ETHER_TYPE_IPV6 = 0x86DD,
+    KEL_ETHER_TYPE_EAPOL = 0x888E,
+    KEL_ETHER_TYPE_ZERF = 0x8899,
 };
+
+enum : u8 {
+    KEL_IP_PROTO_ICMP = 1,
+    KEL_IP_PROTO_IGMP = 2,
+    KEL_IP_PROTO_TCP = 6,
+    KEL_IP_PROTO_UDP = 17,
+    KEL_IP_PROTO_ICMPV6 = 58,
+    KEL_IP_PROTO_OSPF = 89,
+    KEL_IP_PROTO_PIM = 103,
+};
+
+enum : u16 {
+    KEL_L4_PORT_SSH = 22,
+    KEL_L4_PORT_TELNET = 23,
+    KEL_L4_PORT_DHCP_SERVER = 67,
+    KEL_L4_PORT_DHCP_CLIENT = 68,
+    KEL_L4_PORT_TFTP = 69,
+    KEL_L4_PORT_HTTP = 80,
+    KEL_L4_PORT_SNMP = 161,
+    KEL_L4_PORT_HTTPS = 443,
+    KEL_L4_PORT_MDNS = 5353,
+};
+
+inline constexpr u8 KEL_TCP_FLAG_SYN = 0x02;
 
 struct kel_ether_header_t {
     sys_mac_t dmac;

@@ -1,13 +1,39 @@
-// Port security.
+// Port security: limits the source addresses that may send through a front port.
+//
+// A port is active while both it and the feature are enabled. Its secure addresses are in the MAC table and in the
+// store, a region of "l2db". For an active port, an entry of KEL_L2_TYPE_DYNAMIC is changed, in the caller's record,
+// to KEL_L2_TYPE_SECURE_DYNAMIC. Calls may sleep unless they say otherwise.
 #pragma once
 
 #include <tov/error.h>
-#include <tov/l2db.h>
+#include <tov/psecure.h>
 
-// Gives SYS_ERR_PSECURE_FULL for a port at its maximum. May change the entry's type.
+struct seq_file;
+
+sys_err_t kel_psecure_init();
+int kel_psecure_proc_dump(seq_file *file);
+
+// A port that the chip refuses is only logged.
+sys_err_t kel_psecure_enable_set(u32 enable);
+// Only stored.
+sys_err_t kel_psecure_rateLimit_set(u32 rate);
+// The settings are kept when the chip refuses them; setting them again tries again.
+sys_err_t kel_psecure_port_set(u32 lport, const kel_psecure_portCfg_t *cfg);
+sys_err_t kel_psecure_portInfo_get(u32 lport, kel_psecure_portInfo_t *info);
+
+// For a port that is not active, these two change only the store. An address that is secure already, or that is not
+// there to be deleted, is no error.
+sys_err_t kel_psecure_mac_add(kel_l2_macEntry_t *entry);
+sys_err_t kel_psecure_mac_del(kel_l2_macEntry_t *entry);
+sys_err_t kel_psecure_mac_claerByPort(u32 lport);
+
+// Gives the entry the type of its port's mode. SYS_ERR_PSECURE_FULL for a port at its maximum, SYS_ERR_FAILED for one
+// that is not active.
 sys_err_t kel_psecure_dynamicMac_learn(kel_l2_macEntry_t *entry);
 
-// The L2 database calls these three with g_l2_dbSem held, also before this feature has started.
+// Any context: the L2 database calls these three with g_l2_dbSem held, also before this feature has started.
+// The store passes over entries that are not of a secure type.
 sys_err_t kel_psecure_dbMac_add(kel_l2_macEntry_t *entry);
 sys_err_t kel_psecure_dbMac_del(kel_l2_macEntry_t *entry);
+// Whether the port is active and at its maximum.
 u32 kel_psecure_portAddrExceed_ret(u32 lport);

@@ -1,0 +1,439 @@
+// The setters hold g_vlan_lock rather than a lock of their own: they change a VLAN profile, and the sibling module
+// calls them from events that are raised under it. All state is read without the lock.
+#include "plat/kel/auth/kel_auth.h"
+
+#include <algorithm>
+
+#include "os/console.h"
+#include "plat/common/sys.h"
+#include "plat/common/sys_notifier.h"
+#include "plat/common/sys_proc.h"
+#include "plat/kel/acl/rsvd/kel_acl_rsv.h"
+#include "plat/kel/l2/kel_l2.h"
+#include "plat/kel/sys/kel_chip.h"
+#include "plat/kel/vlan/kel_vlan.h"
+#include "siblings/qon/mcast_fwd.h"
+#include "siblings/qon/trap.h"
+
+namespace {
+
+constexpr u32 MODULE = KEL_L2_LIMIT_AUTH;
+
+u32 portAuthEbl[SYS_MAX_LOGIC_PORTS]; // a kel_auth_status_t
+u32 macAuthEbl[SYS_MAX_LOGIC_PORTS];
+u32 macAuthedCnt[SYS_MAX_LOGIC_PORTS];
+
+sys_logic_portmask_t g_unauthPm;
+sys_logic_portmask_t g_unauthOpenPm;
+sys_logic_portmask_t g_guestVlanPm;
+
+sys_logic_portmask_t g_eapolPm;
+u32 g_eapolEnable;
+u32 g_eapolDisableAct;
+
+// ---- Flooding
+
+sys_err_t _kel_auth_jutFlood_set(const sys_physic_portmask_t &chipPorts)
+{
+    qon_vlan_profile_t profile{};
+
+    SYS_ERR_CHK(kel_vlan_profile_get(KEL_VLAN_PROFILE_NORMAL, &profile));
+    profile.l2mc_unknFloodPm = profile.ipmc_unknFloodPm = profile.ip6mc_unknFloodPm = chipPorts;
+    SYS_ERR_CHK(kel_vlan_profile_set(KEL_VLAN_PROFILE_NORMAL, &profile));
+
+    for (u32 type : {QON_L2_MISS_BCAST, QON_L2_MISS_UCAST})
+        SYS_ERR_XLATE(qon_l2_lookupMissFloodPortMask_set(SYS_UNIT, type, &chipPorts));
+    return SYS_ERR_OK;
+}
+
+// Writes the whole mask each time, so the next update makes good a failure. The callers go on after one.
+sys_err_t _kel_auth_portLookupMiss_update()
+{
+    sys_logic_portmask_t unauthorized = g_unauthPm;
+    const sys_logic_portmask_t flooded = (logic_ports() - unauthorized) | g_unauthOpenPm | g_guestVlanPm;
+    sys_physic_portmask_t chipPorts{};
+
+    SYS_ERR_NORET(kel_acl_floodPortMask_set(flooded));
+    SYS_ERR_NORET(sys_logic_to_physic_portmask(&flooded, &chipPorts));
+    SYS_ERR_XLATE(qon_l2_mcastFwdPortmaskEntry_set(SYS_UNIT, QON_MCAST_FWD_LOOKUP_MISS, &chipPorts));
+    if (kel_chip_is_jut())
+        SYS_ERR_CHK(_kel_auth_jutFlood_set(chipPorts));
+
+    sys_notifier_event_dispatcher(SYS_NT_AUTH, SYS_NT_AUTH_UNAUTHLPM_CHG, &unauthorized);
+    return SYS_ERR_OK;
+}
+
+// For the three masks that decide where frames are flooded.
+sys_err_t _kel_auth_floodClass_set(sys_logic_portmask_t &ports, u32 lport, bool member)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_LOCK(g_vlan_lock);
+
+    sys_mask_set_once(ports, lport, member);
+    _kel_auth_portLookupMiss_update();
+    return SYS_ERR_OK;
+}
+
+// ---- The learning limit
+
+// While a port authenticates, the sibling module hears of every address that moves away from it.
+sys_err_t _kel_auth_moveActions_set(u32 lport, bool authenticating)
+{
+    SYS_ERR_CHK(
+        kel_l2_limit_portMoveAction_set(MODULE, lport, authenticating ? QON_L2_ACTION_TRAP : QON_L2_ACTION_COPY));
+    SYS_ERR_CHK(
+        kel_l2_limit_staticPortMoveAction_set(MODULE, lport, authenticating ? QON_L2_ACTION_TRAP : QON_L2_ACTION_DROP));
+    return SYS_ERR_OK;
+}
+
+u32 _kel_auth_limitAction_ret(u32 action)
+{
+    return action <= QON_L2_ACTION_COPY ? action : QON_L2_ACTION_FORWARD;
+}
+
+// ---- Admitted addresses
+
+sys_err_t _kel_auth_macArgs_check(u32 vid, u32 lport, const sys_mac_t *mac)
+{
+    SYS_PARAM_CHK(!sys_vlan_is_valid(vid), SYS_ERR_VLAN_VID);
+    SYS_LPORT_CHK(lport);
+    SYS_NULL_CHK(mac);
+    return SYS_ERR_OK;
+}
+
+// The port on which the address is admitted, or SYS_PORT_NONE.
+u32 _kel_auth_macPort_ret(kel_l2_macEntry_t entry)
+{
+    const bool admitted = kel_l2_mac_search(&entry) == SYS_ERR_OK && entry.type == KEL_L2_TYPE_AUTHENTICATED;
+
+    return admitted && entry.lport < sys_logic_port_num_ret() ? entry.lport : SYS_PORT_NONE;
+}
+
+void _kel_auth_mac_uncount(u32 lport)
+{
+    if (macAuthedCnt[lport] > 0)
+        sys_write_once(macAuthedCnt[lport], macAuthedCnt[lport] - 1);
+    if (macAuthedCnt[lport] == 0 && macAuthEbl[lport])
+        _kel_auth_floodClass_set(g_unauthPm, lport, true);
+}
+
+// ---- EAPoL on jut chips, which have an action for each port
+
+bool _kel_auth_eapol_isTrapped(u32 lport)
+{
+    return g_eapolEnable == SYS_ENABLED && g_eapolPm.test(lport);
+}
+
+qon_trap_mgmtAction_t _kel_auth_jutEapolAction_ret(u32 lport)
+{
+    if (_kel_auth_eapol_isTrapped(lport) || g_eapolDisableAct == KEL_AUTH_EAPOL_TRAP)
+        return QON_TRAP_MGMT_ACTION_TRAP;
+    return g_eapolDisableAct == KEL_AUTH_EAPOL_FLOOD ? QON_TRAP_MGMT_ACTION_FORWARD : QON_TRAP_MGMT_ACTION_DROP;
+}
+
+// Does nothing on other chips.
+sys_err_t _kel_auth_jutEapol_write(const sys_logic_portmask_t &lports)
+{
+    if (!kel_chip_is_jut())
+        return SYS_ERR_OK;
+
+    for (u32 lport : lports) {
+        const auto write = [action = _kel_auth_jutEapolAction_ret(lport)](u32 port) {
+            return qon_trap_portMgmtFrameAction_set(SYS_UNIT, port, QON_TRAP_MGMT_EAPOL, action);
+        };
+
+        if (sys_err_t err = sys_trunk_skip_ok(sys_port_chip_apply(lport, write)))
+            return err;
+    }
+    return SYS_ERR_OK;
+}
+
+// ---- /proc
+
+const char *_auth_statusStr_ret(u32 status)
+{
+    static constexpr const char *texts[] = {"-", "unauth", "auth", "authing"};
+
+    return texts[status < std::size(texts) ? status : KEL_AUTH_STATUS_OFF];
+}
+
+void _auth_port_dump(seq_file *file, u32 lport, const sys_logic_portmask_t &flooded)
+{
+    const auto mark = [lport](const sys_logic_portmask_t &ports) {
+        return sys_mask_test_once(ports, lport) ? "*" : "-";
+    };
+    const u32 macBased = sys_read_once(macAuthEbl[lport]);
+    char macText[16];
+
+    const int length = os_snprintf(macText, sizeof(macText), "%-7s", _auth_statusStr_ret(macBased));
+    if (macBased)
+        os_snprintf(macText + length, sizeof(macText) - length, " (%u)", sys_read_once(macAuthedCnt[lport]));
+
+    os_seq_printf(file, "%-3d %-6s %-7s %-5s %-6s %-7s %-13s %-7s \n", lport, mark(g_eapolPm), mark(g_unauthPm),
+                  mark(g_unauthOpenPm), mark(g_guestVlanPm), _auth_statusStr_ret(sys_read_once(portAuthEbl[lport])),
+                  macText, mark(flooded));
+}
+
+int _auth_info_dump(seq_file *file)
+{
+    static constexpr const char *actions[] = {"drop", "trap", "flood"};
+    const u32 action = sys_read_once(g_eapolDisableAct);
+    sys_physic_portmask_t chipPorts{};
+    sys_logic_portmask_t flooded{};
+
+    SYS_ERR_XLATE(qon_l2_mcastFwdPortmaskEntry_get(SYS_UNIT, QON_MCAST_FWD_LOOKUP_MISS, &chipPorts));
+    SYS_ERR_NORET(sys_physic_to_logic_portmask(&chipPorts, &flooded));
+
+    os_seq_printf(file, "EAPoL State: %s\n", sys_read_once(g_eapolEnable) ? "enabled" : "disabled");
+    os_seq_printf(file, "EAPoL Disable Act: %s\n\n", action < std::size(actions) ? actions[action] : "");
+    os_seq_printf(file, "LP  EAPoL  Unauth  Open  Guest  PortB   MacB          Flood \n");
+    os_seq_printf(file, "--- ------ ------- ----- ------ ------- ------------- ------\n");
+    for (u32 lport : front_ports())
+        _auth_port_dump(file, lport, flooded);
+    return SYS_ERR_OK;
+}
+
+constexpr os_proc_entry proc_entries[] = {sys_proc_dir("auth"), sys_proc_file("auth/info", _auth_info_dump)};
+
+} // namespace
+
+// The sibling module calls it at each of its own starts, so there may be state to forget.
+sys_err_t kel_auth_init()
+{
+    {
+        SYS_LOCK(g_vlan_lock);
+
+        for (sys_logic_portmask_t *ports : {&g_unauthPm, &g_unauthOpenPm, &g_eapolPm})
+            sys_write_once(*ports, {});
+        for (u32 *perPort : {portAuthEbl, macAuthEbl, macAuthedCnt})
+            for (u32 lport = 0; lport < SYS_MAX_LOGIC_PORTS; lport++)
+                sys_write_once(perPort[lport], 0);
+        kel_auth_eapolEnable_set(SYS_DISABLED);
+    }
+    sys_proc_create(proc_entries);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_auth_portBasedState_set(u32 lport, u32 enable)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_PARAM_CHK(enable > SYS_ENABLED, SYS_ERR_INPUT);
+    SYS_LOCK(g_vlan_lock);
+
+    SYS_ERR_CHK(kel_auth_portBasedAuthStatus_set(lport, enable ? KEL_AUTH_STATUS_UNAUTHORIZED : KEL_AUTH_STATUS_OFF));
+    // Once more, for observers that ask for the port's new state.
+    return _kel_auth_floodClass_set(g_unauthPm, lport, enable);
+}
+
+sys_err_t kel_auth_portBasedState_get(u32 lport, u32 *state)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_NULL_CHK(state);
+
+    *state = sys_read_once(portAuthEbl[lport]) != KEL_AUTH_STATUS_OFF;
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_auth_portBasedAuthStatus_set(u32 lport, u32 status)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_LOCK(g_vlan_lock);
+
+    const bool closed = status != KEL_AUTH_STATUS_OFF && status != KEL_AUTH_STATUS_AUTHORIZED;
+
+    SYS_ERR_CHK(kel_l2_limit_portEnable_set(MODULE, lport, closed));
+    if (closed)
+        SYS_ERR_CHK(kel_l2_limit_portLimitNum_set(MODULE, lport, 0));
+    SYS_ERR_CHK(_kel_auth_moveActions_set(lport, status != KEL_AUTH_STATUS_OFF));
+    if (closed)
+        SYS_ERR_CHK(kel_l2_mac_clearByPort(lport));
+
+    SYS_ERR_CHK(_kel_auth_floodClass_set(g_unauthPm, lport, closed));
+    sys_write_once(portAuthEbl[lport], status);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_auth_portBasedAuthStatus_get(u32 lport, u32 *status)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_NULL_CHK(status);
+
+    *status = sys_read_once(portAuthEbl[lport]);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_auth_macBasedState_set(u32 lport, u32 enable)
+{
+    sys_physic_port_t phys;
+
+    SYS_LPORT_CHK(lport);
+    SYS_PARAM_CHK(enable > SYS_ENABLED, SYS_ERR_INPUT);
+    SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
+    SYS_LOCK(g_vlan_lock);
+
+    if (enable)
+        SYS_ERR_CHK(kel_l2_limit_portLimitNum_set(MODULE, lport, 0));
+    SYS_ERR_CHK(_kel_auth_moveActions_set(lport, enable));
+    SYS_ERR_CHK(kel_l2_limit_portEnable_set(MODULE, lport, enable));
+    if (enable)
+        SYS_ERR_CHK(kel_l2_mac_clearByPort(lport));
+
+    sys_write_once(macAuthEbl[lport], enable);
+    return _kel_auth_floodClass_set(g_unauthPm, lport, enable);
+}
+
+sys_err_t kel_auth_macBasedState_get(u32 lport, u32 *state)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_NULL_CHK(state);
+
+    *state = sys_read_once(macAuthEbl[lport]);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_auth_macBasedAuthMac_add(u32 vid, u32 lport, const sys_mac_t *mac)
+{
+    if (sys_err_t err = _kel_auth_macArgs_check(vid, lport, mac))
+        return err;
+    SYS_LOCK(g_vlan_lock);
+
+    kel_l2_macEntry_t entry{.vid = vid, .mac = *mac, .lport = lport, .type = KEL_L2_TYPE_AUTHENTICATED};
+    const u32 before = _kel_auth_macPort_ret(entry);
+
+    SYS_ERR_CHK(kel_l2_mac_add(&entry));
+    if (before != lport) {
+        sys_write_once(macAuthedCnt[lport], macAuthedCnt[lport] + 1);
+        if (before != SYS_PORT_NONE)
+            _kel_auth_mac_uncount(before);
+    }
+    return _kel_auth_floodClass_set(g_unauthPm, lport, false);
+}
+
+sys_err_t kel_auth_macBasedAuthMac_del(u32 vid, u32 lport, const sys_mac_t *mac)
+{
+    if (sys_err_t err = _kel_auth_macArgs_check(vid, lport, mac))
+        return err;
+    SYS_LOCK(g_vlan_lock);
+
+    const kel_l2_macEntry_t entry{.vid = vid, .mac = *mac, .lport = lport, .type = KEL_L2_TYPE_AUTHENTICATED};
+    const u32 holder = _kel_auth_macPort_ret(entry);
+
+    // The MAC table deletes the address on whichever port it is.
+    SYS_ERR_CHK(kel_l2_mac_del(&entry));
+    _kel_auth_mac_uncount(holder != SYS_PORT_NONE ? holder : lport);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_auth_direction_set(u32 lport, u32 direction)
+{
+    SYS_LPORT_CHK(lport);
+
+    const u32 action = direction == KEL_AUTH_DIRECTION_BOTH ? QON_L2_ACTION_DROP : QON_L2_ACTION_FLOOD_IN_VLAN;
+    sys_physic_port_t phys;
+
+    SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
+    SYS_ERR_XLATE_CHK(qon_l2_portLookupMissAction_set(phys.unit, phys.port, QON_L2_MISS_UCAST, action));
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_auth_direction_get(u32 lport, u32 *direction)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_NULL_CHK(direction);
+
+    u32 action = QON_L2_ACTION_FORWARD;
+    sys_physic_port_t phys;
+
+    SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
+    SYS_ERR_XLATE_CHK(qon_l2_portLookupMissAction_get(phys.unit, phys.port, QON_L2_MISS_UCAST, &action));
+    *direction = action == QON_L2_ACTION_DROP ? KEL_AUTH_DIRECTION_BOTH : KEL_AUTH_DIRECTION_IN;
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_auth_unauthPktAction_set(u32 lport, u32 action)
+{
+    SYS_LPORT_CHK(lport);
+
+    SYS_ERR_CHK(kel_l2_limit_portExceedAction_set(MODULE, lport, _kel_auth_limitAction_ret(action)));
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_auth_unauthPktAction_get(u32 lport, u32 *action)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_NULL_CHK(action);
+
+    sys_physic_port_t phys;
+    SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
+
+    qon_l2_value_t exceed{.ofPort = {phys.port}};
+    SYS_ERR_XLATE_CHK(qon_l2_limitLearningAction_get(phys.unit, QON_L2_SCOPE_PORT, &exceed));
+    *action = _kel_auth_limitAction_ret(exceed.ofPort.value);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_auth_unauthPortmask_get(sys_logic_portmask_t *ports)
+{
+    SYS_NULL_CHK(ports);
+
+    *ports = sys_read_once(g_unauthPm);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_auth_portGuestVlan_add(u32 lport)
+{
+    return _kel_auth_floodClass_set(g_guestVlanPm, lport, true);
+}
+
+sys_err_t kel_auth_portGuestVlan_del(u32 lport)
+{
+    return _kel_auth_floodClass_set(g_guestVlanPm, lport, false);
+}
+
+sys_err_t kel_auth_unauthOpenPort_add(u32 lport)
+{
+    return _kel_auth_floodClass_set(g_unauthOpenPm, lport, true);
+}
+
+sys_err_t kel_auth_unauthOpenPort_del(u32 lport)
+{
+    return _kel_auth_floodClass_set(g_unauthOpenPm, lport, false);
+}
+
+sys_err_t kel_auth_eapolEnable_set(u32 enable)
+{
+    SYS_LOCK(g_vlan_lock);
+
+    sys_write_once(g_eapolEnable, enable);
+    if (kel_chip_is_hov())
+        SYS_ERR_NORET(kel_acl_rsv_ruleEnable_set(ACL_RSV_EAPOL, enable));
+    return _kel_auth_jutEapol_write(front_ports());
+}
+
+sys_err_t kel_auth_eapolDisableAction_set(u32 action)
+{
+    SYS_LOCK(g_vlan_lock);
+
+    sys_write_once(g_eapolDisableAct, action);
+    if (kel_chip_is_hov()) {
+        const kel_acl_entryAction_t whileOff{.actionMask = action == KEL_AUTH_EAPOL_FLOOD ? KEL_ACL_ACTION_FLOOD
+                                                                                          : KEL_ACL_ACTION_DROP};
+
+        SYS_ERR_CHK(kel_acl_rsv_rule_update(ACL_RSV_EAPOL, nullptr, nullptr, &whileOff));
+    }
+    return _kel_auth_jutEapol_write(front_ports());
+}
+
+sys_err_t kel_auth_portEapolEnable_set(u32 lport, u32 enable)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_LOCK(g_vlan_lock);
+
+    sys_mask_set_once(g_eapolPm, lport, enable == SYS_ENABLED);
+    if (kel_chip_is_hov()) {
+        const kel_acl_rsv_key_t key{.flags = KEL_ACL_RSV_PORTMASK, .portmask = g_eapolPm};
+
+        SYS_ERR_CHK(kel_acl_rsv_rule_update(ACL_RSV_EAPOL, &key, nullptr, nullptr));
+    }
+    return _kel_auth_jutEapol_write(sys_logic_portmask_t::of(lport));
+}

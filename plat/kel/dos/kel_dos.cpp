@@ -1,0 +1,126 @@
+// The chip's attack checks.
+#include <iterator>
+
+#include "os/proc.h"
+#include "plat/common/sys.h"
+#include "plat/kel/dos/kel_dos_private.h"
+#include "plat/kel/sys/kel_chip.h"
+#include "siblings/qon/sec.h"
+#include "siblings/qon/trap.h"
+
+namespace {
+
+constexpr qon_sec_attackType_t NO_CHECK = QON_SEC_ATTACK_END;
+
+// By kel_dos_type_t.
+// clang-format off
+constexpr qon_sec_attackType_t chip_types[] = {
+    QON_SEC_SYN_FIN,        QON_SEC_SYN_RST,        QON_SEC_XMA,
+    QON_SEC_NULL_SCAN,      QON_SEC_SPORT_LESS1024, QON_SEC_TCP_FRAG_OFF_MIN,
+    QON_SEC_ICMP_FRAG_PKTS, QON_SEC_POD,            QON_SEC_TCP_BLAT,
+    QON_SEC_UDP_BLAT,       QON_SEC_LAND,           QON_SEC_DA_EQ_SA,
+    NO_CHECK,               QON_SEC_SMURF,          QON_SEC_TCP_HDR_MIN,
+    QON_SEC_IPV4_PING_MAX,  QON_SEC_IPV6_PING_MAX,  QON_SEC_IPV6_MIN_FRAG,
+};
+
+// By qon_sec_attackType_t.
+constexpr const char *chip_type_text[] = {
+    "da-eq-sa",       "land",             "udp-blat",
+    "tcp-blat",       "pod",              "ipv6-min-frag",
+    "icmp-frag-pkts", "ipv4-ping-max",    "ipv6-ping-max",
+    "smurf",          "tcp-hdr-min",      "sport-less1024",
+    "null-scan",      "xma",              "syn-fin",
+    "syn-rst",        "tcp-frag-off-min", "ARP_INVALID",
+    "GRATUITOUS_ARP", "IPV4_INVALID_LEN", "IPV4_INVALID_HDR",
+};
+// clang-format on
+static_assert(std::size(chip_types) == KEL_DOS_CHECKS_END && std::size(chip_type_text) == QON_SEC_ATTACK_END);
+
+constexpr struct {
+    const char *format;
+    qon_err_t (*get)(u32 unit, u32 *length);
+} lengths[] = {
+    {"smurfNetmaskLen: %u\n", qon_sec_smurfNetmaskLen_get},
+    {"minTCPHdrLen   : %u\n", qon_sec_minTCPHdrLen_get},
+    {"maxPingLen     : %u\n", qon_sec_maxPingLen_get},
+    {"minIPv6FragLen : %u\n", qon_sec_minIPv6FragLen_get},
+};
+
+qon_err_t _kel_dos_chipPort_set(u32 port, u32 type, u32 enable)
+{
+    if (type == KEL_DOS_PORT_ALL)
+        return qon_sec_portAttackPreventEnable_set(SYS_UNIT, port, enable);
+    if (kel_chip_is_hov())
+        return qon_sec_portAttackPrevent_set(SYS_UNIT, port, QON_SEC_GRATUITOUS_ARP, enable);
+    return qon_trap_portMgmtFrameAction_set(SYS_UNIT, port, QON_TRAP_MGMT_GRATUITOUS_ARP,
+                                            enable ? QON_TRAP_MGMT_ACTION_DROP : QON_TRAP_MGMT_ACTION_FORWARD);
+}
+
+} // namespace
+
+sys_err_t kel_dos_typeEnable_set(u32 type, u32 enable)
+{
+    if (type >= KEL_DOS_CHECKS_END)
+        return SYS_ERR_INPUT;
+    if (chip_types[type] == NO_CHECK)
+        return SYS_ERR_OK;
+
+    const u32 action = enable == SYS_ENABLED ? QON_SEC_ACTION_DROP : QON_SEC_ACTION_FORWARD;
+    return sys_check_xlate(qon_sec_attackPreventAction_set(SYS_UNIT, chip_types[type], action));
+}
+
+sys_err_t kel_dos_maxPingLen_set(u32 length)
+{
+    return sys_check_xlate(qon_sec_maxPingLen_set(SYS_UNIT, length));
+}
+
+sys_err_t kel_dos_minIPv6FragLen_set(u32 length)
+{
+    SYS_PARAM_CHK(length > KEL_DOS_IPV6_FRAG_LEN_MAX, SYS_ERR_INPUT);
+    return sys_check_xlate(qon_sec_minIPv6FragLen_set(SYS_UNIT, length));
+}
+
+sys_err_t kel_dos_smurfNetmaskLen_set(u32 length)
+{
+    SYS_PARAM_CHK(length > KEL_DOS_SMURF_NETMASK_LEN_MAX, SYS_ERR_INPUT);
+    return sys_check_xlate(qon_sec_smurfNetmaskLen_set(SYS_UNIT, length));
+}
+
+sys_err_t kel_dos_minTCPHdrLen_set(u32 length)
+{
+    SYS_PARAM_CHK(length > KEL_DOS_TCP_HDR_LEN_MAX, SYS_ERR_INPUT);
+    return sys_check_xlate(qon_sec_minTCPHdrLen_set(SYS_UNIT, length));
+}
+
+sys_err_t kel_dos_portEnable_set(u32 lport, u32 type, u32 enable)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_PARAM_CHK(enable > SYS_ENABLED, SYS_ERR_INPUT);
+
+    if (type != KEL_DOS_PORT_ALL && type != KEL_DOS_PORT_GRATUITOUS_ARP)
+        return SYS_ERR_OK;
+    if (!kel_chip_is_hov() && !kel_chip_is_jut())
+        return SYS_ERR_OK;
+    return sys_trunk_skip_ok(
+        sys_port_chip_apply(lport, [&](u32 port) { return _kel_dos_chipPort_set(port, type, enable); }));
+}
+
+int kel_dos_proc_dump(seq_file *file)
+{
+    os_seq_printf(file, "Chip Value:\n");
+    for (u32 type = 0; type < QON_SEC_ATTACK_END; type++) {
+        u32 action;
+
+        if (SYS_ERR_XLATE(qon_sec_attackPreventAction_get(SYS_UNIT, type, &action)) == SYS_ERR_OK)
+            os_seq_printf(file, "\t %16s: %s\n", chip_type_text[type], action ? "Drop" : "Forward");
+    }
+
+    for (auto [format, get] : lengths) {
+        u32 length;
+
+        os_seq_printf(file, format, get(SYS_UNIT, &length) == QON_ERR_OK ? length : 0);
+    }
+
+    _tcpSyn_dump(file);
+    return SYS_ERR_OK;
+}

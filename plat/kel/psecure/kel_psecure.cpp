@@ -1,0 +1,313 @@
+// The settings of port security, and how they and the secure addresses reach the learning limit and the MAC table.
+#include "os/proc.h"
+#include "plat/common/sys_l2.h"
+#include "plat/kel/psecure/kel_psecure_private.h"
+
+constinit sys_mutex g_psecureSem{SYS_COMP_PSEC, "g_psecureSem"};
+
+kel_psecure_cfg_t g_psecureCfg;
+u8 g_psecureActive[KEL_PSECURE_MAX_PORTS];
+kel_psecure_portInfo_t g_psecurePortInfo[KEL_PSECURE_MAX_PORTS];
+
+// All of these run under g_psecureSem.
+namespace {
+
+using cfg_t = kel_psecure_portCfg_t;
+
+constexpr u32 MODULE = KEL_L2_LIMIT_PSECURE;
+
+// The ports whose settings the chip has refused.
+sys_logic_portmask_t unapplied;
+
+// The settings in force: `enable` tells whether the port is active.
+cfg_t _psecure_operCfg_ret(u32 lport)
+{
+    cfg_t cfg = g_psecureCfg.port[lport];
+
+    cfg.enable = g_psecureActive[lport];
+    return cfg;
+}
+
+// ---- Addresses
+
+// Enters an address into the store and the MAC table, or into neither.
+sys_err_t _psecure_mac_install(kel_l2_macEntry_t *entry)
+{
+    std::optional<kel_l2_macEntry_t> replaced = _psecure_store_find(*entry);
+
+    SYS_ERR_CHK(kel_psecure_dbMac_add(entry));
+
+    const sys_err_t err = kel_l2_mac_add(entry);
+    if (err == SYS_ERR_OK || err == SYS_ERR_L2_EXISTS)
+        return SYS_ERR_OK;
+
+    // When it is the database that is full, the chip has taken the address.
+    if (err == SYS_ERR_L2_FULL)
+        kel_l2_mac_del(entry);
+
+    if (replaced)
+        kel_psecure_dbMac_add(&*replaced);
+    else
+        kel_psecure_dbMac_del(entry);
+    return sys_check_err(err);
+}
+
+void _psecure_learnedMacs_stick(u32 lport)
+{
+    sys_buffer<kel_l2_macEntry_t> buffer(SYS_COMP_PSEC, SYS_L2_PSECURE_PORT_SLOTS);
+    if (!buffer)
+        return;
+
+    kel_l2_macEntry_t *entries = buffer.get();
+    kel_l2_dbPortDynamicEntries_get(lport, SYS_L2_PSECURE_PORT_SLOTS, &entries);
+    kel_l2_mac_clearByPort(lport);
+
+    for (kel_l2_macEntry_t &entry : std::span(entries, SYS_L2_PSECURE_PORT_SLOTS)) {
+        if (entry.vid == 0)
+            break;
+        entry.type = KEL_L2_TYPE_SECURE_STICKY;
+        _psecure_mac_install(&entry);
+    }
+}
+
+void _psecure_state_change(u32 lport, const cfg_t &cfg)
+{
+    if (cfg.enable == SYS_DISABLED) {
+        KEL_PSECURE_DBG(SYS_DBG_DETAIL, "Port %u state Enabled -> Disabled\n", lport);
+        kel_l2_mac_clearByPort(lport);
+        kel_psecure_mac_claerByPort(lport);
+    } else if (cfg.enable == SYS_ENABLED) {
+        KEL_PSECURE_DBG(SYS_DBG_DETAIL, "Port %u state Disabled -> Enabled\n", lport);
+        if (cfg.mode == KEL_PSECURE_MODE_CLASSIC)
+            _psecure_learnedMacs_stick(lport);
+        else
+            kel_l2_mac_clearByPort(lport);
+    }
+}
+
+void _psecure_mode_change(u32 lport, u32 mode)
+{
+    if (mode == KEL_PSECURE_MODE_CLASSIC) {
+        KEL_PSECURE_DBG(SYS_DBG_INFO, "Port %u mode change dynamic->classic\n", lport);
+    } else {
+        KEL_PSECURE_DBG(SYS_DBG_INFO, "Port %u mode change classic->dynamic\n", lport);
+        kel_psecure_mac_claerByPort(lport);
+    }
+}
+
+// A port with more addresses than it may have starts over.
+void _psecure_max_enforce(u32 lport, const cfg_t &old, const cfg_t &cfg)
+{
+    const u32 count = _psecure_portAddrNum_get(lport);
+    if (count <= cfg.max)
+        return;
+
+    KEL_PSECURE_DBG(SYS_DBG_INFO, "Port %u limit number change %u->%u curr num %u\n", lport, old.max, cfg.max, count);
+    if (cfg.mode == KEL_PSECURE_MODE_CLASSIC)
+        kel_psecure_mac_claerByPort(lport);
+    else
+        kel_l2_mac_clearByPort(lport);
+}
+
+// ---- The learning limit
+
+sys_err_t _psecure_limitDefault_set(u32 lport)
+{
+    SYS_ERR_CHK(kel_l2_limit_portLimitNum_set(MODULE, lport, 0));
+    SYS_ERR_CHK(_psecure_exceedAction_set(lport, QON_L2_ACTION_DROP));
+    SYS_ERR_CHK(kel_l2_limit_portEnable_set(MODULE, lport, SYS_ENABLED));
+    return SYS_ERR_OK;
+}
+
+sys_err_t _psecure_limit_set(u32 lport, const cfg_t &cfg)
+{
+    SYS_ERR_CHK(kel_l2_limit_portMoveAction_set(MODULE, lport, QON_L2_ACTION_FORWARD));
+    SYS_ERR_CHK(kel_l2_limit_staticPortMoveAction_set(MODULE, lport, QON_L2_ACTION_DROP));
+
+    if (cfg.enable != SYS_ENABLED) {
+        SYS_ERR_CHK(kel_l2_limit_portEnable_set(MODULE, lport, SYS_DISABLED));
+        kel_l2_limit_portCtrl_set(MODULE, lport, SYS_DISABLED);
+        return SYS_ERR_OK;
+    }
+
+    // In classic mode the chip learns nothing, and traps new sources for as long as there is room for them.
+    const bool classic = cfg.mode == KEL_PSECURE_MODE_CLASSIC;
+    const bool cpuLearns = classic && !kel_psecure_portAddrExceed_ret(lport);
+
+    kel_l2_limit_portCtrl_set(MODULE, lport, SYS_ENABLED);
+    SYS_ERR_CHK(kel_l2_limit_portLimitNum_set(MODULE, lport, classic ? 0 : cfg.max));
+    SYS_ERR_CHK(
+        _psecure_exceedAction_set(lport, cpuLearns ? QON_L2_ACTION_TRAP : g_psecureViolationRules[cfg.action].exceed));
+    SYS_ERR_CHK(kel_l2_limit_portEnable_set(MODULE, lport, SYS_ENABLED));
+    return SYS_ERR_OK;
+}
+
+sys_err_t _psecure_port_set(u32 lport, const cfg_t &old, const cfg_t &cfg)
+{
+    kel_psecure_portInfo_t &info = g_psecurePortInfo[lport];
+
+    if (cfg.enable != old.enable)
+        _psecure_state_change(lport, cfg);
+    if (cfg.mode != old.mode)
+        _psecure_mode_change(lport, cfg.mode);
+    else
+        _psecure_max_enforce(lport, old, cfg);
+
+    if (cfg.action != old.action)
+        sys_write_once(info.violations, 0);
+    sys_write_once(info.max, cfg.max);
+    sys_write_once(info.trapActive, false);
+    return _psecure_limit_set(lport, cfg);
+}
+
+// Runs `change()`, which may alter the port's settings or its addresses, with the port closed to new sources.
+// The settings are applied afterwards whatever has failed, and the result is the first failure.
+template <typename Change> sys_err_t _psecure_port_change(u32 lport, Change change)
+{
+    const cfg_t old = _psecure_operCfg_ret(lport);
+    const sys_err_t closed = _psecure_limitDefault_set(lport);
+    const sys_err_t changed = change();
+    const sys_err_t applied = _psecure_port_set(lport, old, _psecure_operCfg_ret(lport));
+
+    unapplied.set(lport, applied != SYS_ERR_OK);
+    return closed ? closed : changed ? changed : applied;
+}
+
+sys_err_t _psecure_port_configure(u32 lport, cfg_t cfg, u32 globalEnable)
+{
+    return _psecure_port_change(lport, [&] {
+        sys_copy_once(g_psecureCfg.port[lport], cfg);
+        sys_write_once(g_psecureActive[lport], u8(cfg.enable & globalEnable));
+        return sys_err_t{SYS_ERR_OK};
+    });
+}
+
+} // namespace
+
+u32 _psecure_portAddrNum_get(u32 lport)
+{
+    const kel_psecure_portInfo_t &info = g_psecurePortInfo[lport];
+    u32 count = sys_read_once(info.statics);
+
+    if (_psecure_isClassic(lport))
+        count += sys_read_once(info.sticky);
+    if (sys_read_once(g_psecureCfg.port[lport].enable) == SYS_ENABLED)
+        count +=
+            kel_l2_dbFollowsChip_ret() ? sys_read_once(g_l2Db->num.port[lport]) : kel_l2_portDynamicMacNum_ret(lport);
+    return count;
+}
+
+u32 kel_psecure_portAddrExceed_ret(u32 lport)
+{
+    return _psecure_isActive(lport) && _psecure_portAddrNum_get(lport) >= sys_read_once(g_psecureCfg.port[lport].max);
+}
+
+sys_err_t kel_psecure_enable_set(u32 enable)
+{
+    SYS_LOCK(g_psecureSem);
+
+    if (enable == g_psecureCfg.enable)
+        return SYS_ERR_OK;
+    for (u32 lport : _psecure_ports_ret())
+        _psecure_port_configure(lport, g_psecureCfg.port[lport], enable);
+    sys_write_once(g_psecureCfg.enable, enable);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_psecure_rateLimit_set(u32 rate)
+{
+    sys_write_once(g_psecureCfg.rateLimit, rate);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_psecure_port_set(u32 lport, const kel_psecure_portCfg_t *cfg)
+{
+    KEL_PSECURE_PORT_CHK(lport);
+    SYS_NULL_CHK(cfg);
+    SYS_PARAM_CHK(cfg->action >= KEL_PSECURE_ACTION_END, SYS_ERR_INPUT);
+    SYS_LOCK(g_psecureSem);
+
+    if (*cfg == g_psecureCfg.port[lport] && !unapplied.test(lport))
+        return SYS_ERR_OK;
+    return _psecure_port_configure(lport, *cfg, g_psecureCfg.enable);
+}
+
+sys_err_t kel_psecure_portInfo_get(u32 lport, kel_psecure_portInfo_t *info)
+{
+    SYS_NULL_CHK(info);
+    KEL_PSECURE_PORT_CHK(lport);
+
+    sys_copy_once(*info, g_psecurePortInfo[lport]);
+    info->total = _psecure_portAddrNum_get(lport);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_psecure_mac_add(kel_l2_macEntry_t *entry)
+{
+    SYS_NULL_CHK(entry);
+    KEL_PSECURE_PORT_CHK(entry->lport);
+    SYS_LOCK(g_psecureSem);
+
+    if (_psecure_portAddrNum_get(entry->lport) >= g_psecurePortInfo[entry->lport].max)
+        return SYS_ERR_PSECURE_FULL;
+    if (!_psecure_isActive(entry->lport))
+        return kel_psecure_dbMac_add(entry);
+    return _psecure_port_change(entry->lport, [&] { return _psecure_mac_install(entry); });
+}
+
+sys_err_t kel_psecure_mac_del(kel_l2_macEntry_t *entry)
+{
+    SYS_NULL_CHK(entry);
+    KEL_PSECURE_PORT_CHK(entry->lport);
+    SYS_LOCK(g_psecureSem);
+
+    if (_psecure_isActive(entry->lport)) {
+        _psecure_port_change(entry->lport, [&] {
+            kel_psecure_dbMac_del(entry);
+            return kel_l2_mac_del(entry);
+        });
+    } else {
+        kel_psecure_dbMac_del(entry);
+    }
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_psecure_dynamicMac_learn(kel_l2_macEntry_t *entry)
+{
+    SYS_NULL_CHK(entry);
+    if (!_psecure_ports_ret().test(entry->lport))
+        return SYS_ERR_PORT_ID;
+    SYS_LOCK(g_psecureSem);
+
+    if (!_psecure_isActive(entry->lport))
+        return SYS_ERR_FAILED;
+    if (kel_psecure_portAddrExceed_ret(entry->lport))
+        return SYS_ERR_PSECURE_FULL;
+
+    const bool classic = _psecure_isClassic(entry->lport);
+    const bool chipHasIt = !classic && entry->type == KEL_L2_TYPE_DYNAMIC;
+    sys_err_t learned = SYS_ERR_OK;
+
+    entry->type = classic ? KEL_L2_TYPE_SECURE_STICKY : KEL_L2_TYPE_SECURE_DYNAMIC;
+    // A failure of the learning limit alone is not passed on: the address would count as a violation.
+    _psecure_port_change(entry->lport, [&] {
+        learned = chipHasIt ? kel_psecure_dbMac_add(entry) : _psecure_mac_install(entry);
+        return learned;
+    });
+    return learned;
+}
+
+int kel_psecure_proc_dump(seq_file *file)
+{
+    os_seq_printf(file, "LP  State  Max    Total  Static  vioNum  trapWait\n");
+    os_seq_printf(file, "--- ------ ------ ------ ------- ------- ---------\n");
+    for (u32 lport : _psecure_ports_ret()) {
+        kel_psecure_portInfo_t info;
+
+        SYS_ERR_CHK(kel_psecure_portInfo_get(lport, &info));
+        os_seq_printf(file, "%-3u %-6s %-6u %-6u %-7u %-7u %1s%-8u\n", lport, _psecure_isActive(lport) ? "*" : "-",
+                      info.max, info.total, info.statics, info.violations, info.trapActive ? "*" : "~", info.trapLeft);
+    }
+    os_seq_printf(file, "\n");
+    return SYS_ERR_OK;
+}
