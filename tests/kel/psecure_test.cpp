@@ -1,0 +1,373 @@
+#include "tests/support/psecure.h"
+
+#include "tests/support/log.h"
+#include "tests/support/port.h"
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::UnorderedElementsAre;
+
+namespace {
+
+constexpr u32 PORT = 5, OTHER = 6;
+constexpr sys_mac_t A = host_mac(0xA), B = host_mac(0xB), C = host_mac(0xC), D = host_mac(0xD);
+constexpr u32 LEARNED = KEL_L2_TYPE_SECURE_DYNAMIC, STICKY = KEL_L2_TYPE_SECURE_STICKY;
+constexpr u32 STATIC = KEL_L2_TYPE_SECURE_STATIC;
+
+constexpr kel_psecure_portCfg_t classic(u32 max, u32 action = KEL_PSECURE_ACTION_DISCARD_LOG, u32 trapWait = 0)
+{
+    return {SYS_ENABLED, KEL_PSECURE_MODE_CLASSIC, max, action, trapWait};
+}
+
+constexpr kel_psecure_portCfg_t dynamic(u32 max, u32 action = KEL_PSECURE_ACTION_DISCARD_LOG, u32 trapWait = 0)
+{
+    return {SYS_ENABLED, KEL_PSECURE_MODE_DYNAMIC, max, action, trapWait};
+}
+
+sys_err_t configure(u32 lport, const kel_psecure_portCfg_t &cfg)
+{
+    return command(TOV_PSECURE_PORT_SET, tov_psecure_ioctl_t{.port = {lport, cfg}});
+}
+
+sys_err_t secure_add(const sys_mac_t &mac, u32 type = STATIC, u32 vid = 1, u32 lport = PORT)
+{
+    return command(TOV_PSECURE_MAC_ADD, tov_psecure_ioctl_t{.entry = mac_entry(mac, lport, type, vid)});
+}
+
+sys_err_t secure_del(const sys_mac_t &mac, u32 type = STATIC, u32 lport = PORT)
+{
+    return command(TOV_PSECURE_MAC_DEL, tov_psecure_ioctl_t{.entry = mac_entry(mac, lport, type)});
+}
+
+// Sticky, static and total.
+std::vector<u32> counts()
+{
+    const kel_psecure_portInfo_t info = psecure_info(PORT);
+    return {info.sticky, info.statics, info.total};
+}
+
+bool pinned_in_chip(const sys_mac_t &mac)
+{
+    const auto entry = chip_mac(mac);
+    return entry && entry->flags & QON_L2_FLAG_STATIC && entry->port == chip_port(PORT);
+}
+
+class Psecure : public Switch {
+protected:
+    void SetUp() override
+    {
+        Switch::SetUp();
+        system_ready();
+        link_up({PORT, OTHER});
+    }
+};
+
+class PsecureOn : public Psecure, public testing::WithParamInterface<Board> {
+protected:
+    Board board() const override { return GetParam(); }
+};
+
+RUN_ON(PsecureOn, EACH_FAMILY);
+
+TEST_P(PsecureOn, ClassicPortSticksUpToItsMaximumAndShutsDownOnTheNextSource)
+{
+    psecure_port(PORT, classic(2, KEL_PSECURE_ACTION_SHUTDOWN));
+    EXPECT_EQ(limit_row(PORT), "psecure 0 trap fwd");
+
+    frame_from(PORT, A);
+    frame_from(PORT, B);
+    EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, STICKY), mac_entry(B, PORT, STICKY)));
+    EXPECT_TRUE(pinned_in_chip(A) && pinned_in_chip(B));
+    EXPECT_THAT(counts(), ElementsAre(2, 0, 2));
+    EXPECT_THAT(sent_frames(), IsEmpty());
+    EXPECT_EQ(frame_from(PORT, A), QON_L2_ACTION_FORWARD);
+    EXPECT_TRUE(port_enabled(PORT));
+
+    frame_from(PORT, C);
+    const auto sent = messages(TOV_MSG_PSECURE_VIOLATION);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].as<kel_psecure_violation_t>().lport, PORT);
+    EXPECT_EQ(sent[0].as<kel_psecure_violation_t>().mac, C);
+    EXPECT_THAT(system_log("PSECURE"), ElementsAre("%PSECURE-2-PSECURE_VIOLATION: Security violation occurred, caused "
+                                                   "by MAC address (02:00:00:bb:00:0c) on GigabitEthernet6"));
+    EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, PORT), KEL_PORT_ERRDISABLE_PSECURE);
+    EXPECT_FALSE(port_enabled(PORT));
+    EXPECT_FALSE(chip_mac(C));
+}
+
+TEST_F(Psecure, EachActionDecidesWhatTheChipAndTheCpuDoAtTheMaximum)
+{
+    struct {
+        u32 action;
+        const char *exceed;
+        size_t reports;
+    } cases[] = {
+        {KEL_PSECURE_ACTION_DISCARD, "drop", 0},
+        {KEL_PSECURE_ACTION_DISCARD_LOG, "trap", 1},
+        {KEL_PSECURE_ACTION_FORWARD, "fwd", 0},
+    };
+
+    for (auto [action, exceed, reports] : cases) {
+        SCOPED_TRACE(action);
+        psecure_port(OTHER, dynamic(1, action));
+        psecure_port(PORT, classic(1, action));
+        frame_from(PORT, A);
+        EXPECT_EQ(limit_row(OTHER), std::string("psecure 1 ") + exceed + " fwd");
+        EXPECT_EQ(limit_row(PORT), std::string("psecure 0 ") + exceed + " fwd");
+
+        for (u32 lport : {PORT, OTHER}) {
+            receive_frame(lport, Frame{.smac = B}, {.reason = DRV_NIC_REASON_LEARN_LIMIT});
+            receive_frame(lport, Frame{.smac = C});
+            EXPECT_EQ(psecure_info(lport).violations, 1u) << "a new action starts a new count";
+            EXPECT_EQ(messages(TOV_MSG_PSECURE_VIOLATION).size(), reports);
+            EXPECT_TRUE(port_enabled(lport));
+        }
+    }
+}
+
+TEST_F(Psecure, BurstOfTheLastAdmittedHostIsNoViolation)
+{
+    psecure_port(PORT, classic(1, KEL_PSECURE_ACTION_SHUTDOWN));
+
+    for (int i = 0; i < 3; i++)
+        trap_frame(PORT, Frame{.smac = A}, {.reason = DRV_NIC_REASON_LEARN_LIMIT, .vid = 1});
+    advance(10 * HANDLER_LATENCY);
+
+    EXPECT_TRUE(pinned_in_chip(A));
+    EXPECT_EQ(psecure_info(PORT).violations, 0u);
+    EXPECT_TRUE(port_enabled(PORT));
+}
+
+TEST_F(Psecure, TrapWaitTurnsTrapToDropAndBack)
+{
+    constexpr u32 LOG = KEL_PSECURE_ACTION_DISCARD_LOG;
+
+    for (const kel_psecure_portCfg_t &cfg : {classic(1, LOG, 10), dynamic(1, LOG, 10)}) {
+        SCOPED_TRACE(cfg.mode);
+        psecure_port(PORT, cfg);
+        frame_from(PORT, A);
+        EXPECT_FALSE(psecure_info(PORT).trapActive);
+
+        EXPECT_EQ(frame_from(PORT, B), QON_L2_ACTION_TRAP);
+        EXPECT_EQ(frame_from(PORT, C), QON_L2_ACTION_DROP);
+        receive_frame(PORT, Frame{.smac = C}, {.reason = DRV_NIC_REASON_LEARN_LIMIT});
+        EXPECT_EQ(messages(TOV_MSG_PSECURE_VIOLATION).size(), 1u);
+
+        advance(9s);
+        EXPECT_EQ(psecure_info(PORT).trapLeft, 1u);
+        EXPECT_EQ(frame_from(PORT, C), QON_L2_ACTION_DROP);
+        advance(1s);
+        EXPECT_EQ(frame_from(PORT, C), QON_L2_ACTION_TRAP);
+        EXPECT_EQ(messages(TOV_MSG_PSECURE_VIOLATION).size(), 1u);
+        EXPECT_TRUE(psecure_info(PORT).trapActive) << "the next settings must end this wait";
+    }
+}
+
+TEST_F(Psecure, PortIsSecuredOnlyWhileTheFeatureIsOn)
+{
+    learn(PORT, A);
+    learn(PORT, B);
+    learn(OTHER, C);
+    ASSERT_EQ(l2db_generate(), SYS_ERR_OK);
+
+    EXPECT_EQ(configure(PORT, classic(3)), SYS_ERR_OK);
+    EXPECT_EQ(limit_row(PORT), "N/A - drop fwd");
+    EXPECT_THAT(psecure_store(PORT), IsEmpty());
+
+    ask(TOV_PSECURE_ENABLE_SET, tov_psecure_ioctl_t{.enable = SYS_ENABLED});
+    EXPECT_THAT(psecure_store(PORT), UnorderedElementsAre(mac_entry(A, PORT, STICKY), mac_entry(B, PORT, STICKY)));
+    EXPECT_TRUE(pinned_in_chip(A) && pinned_in_chip(B));
+    EXPECT_EQ(limit_row(PORT), "psecure 0 trap fwd");
+    EXPECT_EQ(limit_row(OTHER), "N/A - drop fwd");
+
+    ask(TOV_PSECURE_ENABLE_SET, tov_psecure_ioctl_t{.enable = SYS_DISABLED});
+    EXPECT_THAT(psecure_store(PORT), IsEmpty());
+    EXPECT_THAT(l2db_entries(), ElementsAre(mac_entry(C, OTHER)));
+    EXPECT_FALSE(chip_mac(A) || chip_mac(B));
+    EXPECT_EQ(limit_row(PORT), "N/A - drop fwd");
+}
+
+TEST_F(Psecure, NewSettingsKeepTheAddressesOnlyIfTheyStillFit)
+{
+    struct {
+        kel_psecure_portCfg_t before, after;
+        bool kept;
+    } cases[] = {
+        {classic(3), classic(2), true}, {classic(3), classic(1), false}, {classic(3), dynamic(3), false},
+        {dynamic(3), dynamic(2), true}, {dynamic(3), dynamic(1), false}, {dynamic(3), classic(3), true},
+        {dynamic(3), {}, false},
+    };
+
+    for (auto &[before, after, kept] : cases) {
+        SCOPED_TRACE(testing::Message() << before.mode << " to " << after.mode << " with " << after.max);
+        psecure_port(PORT, {});
+        psecure_port(PORT, before);
+        frame_from(PORT, A);
+        frame_from(PORT, B);
+
+        psecure_port(PORT, after);
+        EXPECT_EQ(chip_mac(A).has_value(), kept);
+        EXPECT_EQ(psecure_info(PORT).total, kept ? 2u : 0u);
+    }
+}
+
+TEST_F(Psecure, DatabaseKeepsTheLearnedAddressesOfAnActivePortInTheStore)
+{
+    psecure_port(PORT, dynamic(2));
+    learn(PORT, A);
+    learn(PORT, B);
+    learn(OTHER, C);
+    EXPECT_FALSE(mac_search(A)) << "a port at its maximum admits nothing to the database";
+
+    age_out(B);
+    ASSERT_EQ(l2db_generate(), SYS_ERR_OK);
+    EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, LEARNED)));
+    EXPECT_THAT(psecure_store(OTHER), IsEmpty());
+    EXPECT_THAT(l2db_entries(), UnorderedElementsAre(mac_entry(A, PORT, LEARNED), mac_entry(C, OTHER)));
+
+    age_out(A);
+    ASSERT_EQ(l2db_generate(), SYS_ERR_OK);
+    EXPECT_THAT(psecure_store(PORT), IsEmpty());
+}
+
+TEST_F(Psecure, StaticAddressesCountAgainstTheMaximum)
+{
+    psecure_port(PORT, classic(2, KEL_PSECURE_ACTION_DISCARD));
+    frame_from(PORT, A);
+
+    EXPECT_EQ(secure_add(B), SYS_ERR_OK);
+    EXPECT_TRUE(pinned_in_chip(B));
+    EXPECT_EQ(secure_add(C), SYS_ERR_PSECURE_FULL);
+    EXPECT_EQ(limit_row(PORT), "psecure 0 drop fwd");
+    EXPECT_THAT(proc("psecure"), HasSubstr("\n4   -      0      0      0       0       ~0       \n"
+                                           "5   *      2      2      1       0       ~0       \n"));
+
+    EXPECT_EQ(secure_del(B), SYS_ERR_OK);
+    EXPECT_FALSE(chip_mac(B));
+    EXPECT_EQ(limit_row(PORT), "psecure 0 trap fwd");
+}
+
+TEST_F(Psecure, CountsFollowWhatTheStoreHolds)
+{
+    psecure_port(PORT, classic(5));
+    frame_from(PORT, A);
+    frame_from(PORT, B);
+
+    EXPECT_EQ(secure_del(A, STATIC), SYS_ERR_OK);
+    EXPECT_EQ(secure_del(A, STATIC), SYS_ERR_OK);
+    EXPECT_THAT(counts(), ElementsAre(1, 0, 1));
+
+    EXPECT_EQ(secure_add(B, STATIC), SYS_ERR_OK);
+    EXPECT_EQ(secure_add(C, STATIC, 0), SYS_ERR_VLAN_VID);
+    EXPECT_THAT(counts(), ElementsAre(0, 1, 1));
+
+    l2db_region<kel_l2_macEntry_t>(l2db().offset.psecure)[PORT * SYS_L2_PSECURE_PORT_SLOTS + 1].type = STICKY;
+    EXPECT_EQ(secure_del(B), SYS_ERR_OK);
+    EXPECT_EQ(psecure_info(PORT).sticky, 0u) << "user space has changed the slot";
+}
+
+TEST_F(Psecure, AddressThatCannotBeSecuredLeavesNoTrace)
+{
+    psecure_port(PORT, dynamic(1000));
+    learn(PORT, A);
+    ASSERT_EQ(l2db_generate(), SYS_ERR_OK);
+
+    fail("qon_l2_addr_add", {.code = QON_ERR_TIMEOUT, .times = 2});
+    EXPECT_EQ(secure_add(A), SYS_ERR_TIMEOUT);
+    EXPECT_EQ(secure_add(B), SYS_ERR_TIMEOUT);
+    EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, LEARNED)));
+    EXPECT_EQ(limit_row(PORT), "psecure 1000 trap fwd");
+
+    l2db().num.mcast = l2db().num.capacity;
+    EXPECT_EQ(secure_add(B), SYS_ERR_L2_FULL);
+    EXPECT_FALSE(chip_mac(B));
+    EXPECT_THAT(counts(), ElementsAre(0, 0, 1));
+    l2db().num.mcast = 0;
+
+    psecure_port(PORT, classic(1000));
+    for (u16 host = 1; host < SYS_L2_PSECURE_PORT_SLOTS; host++)
+        ASSERT_EQ(secure_add(host_mac(0x1000 + host)), SYS_ERR_OK);
+    EXPECT_EQ(secure_add(C), SYS_ERR_PSECURE_FULL);
+    frame_from(PORT, D);
+    EXPECT_FALSE(chip_mac(C) || chip_mac(D));
+    EXPECT_EQ(psecure_info(PORT).violations, 1u);
+}
+
+TEST_F(Psecure, RefusedSettingsAreReportedAndCanBeRepeated)
+{
+    EXPECT_EQ(configure(trunk(0), classic(1)), SYS_ERR_PORT_ID);
+    EXPECT_EQ(secure_add(A, STATIC, 1, trunk(0)), SYS_ERR_PORT_ID);
+    EXPECT_EQ(secure_del(A, STATIC, ~0u), SYS_ERR_PORT_ID);
+    EXPECT_EQ(command(TOV_PSECURE_PORTINFO_GET, tov_psecure_ioctl_t{.status = {trunk(0)}}), SYS_ERR_PORT_ID);
+    EXPECT_EQ(configure(PORT, classic(1, KEL_PSECURE_ACTION_END)), SYS_ERR_INPUT);
+    EXPECT_EQ(psecure_info(PORT).max, 0u);
+
+    psecure_port(PORT, {});
+    fail("qon_l2_portMoveAction_set", {.code = QON_ERR_TIMEOUT});
+    EXPECT_EQ(configure(PORT, dynamic(4)), SYS_ERR_TIMEOUT);
+    EXPECT_EQ(limit_row(PORT), "N/A 0 drop fwd");
+
+    EXPECT_EQ(configure(PORT, dynamic(4)), SYS_ERR_OK);
+    EXPECT_EQ(limit_row(PORT), "psecure 4 trap fwd");
+
+    const u32 writes = calls("qon_l2_limitLearningNum_set");
+    EXPECT_EQ(configure(PORT, dynamic(4)), SYS_ERR_OK);
+    EXPECT_EQ(calls("qon_l2_limitLearningNum_set"), writes);
+}
+
+TEST_P(PsecureOn, FrameOfAMovedSourceGoesToItsKnownPortUnlessEitherIsClassic)
+{
+    struct {
+        kel_psecure_portCfg_t known, arrival;
+        bool forwarded;
+    } cases[] = {{dynamic(2), {}, true}, {dynamic(2), classic(2), false}, {classic(2), {}, false}};
+
+    for (auto &[known, arrival, forwarded] : cases) {
+        psecure_port(PORT, known);
+        psecure_port(OTHER, arrival);
+        ASSERT_EQ(secure_add(A), SYS_ERR_OK);
+
+        receive_frame(OTHER, Frame{.smac = A}, {.reason = DRV_NIC_REASON_PORT_MOVE, .movePort = PORT, .vid = 1});
+        const auto sent = sent_frames();
+        ASSERT_EQ(sent.size(), size_t(forwarded));
+        if (forwarded) {
+            EXPECT_EQ(sent[0].ports, chip_ports({PORT}));
+        }
+        EXPECT_EQ(psecure_info(OTHER).violations, 0u);
+    }
+}
+
+TEST_F(Psecure, MovedSourceOnNoPortIsDropped)
+{
+    psecure_port(PORT, dynamic(2));
+    ASSERT_EQ(mac_add(mac_entry(A, 4000, KEL_L2_TYPE_SYSTEM)), SYS_ERR_OK);
+
+    for (const sys_mac_t &source : {A, B})
+        receive_frame(PORT, Frame{.smac = source}, {.reason = DRV_NIC_REASON_STATIC_MOVE, .vid = 1});
+    EXPECT_THAT(sent_frames(), IsEmpty());
+    EXPECT_EQ(sim_nic_packets_ret(), 0u);
+}
+
+class PsecureNotified : public Psecure {
+protected:
+    void prepare() override { l2db_notifications_on(); }
+};
+
+TEST_F(PsecureNotified, StoreFollowsTheChip)
+{
+    psecure_port(PORT, dynamic(2));
+    learn(PORT, A);
+    learn(PORT, B);
+    deliver_l2_notifications();
+    EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, LEARNED), mac_entry(B, PORT, LEARNED)));
+    EXPECT_EQ(psecure_info(PORT).total, 2u);
+
+    age_out(A);
+    deliver_l2_notifications();
+    EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(B, PORT, LEARNED)));
+
+    ask(TOV_L2_MAC_CLEAR, tov_l2_ioctl_t{.clear = {KEL_L2_CLEAR_PORT, PORT}});
+    EXPECT_THAT(psecure_store(PORT), IsEmpty());
+}
+
+} // namespace
