@@ -81,6 +81,31 @@ TEST_P(NicTx, EachFilterNarrowsThePortsInItsOwnWay)
     }
 }
 
+TEST_P(NicTx, PacketToATrunkLeavesOnOneActiveMember)
+{
+    auto leaves_on = [](u32 lport) {
+        const sys_logic_portmask_t wanted = ports({lport});
+        std::vector<sys_physic_portmask_t> masks;
+
+        kel_nic_pkt_tx(packet_of(UNTAGGED), &wanted, 0, VID, KEL_NIC_TX_FILTER_TRUNK);
+        for (const SentFrame &sent : sent_frames()) {
+            EXPECT_EQ(u32(sent.tag.forward), DRV_NIC_FORWARD_PORTMASK);
+            masks.push_back(sent.ports);
+        }
+        return masks;
+    };
+
+    EXPECT_THAT(leaves_on(trunk(0)), ElementsAre(chip_ports({4})));
+    link_down(4);
+    EXPECT_THAT(leaves_on(trunk(0)), ElementsAre(chip_ports({5})));
+    link_down(5);
+    EXPECT_THAT(leaves_on(trunk(0)), testing::Each(chip_ports({})));
+
+    lacp_trunk(1, {1, 25});
+    lacp_join(1, 25);
+    EXPECT_THAT(leaves_on(trunk(1)), ElementsAre(chip_ports({25})));
+}
+
 TEST_P(NicTx, TransmitTagHasTheChipsLayout)
 {
     auto tag_bytes = [] {

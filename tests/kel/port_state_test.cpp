@@ -69,6 +69,7 @@ TEST_F(PortState, TrunkMembersObeyAllWishesAlsoAfterAFailedWriteIsRetried)
             ASSERT_EQ(cell(KEL_PORT_PROTO_APPLIED, member), port_stp_state(member, MSTI)) << "round " << round;
         }
     }
+    EXPECT_THAT(proc("stp"), Not(HasSubstr("*ERROR*")));
 }
 
 } // namespace

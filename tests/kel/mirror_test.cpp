@@ -1,0 +1,351 @@
+#include <utility>
+
+#include "plat/common/sys_notifier.h"
+#include "plat/kel/mirror/kel_mirror.h"
+#include "plat/kel/vlan/kel_vlan.h"
+#include "sim/chip/mirror.h"
+#include "sim/chip/vlan.h"
+#include "tests/support/port.h"
+#include "tests/support/trunk.h"
+#include "tests/support/vlan.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using Argument = tov_mirror_ioctl_t;
+
+constexpr u32 NONE = KEL_MIRROR_TYPE_NONE, LOCAL = KEL_MIRROR_TYPE_LOCAL;
+constexpr u32 RSPAN_SRC = KEL_MIRROR_TYPE_RSPAN_SRC, RSPAN_DST = KEL_MIRROR_TYPE_RSPAN_DST;
+constexpr u32 RSPAN_VID = 30;
+
+std::vector<kel_mirror_event_t> raised;
+
+kel_mirror_group_t local_to(u32 lport)
+{
+    return {.type = LOCAL, .dstLport = lport, .igrSrcPortmask = ports({1}), .egrSrcPortmask = ports({2})};
+}
+
+class Mirror : public SwitchOn {
+protected:
+    void prepare() override
+    {
+        sim_vlan.profile.fill({.saLearn = 1, .saLearnMode = 1, .l2_newMacAct = 1, .ipmcBdgMode = 1});
+    }
+
+    void SetUp() override
+    {
+        SwitchOn::SetUp();
+        sys_notifier_observer_register(
+            "test", SYS_NT_MIRROR, SYS_NT_MIRROR_GROUP_CHG,
+            [](u32, void *data) -> sys_err_t {
+                raised.push_back(*static_cast<kel_mirror_event_t *>(data));
+                return SYS_ERR_OK;
+            },
+            SYS_NT_PRI_LOW);
+    }
+
+    static bool bruna() { return sim_board.family() == SIM_FAMILY_BRUNA; }
+    static bool selko() { return sim_board.family() == SIM_FAMILY_SELKO; }
+
+    static void set(u32 session, const kel_mirror_group_t &group)
+    {
+        ask(TOV_MIRROR_GROUP_SET, Argument{.session = session, .group = group});
+    }
+
+    static kel_mirror_group_t get(u32 session) { return ask(TOV_MIRROR_GROUP_GET, Argument{.session = session}).group; }
+    static const qon_mirror_entry_t &chip(u32 session) { return sim_mirror.entry.at(session); }
+
+    // The sessions announced since the last call; each must have been announced as it now is.
+    static std::vector<u32> announced()
+    {
+        std::vector<u32> sessions;
+        for (const kel_mirror_event_t &event : std::exchange(raised, {})) {
+            EXPECT_EQ(event.group, get(event.session));
+            sessions.push_back(event.session);
+        }
+        return sessions;
+    }
+
+    // Makes the RSPAN VLAN, and gives one port the outer TPID 0x9100, of entry 2.
+    static void rspan_prepare(u32 tpidPort)
+    {
+        vlan_create({RSPAN_VID});
+        ask(TOV_VLAN_RSPANVLANMASK_SET, tov_vlan_ioctl_t{.vlans = vlans({RSPAN_VID})});
+        ask(TOV_VLAN_DOT1QTUNNELTPID_SET, tov_vlan_ioctl_t{.tpidEntry = {2, 0x9100}});
+        ask(TOV_VLAN_PORTDOT1QTUNNELTPID_SET, tov_vlan_ioctl_t{.portTpid = {tpidPort, 0x9100}});
+    }
+
+    static kel_mirror_rspanTag_t rspan_tag()
+    {
+        return {.tpid = selko() ? 0u : 0x9100, .egrTpid = selko() ? 2u : 0, .vid = RSPAN_VID};
+    }
+};
+
+RUN_ON(Mirror, EACH_FAMILY);
+
+TEST_P(Mirror, StartStopsLearningInRspanVlansOnly)
+{
+    const qon_vlan_profile_t &rspan = sim_vlan.profile.at(KEL_VLAN_PROFILE_RSPAN);
+
+    EXPECT_EQ(rspan.saLearn, bruna() ? 1u : 0u);
+    EXPECT_EQ(rspan.saLearnMode, bruna() ? 2u : 1u);
+    EXPECT_EQ(rspan.l2_newMacAct, bruna() ? 0u : 1u);
+    EXPECT_EQ(sim_vlan.profile.at(KEL_VLAN_PROFILE_NORMAL).saLearn, 1u);
+}
+
+TEST_P(Mirror, EachKindOfSessionBecomesTheFamilysEntry)
+{
+    struct Expected {
+        u32 mode; // bruna: the kind; else the enable
+        bool igr, egr;
+    };
+    struct {
+        u32 type, srcFlag;
+        Expected vardo, selko, bruna;
+    } cases[] = {
+        {NONE, 0, {0, false, false}, {1, false, false}, {0, true, true}},
+        {LOCAL, 0, {1, true, true}, {1, true, true}, {1, true, true}},
+        {LOCAL, 1, {1, true, true}, {1, false, false}, {3, true, true}},
+        {RSPAN_SRC, 0, {1, true, true}, {1, true, true}, {1, true, true}},
+        {RSPAN_SRC, 1, {1, true, true}, {1, true, true}, {3, true, true}},
+        {RSPAN_DST, 0, {0, true, false}, {1, false, false}, {2, true, true}},
+    };
+    const bool vardo = !bruna() && !selko();
+
+    static_trunk(1, {4, 25});
+    for (auto &c : cases) {
+        auto [mode, igr, egr] = bruna() ? c.bruna : selko() ? c.selko : c.vardo;
+
+        set(2, {.type = c.type,
+                .egrMode = 1,
+                .dstLport = 9,
+                .igrSrcPortmask = ports({1, trunk(1), 95}),
+                .egrSrcPortmask = ports({2}),
+                .srcFlag = c.srcFlag});
+        EXPECT_EQ(chip(2), (qon_mirror_entry_t{
+                               .enable = bruna() ? 0 : mode,
+                               .kind = bruna() ? mode : 0,
+                               .dstPort = chip_port(9),
+                               .igrPorts = igr ? chip_ports({1, 4, 25}) : chip_ports({}),
+                               .egrPorts = egr ? chip_ports({2}) : chip_ports({}),
+                               .asArrived = 1,
+                               .egrMode = 1,
+                               .crossVlan = !selko(),
+                               .skipSelf = vardo,
+                               .rulesOnly = vardo && c.srcFlag,
+                               .copyOnce = vardo,
+                           }))
+            << "case " << &c - cases;
+    }
+}
+
+TEST_P(Mirror, RecordIsCompletedByTheDriverAndKeepsOnlyItsTypeWhenDeleted)
+{
+    kel_mirror_group_t group = local_to(25);
+    group.reserved1 = group.reserved2 = group.dstUnit = group.dstPort = 77;
+
+    set(1, group);
+    group.valid = 1;
+    group.reserved1 = group.dstUnit = 0;
+    group.dstPort = chip_port(25);
+    EXPECT_EQ(kel_mirror_init(), SYS_ERR_OK);
+    EXPECT_EQ(get(1), group);
+    EXPECT_THAT(announced(), ElementsAre(1));
+    EXPECT_THAT(proc("mirror/group"), testing::StartsWith("Session              : 1\n"
+                                                          "Type                 : --\n"
+                                                          "Destination Port     :  (LP: -1 TRK: No)\n"
+                                                          "Destination Phy Port : 0/0\n"
+                                                          "Ingress Source Ports : \n"
+                                                          "Egress Source Ports  : \n"
+                                                          "Egress Mode          : All-Pkts\n\n"
+                                                          "Session              : 2\n"
+                                                          "Type                 : Local\n"
+                                                          "Destination Port     : gi26 (LP: 25 TRK: No)\n"
+                                                          "Destination Phy Port : 0/" +
+                                                          std::to_string(chip_port(25)) +
+                                                          "\nIngress Source Ports : gi2\n"
+                                                          "Egress Source Ports  : gi3\n"));
+
+    ask(TOV_MIRROR_GROUP_DEL, Argument{.session = 1});
+    EXPECT_EQ(get(1), (kel_mirror_group_t{.type = LOCAL, .dstLport = KEL_MIRROR_DST_NONE}));
+    EXPECT_EQ(chip(1), qon_mirror_entry_t{.dstPort = chip_port(0)});
+    EXPECT_THAT(announced(), ElementsAre(1));
+    EXPECT_EQ(calls("qon_mirror_rspanTag_set"), 0u);
+
+    ask(TOV_MIRROR_GROUP_TYPE_SET, Argument{.session = 1, .type = RSPAN_DST});
+    EXPECT_EQ(ask(TOV_MIRROR_GROUP_TYPE_GET, Argument{.session = 1}).type, RSPAN_DST);
+    EXPECT_THAT(announced(), IsEmpty());
+}
+
+TEST_P(Mirror, BadArgumentsChangeNothing)
+{
+    struct {
+        tov_cmd_t cmd;
+        Argument argument;
+        sys_err_t result;
+    } cases[] = {
+        {TOV_MIRROR_GROUP_SET, {.group = {.type = 4}}, SYS_ERR_INPUT},
+        {TOV_MIRROR_GROUP_SET, {.group = {.egrMode = 2}}, SYS_ERR_INPUT},
+        {TOV_MIRROR_GROUP_SET, {.group = local_to(LOGIC_PORTS)}, SYS_ERR_PORT_ID},
+        {TOV_MIRROR_GROUP_DEL, {.session = 4}, SYS_ERR_MIRROR_ID},
+        {TOV_MIRROR_EGRMODE_SET, {.dstLport = 5, .egrMode = 2}, SYS_ERR_INPUT},
+        {TOV_MIRROR_EGRMODE_SET, {.dstLport = KEL_MIRROR_DST_NONE, .egrMode = 1}, SYS_ERR_PORT_ID},
+        {TOV_MIRROR_EGRMODE_SET, {.dstLport = 5, .egrMode = 1}, SYS_ERR_OK},
+        {TOV_MIRROR_EGRMODE_GET, {.dstLport = 5}, SYS_ERR_FAILED},
+        {TOV_MIRROR_GROUP_TYPE_SET, {.type = 4}, SYS_ERR_INPUT},
+        {TOV_MIRROR_SRCVLAN_SET, {.vlan = {.vid = 4095, .enable = 2}}, SYS_ERR_VLAN_VID},
+        {TOV_MIRROR_SRCVLAN_SET, {.vlan = {.vid = 1, .enable = 2}}, SYS_ERR_INPUT},
+        {TOV_MIRROR_SRCVLANRANGE_SET, {.vlan = {0, {.low = 0, .high = 5}, 1}}, SYS_ERR_VLAN_VID},
+        {TOV_MIRROR_SRCVLANRANGE_SET, {.vlan = {0, {.low = 1, .high = 4095}, 1}}, SYS_ERR_VLAN_VID},
+        {TOV_MIRROR_GROUP_RSPANDESTINATIONSESSION_SET, {.rspanDst = {1}}, SYS_ERR_RSPAN_VLAN_MISMATCH},
+        {TOV_MIRROR_GROUP_RSPANDESTINATIONSESSION_SET, {.rspanDst = {~0u}}, SYS_ERR_RSPAN_VLAN_MISMATCH},
+        {TOV_MIRROR_GROUP_RSPANDESTINATIONSESSION_DEL, {}, SYS_ERR_MIRROR_NOT_REMOTE_DST},
+        {TOV_MIRROR_GROUP_RSPANSOURCESESSION_SET, {.rspanSrc = {0}}, SYS_ERR_INPUT},
+        {TOV_MIRROR_GROUP_RSPANSOURCESESSION_SET, {.rspanSrc = {4}}, SYS_ERR_INPUT},
+        {TOV_MIRROR_GROUP_RSPANSOURCESESSION_SET, {.rspanSrc = {.mode = 1, .dstLport = ~0u}}, SYS_ERR_PORT_ID},
+        {TOV_MIRROR_GROUP_RSPANSOURCESESSION_DEL, {}, SYS_ERR_MIRROR_NOT_REMOTE_SRC},
+        {TOV_MIRROR_RSPANTRUNKCHANGE_SET, {}, SYS_ERR_CHIP_NOT_SUPPORTED},
+    };
+    const std::string before = proc("mirror/group");
+
+    for (auto &c : cases)
+        EXPECT_EQ(command(c.cmd, c.argument), c.result) << "case " << &c - cases;
+    for (u32 index : {1, 4, 5, 6, 7, 8, 9, 10, 65, 67})
+        EXPECT_EQ(command(tov_cmd(TOV_GROUP_MIRROR, index), Argument{.session = 4, .vlan = {1, {1, 1, 1, 1}, 1}}),
+                  SYS_ERR_INPUT)
+            << index;
+    EXPECT_EQ(kel_mirror_group_set(0, nullptr), SYS_ERR_NULL_POINTER);
+    EXPECT_EQ(kel_mirror_group_get(0, nullptr), SYS_ERR_NULL_POINTER);
+
+    EXPECT_EQ(proc("mirror/group"), before);
+    EXPECT_EQ(calls("qon_mirror_group_set"), 0u);
+    EXPECT_THAT(announced(), IsEmpty());
+}
+
+TEST_P(Mirror, EgressModeChangesTheFirstSessionOfThePortOnceTheChipTakesIt)
+{
+    Argument mirroredOnly{.dstLport = 5, .egrMode = KEL_MIRROR_EGR_MIRRORED_ONLY};
+
+    set(1, local_to(5));
+    set(3, local_to(5));
+    announced();
+
+    fail("qon_mirror_group_set", {.code = QON_ERR_TIMEOUT, .times = 2});
+    EXPECT_EQ(command(TOV_MIRROR_EGRMODE_SET, mirroredOnly), SYS_ERR_TIMEOUT);
+    EXPECT_EQ(command(TOV_MIRROR_GROUP_DEL, Argument{.session = 1}), sys_err_t(QON_ERR_TIMEOUT));
+    EXPECT_THAT(debug_log(), HasSubstr("set mirror group failed (gid:1 ret:0xf01f)"));
+    EXPECT_EQ(get(1), get(3));
+    EXPECT_THAT(announced(), IsEmpty());
+
+    ask(TOV_MIRROR_EGRMODE_SET, mirroredOnly);
+    EXPECT_EQ(ask(TOV_MIRROR_EGRMODE_GET, Argument{.dstLport = 5}).egrMode, KEL_MIRROR_EGR_MIRRORED_ONLY);
+    EXPECT_EQ(chip(1).egrMode, KEL_MIRROR_EGR_MIRRORED_ONLY);
+    EXPECT_THAT(announced(), ElementsAre(1));
+}
+
+TEST_P(Mirror, TrunkDestinationFollowsTheLinksOfItsMembers)
+{
+    struct {
+        void (*change)(u32);
+        u32 lport, chosen;
+    } steps[] = {
+        {link_up, 25, 25},  {link_up, 6, 6},    {link_up, 4, 4}, {link_down, 4, 6},
+        {link_down, 6, 25}, {link_down, 25, 4}, {link_up, 6, 6},
+    };
+
+    static_trunk(0, {4, 6, 25});
+    static_trunk(1, {10, 11});
+    set(0, local_to(12));
+    set(1, local_to(trunk(0)));
+    set(3, local_to(trunk(0)));
+    EXPECT_EQ(chip(1).dstPort, chip_port(4));
+    EXPECT_EQ(chip(1).dstIsTrunk, u32(bruna()));
+    EXPECT_THAT(proc("mirror/group"), HasSubstr("po1 (LP: 28 TRK: Yes)"));
+    announced();
+
+    for (auto &step : steps) {
+        SCOPED_TRACE(&step - steps);
+        step.change(step.lport);
+        EXPECT_EQ(chip(1).dstPort, chip_port(step.chosen));
+        EXPECT_EQ(chip(3), chip(1));
+        EXPECT_EQ(get(3).dstPort, chip_port(step.chosen));
+        EXPECT_THAT(announced(), testing::AllOf(testing::Contains(1), testing::Contains(3), Not(testing::Contains(0))));
+    }
+
+    link_up({10, 12});
+    EXPECT_THAT(announced(), IsEmpty());
+}
+
+TEST_P(Mirror, TrunkWithoutMembersDisturbsNoPortUntilItHasLink)
+{
+    kel_mirror_group_t group = local_to(trunk(2));
+    group.egrMode = KEL_MIRROR_EGR_MIRRORED_ONLY;
+
+    set(0, group);
+    EXPECT_EQ(chip(0), qon_mirror_entry_t{.dstPort = chip_port(0)});
+
+    link_up(8);
+    static_trunk(2, {7, 8});
+    EXPECT_EQ(chip(0).dstPort, chip_port(8));
+    EXPECT_EQ(chip(0).igrPorts, chip_ports({1}));
+    EXPECT_EQ(chip(0).egrMode, KEL_MIRROR_EGR_MIRRORED_ONLY);
+}
+
+TEST_P(Mirror, RspanSourceTagsWithTheTpidOfItsDestination)
+{
+    rspan_prepare(9);
+    for (u32 mode : {3, 2, 1}) {
+        ask(TOV_MIRROR_GROUP_RSPANSOURCESESSION_SET,
+            Argument{.session = 3, .rspanSrc = {mode, ports({1}), ports({2}), RSPAN_VID, 9}});
+        EXPECT_EQ(get(3).srcFlag, u32(mode != 1));
+    }
+
+    EXPECT_EQ(sim_mirror.rspanTag.at(3), rspan_tag());
+    EXPECT_EQ(sim_mirror.rspanIgrMode.at(3), 0u);
+    EXPECT_EQ(sim_mirror.rspanEgrMode.at(3), 1u);
+    EXPECT_EQ(chip(3).dstPort, chip_port(9));
+    EXPECT_EQ(chip(3).igrPorts, chip_ports({1}));
+    EXPECT_EQ(chip(3).egrPorts, chip_ports({2}));
+
+    EXPECT_EQ(command(TOV_MIRROR_GROUP_RSPANDESTINATIONSESSION_DEL, Argument{.session = 3}),
+              SYS_ERR_MIRROR_NOT_REMOTE_DST);
+    ask(TOV_MIRROR_GROUP_RSPANSOURCESESSION_DEL, Argument{.session = 3});
+    EXPECT_EQ(sim_mirror.rspanTag.at(3), kel_mirror_rspanTag_t{});
+    EXPECT_EQ(sim_mirror.rspanEgrMode.at(3), 2u);
+}
+
+TEST_P(Mirror, RspanDestinationExpectsTheTpidOfItsFirstPort)
+{
+    rspan_prepare(5);
+    ask(TOV_MIRROR_GROUP_RSPANDESTINATIONSESSION_SET, Argument{.rspanDst = {RSPAN_VID, ports({5, 6}), 9}});
+
+    EXPECT_EQ(get(0).type, RSPAN_DST);
+    EXPECT_EQ(get(0).igrSrcPortmask, ports({5, 6}));
+    EXPECT_EQ(sim_mirror.rspanTag.at(0), rspan_tag());
+    EXPECT_EQ(sim_mirror.rspanIgrMode.at(0), bruna() ? 0u : 1u);
+    EXPECT_EQ(sim_mirror.rspanEgrMode.at(0), 0u);
+    EXPECT_EQ(chip(0).dstPort, chip_port(9));
+
+    ask(TOV_MIRROR_GROUP_RSPANDESTINATIONSESSION_SET, Argument{.rspanDst = {RSPAN_VID, ports({}), 9}});
+    EXPECT_EQ(get(0).igrSrcPortmask, sys_logic_portmask_t::first_n(LOGIC_PORTS) - ports({9}));
+
+    ask(TOV_MIRROR_GROUP_RSPANDESTINATIONSESSION_DEL, Argument{});
+    EXPECT_EQ(sim_mirror.rspanIgrMode.at(0), 0u);
+    EXPECT_EQ(chip(0), qon_mirror_entry_t{.dstPort = chip_port(0)});
+}
+
+class MirrorWithoutStart : public Switch {
+    void prepare() override { fail("qon_trunk_distributionAlgorithmBind_set"); }
+};
+
+TEST_F(MirrorWithoutStart, ExportsRefuse)
+{
+    kel_mirror_group_t group = local_to(5);
+
+    EXPECT_EQ(kel_mirror_group_set(0, &group), SYS_ERR_NOT_INIT);
+    EXPECT_EQ(kel_mirror_group_get(0, &group), SYS_ERR_NOT_INIT);
+    EXPECT_EQ(kel_mirror_group_del(0), SYS_ERR_NOT_INIT);
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+// The ACL entries of the voice VLAN, judged by what the chip does to frames.
+#include "plat/kel/vlan/kel_vlan.h"
+#include "tests/support/acl.h"
+#include "tests/support/log.h"
+#include "tests/support/switch.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+constexpr u16 VID = 100;
+constexpr sys_mac_t PHONE = {0x02, 0x12, 0x3F, 1, 2, 3}, COMPUTER = {0x02, 0x13, 0x3F, 1, 2, 3};
+
+class VoiceVlan : public SwitchOn {
+protected:
+    kel_vlan_voice_entry_t entry{.vid = VID,
+                                 .vpt = 5,
+                                 .cos = 6,
+                                 .remarkEnable = SYS_ENABLED,
+                                 .oui = {0x02, 0x12, 0x30},
+                                 .ouiMask = {0xFF, 0xFF, 0xF0},
+                                 .mbrPortmask = ports({1}),
+                                 .cosSrcPortmask = ports({2}),
+                                 .cosAllPortmask = ports({25})};
+
+    static bool selko() { return sim_board.family() == SIM_FAMILY_SELKO; }
+
+    static std::string effect_on(u32 lport, const sys_mac_t &smac, u16 vid = VID, u8 tagged = 1)
+    {
+        const sim_acl_frame_t frame{.port = chip_port(lport), .smac = smac, .vid = vid, .tagged = tagged};
+        std::string effect;
+
+        auto add = [&](u32 proto) {
+            const qon_acl_action_t action = acl_lookup(frame, proto).value_or(sim_acl_hit_t{}).action;
+
+            if (action.forward.enable && acl_hit(frame, proto)->action.has(KEL_ACL_ACTION_COPY2CPU))
+                effect += action.vardo.skipVlanFilter || action.bypass.enable ? "copy past the filter;" : "copy;";
+            if (action.priority.enable)
+                effect += "priority " + std::to_string(action.priority.value) + ';';
+            for (const qon_acl_step_t &remark : {action.remark, action.bruna.outerRemark})
+                if (remark.enable)
+                    effect += "remark " + std::to_string(remark.value) + ';';
+        };
+
+        add(KEL_ACL_PROTO_VOICE_VLAN);
+        if (selko())
+            add(KEL_ACL_PROTO_VOICE_REMARK);
+        return effect;
+    }
+
+    static std::vector<u16> keys(u32 proto)
+    {
+        std::vector<u16> numbers;
+        for (const kel_acl_entry_t &stored : acl_entries(proto))
+            numbers.push_back(stored.key.as<u16>());
+        return numbers;
+    }
+
+    void set_all()
+    {
+        EXPECT_EQ(kel_vlan_voice_chip_cosAllEntry_set(&entry), SYS_ERR_OK);
+        EXPECT_EQ(kel_vlan_voice_chip_cosSrcEntry_set(3, &entry), SYS_ERR_OK);
+        EXPECT_EQ(kel_vlan_voice_chip_mbrEntry_set(3, &entry), SYS_ERR_OK);
+    }
+
+    static void delete_all()
+    {
+        EXPECT_EQ(kel_vlan_voice_entry_del(3), SYS_ERR_OK);
+        EXPECT_EQ(kel_vlan_voice_chip_cosSrcEntry_del(3), SYS_ERR_OK);
+        EXPECT_EQ(kel_vlan_voice_chip_cosAllEntry_del(), SYS_ERR_OK);
+        EXPECT_THAT(keys(KEL_ACL_PROTO_VOICE_VLAN), IsEmpty());
+        if (selko()) {
+            EXPECT_THAT(keys(KEL_ACL_PROTO_VOICE_REMARK), IsEmpty());
+        }
+    }
+};
+
+RUN_ON(VoiceVlan, EACH_FAMILY);
+
+TEST_P(VoiceVlan, EachEntryActsOnItsOwnFramesOnly)
+{
+    set_all();
+    EXPECT_THAT(keys(KEL_ACL_PROTO_VOICE_VLAN), ElementsAre(6, 7, 32));
+
+    EXPECT_EQ(effect_on(1, PHONE), "copy past the filter;");
+    EXPECT_EQ(effect_on(2, PHONE), "priority 6;remark 5;");
+    EXPECT_EQ(effect_on(25, COMPUTER), "priority 6;remark 5;");
+    EXPECT_THAT((std::array{effect_on(1, PHONE, VID, 0), effect_on(1, COMPUTER), effect_on(2, COMPUTER),
+                            effect_on(3, PHONE), effect_on(2, PHONE, VID + 1), effect_on(25, PHONE, VID + 1)}),
+                testing::Each(""));
+    delete_all();
+}
+
+TEST_P(VoiceVlan, SettingEntriesAgainWithoutTheRemarkEndsIt)
+{
+    set_all();
+    entry.remarkEnable = SYS_DISABLED;
+    set_all();
+
+    EXPECT_EQ(effect_on(2, PHONE), "priority 6;");
+    EXPECT_EQ(effect_on(25, COMPUTER), "priority 6;");
+    if (selko()) {
+        EXPECT_THAT(keys(KEL_ACL_PROTO_VOICE_REMARK), ElementsAre(7));
+    }
+    delete_all();
+}
+
+TEST_P(VoiceVlan, FailuresReachTheSystemLog)
+{
+    system_ready();
+    EXPECT_EQ(kel_vlan_voice_chip_mbrEntry_set(0, nullptr), SYS_ERR_NULL_POINTER);
+    EXPECT_EQ(kel_vlan_voice_chip_cosSrcEntry_set(0, nullptr), SYS_ERR_NULL_POINTER);
+    EXPECT_EQ(kel_vlan_voice_chip_cosAllEntry_set(nullptr), SYS_ERR_NULL_POINTER);
+
+    fail("qon_acl_ruleAction_set", {.code = QON_ERR_TIMEOUT});
+    EXPECT_EQ(kel_vlan_voice_chip_cosSrcEntry_set(0, &entry), SYS_ERR_TIMEOUT);
+    EXPECT_THAT(system_log("VOICE"), ElementsAre(HasSubstr("VOICE_CONFIG_FAIL")));
+
+    kel_acl_entryAction_t action{};
+    kel_acl_entryField_t fields{};
+    for (kel_acl_entryKey_t key{};
+         kel_acl_entry_add(KEL_ACL_PROTO_USER_MAC, &key, &action, &fields, SYS_DISABLED) == SYS_ERR_OK;)
+        key.words[0]++;
+
+    EXPECT_EQ(kel_vlan_voice_chip_mbrEntry_set(0, &entry), SYS_ERR_ACL_BLOCK_FULL);
+    EXPECT_THAT(system_log("VOICE"), ElementsAre(HasSubstr("VOICE_RESOURCE_LACK")));
+}
+
+} // namespace
