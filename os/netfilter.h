@@ -39,5 +39,7 @@ bool os_nf_read(const struct os_nf_packet *packet, size_t offset, void *to, size
 // Where the transport header starts, behind options or extension headers, and its protocol.
 // False for a malformed packet and for any fragment but the first.
 bool os_nf_transport(const struct os_nf_packet *packet, size_t *offset, uint8_t *protocol);
+// Tells those two apart.
+bool os_nf_is_later_fragment(const struct os_nf_packet *packet);
 
 OS_END_DECLS

@@ -28,7 +28,6 @@ PENDING_STEP(kel_acl_rsv_init)
 
 // user and management ACLs
 PENDING_STEP(tov_acl_init)
-PENDING_STEP(tov_acl_mgmt_init)
 PENDING_STEP(tov_qos_adv_init)
 
 // QoS and rates

@@ -41,35 +41,46 @@ unsigned be16_at(const Bytes &bytes, size_t offset)
     return bytes[offset] << 8 | bytes[offset + 1];
 }
 
-bool ipv4_transport(const Bytes &bytes, size_t *offset, uint8_t *protocol)
+enum class Walk { FOUND, LATER_FRAGMENT, MALFORMED };
+
+Walk ipv4_transport(const Bytes &bytes, size_t *offset, uint8_t *protocol)
 {
     if (bytes.size() < IPV4_HEADER_SIZE)
-        return false;
+        return Walk::MALFORMED;
 
     *offset = (bytes[0] & 0xF) * 4;
     *protocol = bytes[IPV4_PROTOCOL_AT];
-    return *offset >= IPV4_HEADER_SIZE && (be16_at(bytes, IPV4_FRAGMENT_AT) & 0x1FFF) == 0;
+    if (*offset < IPV4_HEADER_SIZE)
+        return Walk::MALFORMED;
+    return be16_at(bytes, IPV4_FRAGMENT_AT) & 0x1FFF ? Walk::LATER_FRAGMENT : Walk::FOUND;
 }
 
-bool ipv6_transport(const Bytes &bytes, size_t *offset, uint8_t *protocol)
+Walk ipv6_transport(const Bytes &bytes, size_t *offset, uint8_t *protocol)
 {
     constexpr uint8_t extensions[] = {HOP_BY_HOP, ROUTING, FRAGMENT, AUTHENTICATION, DESTINATION};
     constexpr size_t SHORTEST_EXTENSION = 8;
 
     if (bytes.size() < IPV6_HEADER_SIZE)
-        return false;
+        return Walk::MALFORMED;
 
     *offset = IPV6_HEADER_SIZE;
     *protocol = bytes[IPV6_NEXT_HEADER_AT];
     while (std::ranges::count(extensions, *protocol)) {
-        if (bytes.size() < *offset + SHORTEST_EXTENSION || (*protocol == FRAGMENT && be16_at(bytes, *offset + 2) >> 3))
-            return false;
+        if (bytes.size() < *offset + SHORTEST_EXTENSION)
+            return Walk::MALFORMED;
+        if (*protocol == FRAGMENT && be16_at(bytes, *offset + 2) >> 3)
+            return Walk::LATER_FRAGMENT;
 
         size_t further = *protocol == FRAGMENT ? 0 : bytes[*offset + 1] * (*protocol == AUTHENTICATION ? 4 : 8);
         *protocol = bytes[*offset];
         *offset += SHORTEST_EXTENSION + further;
     }
-    return true;
+    return Walk::FOUND;
+}
+
+Walk walk(const os_nf_packet *packet, size_t *offset, uint8_t *protocol)
+{
+    return (packet->family == OS_NF_IPV4 ? ipv4_transport : ipv6_transport)(bytes_of(packet), offset, protocol);
 }
 
 } // namespace
@@ -108,7 +119,15 @@ bool os_nf_read(const os_nf_packet *packet, size_t offset, void *to, size_t size
 
 bool os_nf_transport(const os_nf_packet *packet, size_t *offset, uint8_t *protocol)
 {
-    return (packet->family == OS_NF_IPV4 ? ipv4_transport : ipv6_transport)(bytes_of(packet), offset, protocol);
+    return walk(packet, offset, protocol) == Walk::FOUND;
+}
+
+bool os_nf_is_later_fragment(const os_nf_packet *packet)
+{
+    size_t offset;
+    uint8_t protocol;
+
+    return walk(packet, &offset, &protocol) == Walk::LATER_FRAGMENT;
 }
 
 os_nf_verdict os_host::deliver(os_nf_family family, const Bytes &bytes, os_packet_mark mark,

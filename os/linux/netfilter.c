@@ -94,25 +94,43 @@ bool os_nf_read(const struct os_nf_packet *packet, size_t offset, void *to, size
     return offset <= length && size <= length - offset && skb_copy_bits(skb, start + offset, to, size) == 0;
 }
 
-static bool ipv6_transport(const struct sk_buff *skb, size_t *offset, uint8_t *protocol)
+// The offset of the first header that is no extension, or of a later fragment's fragment header; else negative.
+static int ipv6_walk(const struct sk_buff *skb, uint8_t *protocol, bool *later_fragment)
 {
     __be16 fragment;
     int end;
 
     *protocol = ipv6_hdr(skb)->nexthdr;
     end = ipv6_skip_exthdr(skb, skb_network_offset(skb) + sizeof(struct ipv6hdr), protocol, &fragment);
-    *offset = end - skb_network_offset(skb);
-    return end >= 0 && !(fragment & htons(IP6_OFFSET));
+    *later_fragment = fragment & htons(IP6_OFFSET);
+    return end < 0 ? end : end - skb_network_offset(skb);
 }
 
-bool os_nf_transport(const struct os_nf_packet *packet, size_t *offset, uint8_t *protocol)
+static int transport_find(const struct os_nf_packet *packet, uint8_t *protocol, bool *later_fragment)
 {
     const struct sk_buff *skb = packet->buffer;
 
     if (packet->family == OS_NF_IPV6)
-        return ipv6_transport(skb, offset, protocol);
+        return ipv6_walk(skb, protocol, later_fragment);
 
-    *offset = ip_hdrlen(skb);
     *protocol = ip_hdr(skb)->protocol;
-    return !(ip_hdr(skb)->frag_off & htons(IP_OFFSET));
+    *later_fragment = ip_hdr(skb)->frag_off & htons(IP_OFFSET);
+    return ip_hdrlen(skb);
+}
+
+bool os_nf_transport(const struct os_nf_packet *packet, size_t *offset, uint8_t *protocol)
+{
+    bool later_fragment;
+    int found = transport_find(packet, protocol, &later_fragment);
+
+    *offset = found;
+    return found >= (int)sizeof(struct iphdr) && !later_fragment;
+}
+
+bool os_nf_is_later_fragment(const struct os_nf_packet *packet)
+{
+    bool later_fragment;
+    uint8_t protocol;
+
+    return transport_find(packet, &protocol, &later_fragment) >= (int)sizeof(struct iphdr) && later_fragment;
 }
