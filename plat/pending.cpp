@@ -5,7 +5,6 @@
 #include "plat/common/sys_features.h"
 #include "plat/common/sys_notifier.h"
 #include "plat/kel/acl/kel_acl_private.h"
-#include "plat/kel/acl/rsvd/kel_acl_rsv.h"
 #include "plat/kel/l2/kel_l2.h"
 #include "plat/kel/port/kel_port.h"
 #include "plat/kel/qos/kel_qos.h"
@@ -16,15 +15,6 @@
 #define PENDING(function, ...) [[gnu::weak]] sys_err_t function(__VA_ARGS__) { return SYS_ERR_NOT_INIT; }
 // An absent start step lets the sequence go on.
 #define PENDING_STEP(function) [[gnu::weak]] sys_err_t function() { return SYS_ERR_OK; }
-
-// reserved multicast addresses
-PENDING_STEP(kel_l2_rma_init)
-PENDING(kel_l2_rma_set, const sys_mac_t *, u32)
-
-// reserved rules
-PENDING_STEP(kel_acl_rsv_init)
-[[gnu::weak]] sys_err_t kel_acl_rsv_ruleEnable_set(u32, u32) { return SYS_ERR_OK; }
-[[gnu::weak]] sys_err_t kel_acl_rsv_rule_update(u32, const kel_acl_rsv_key_t *, const kel_acl_entryAction_t *, const kel_acl_entryAction_t *) { return SYS_ERR_OK; }
 
 // user and management ACLs
 PENDING_STEP(tov_acl_init)

@@ -78,8 +78,8 @@ struct Packet {
     sys_ipv4_t sip = HOST;
     sys_ipv6_t sip6 = HOST6;
     os_packet_mark mark = {.lport = 4};
-    Bytes between;           // IPv4 options or IPv6 extension headers
-    u16 fragment = 0;        // IPv4: the flags and the offset
+    Bytes between;    // IPv4 options or IPv6 extension headers
+    u16 fragment = 0; // IPv4: the flags and the offset
     size_t transportSize = 8;
 
     Bytes bytes() const
@@ -294,7 +294,10 @@ TEST_F(MgmtAcl, EachServiceIsFilteredAloneAndEachDropLogged)
         u8 protocol;
         u16 port;
         std::string name;
-    } services[] = {{1, TCP, 80, "HTTP"}, {2, TCP, 443, "HTTPS"}, {3, UDP, 161, "SNMP"}, {4, TCP, 22, "SSH"},
+    } services[] = {{1, TCP, 80, "HTTP"},
+                    {2, TCP, 443, "HTTPS"},
+                    {3, UDP, 161, "SNMP"},
+                    {4, TCP, 22, "SSH"},
                     {5, TCP, 23, "TELNET"}};
     const sys_mac_t mac = host_mac(0x1C);
 
