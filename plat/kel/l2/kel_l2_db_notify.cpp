@@ -100,32 +100,29 @@ void _kel_l2_notifyEntry_learn(kel_l2_macEntry_t &entry, sys_err_t &result)
 
 void _kel_l2_notifyEntry_apply(u32 type, kel_l2_macEntry_t &entry, sys_err_t &result)
 {
-#define NOTICE_TRACE(kind)                                                                                    \
-    KEL_L2_DBG(SYS_DBG_INFO, kind " %02x:%02x:%02x:%02x:%02x:%02x vid:%d port:%u", SYS_MAC_OCTETS(entry.mac), \
-               entry.vid, entry.lport)
+    constexpr const char *names[] = {"AGEOUT_LINKDOWNFLUSH_PORTMOVEINVALID", "NEW_LEARN", "PORTMOVE", "L2NTFY_TYPE_HASH_FULL"};
+
+    if (type >= std::size(names))
+        return;
+    KEL_L2_DBG(SYS_DBG_INFO, "%s %02x:%02x:%02x:%02x:%02x:%02x vid:%d port:%u", names[type], SYS_MAC_OCTETS(entry.mac), entry.vid, entry.lport);
 
     switch (type) {
     case DRV_L2NTFY_NEW_LEARN:
-        NOTICE_TRACE("NEW_LEARN");
         _kel_l2_notifyEntry_learn(entry, result);
         break;
     case DRV_L2NTFY_PORT_MOVE:
-        NOTICE_TRACE("PORTMOVE");
         kel_psecure_dynamicMac_learn(&entry);
         result = _kel_l2_notifyEntry_add(entry);
         break;
     case DRV_L2NTFY_GONE:
-        NOTICE_TRACE("AGEOUT_LINKDOWNFLUSH_PORTMOVEINVALID");
         result = _kel_l2_notifyEntry_del(entry);
         kel_psecure_dbMac_del(&entry);
         break;
     case DRV_L2NTFY_HASH_FULL:
-        NOTICE_TRACE("L2NTFY_TYPE_HASH_FULL");
         entry.type = KEL_L2_TYPE_HASH_FULL;
         result = kel_l2_dbEntry_add(&entry);
         break;
     }
-#undef NOTICE_TRACE
 }
 
 void _kel_l2_notifyBatch_apply(const kel_l2_ntfyBatch_t &batch)
