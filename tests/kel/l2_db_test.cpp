@@ -6,6 +6,7 @@
 #include "tests/support/l2.h"
 #include "tests/support/log.h"
 #include "tests/support/port.h"
+#include "tests/support/psecure.h"
 #include "tests/support/trunk.h"
 
 namespace {
@@ -187,8 +188,8 @@ TEST_F(SmallL2Db, TheMonitorReportsAFullTableEverySixSeconds)
 
     kel_l2_dbMcastNumber_add();
     advance(12s);
-    EXPECT_THAT(system_log("%L2"), ElementsAre("%L2-4-TABLE_FULL: Dynamic MAC address table full (200 entries)",
-                                               HasSubstr("TABLE_FULL")));
+    EXPECT_THAT(system_log("%L2"),
+                ElementsAre("%L2-4-TABLE_FULL: Dynamic MAC address table full (200 entries)", HasSubstr("TABLE_FULL")));
 }
 
 // A process, so no business of the race detector. Small numbers make valid indexes, and with them circles.
@@ -271,6 +272,20 @@ TEST_P(MacNotifications, TheDatabaseFollowsWhatTheChipLearnsAndForgets)
         learn(1, host_mac(host * SIM_L2_BUCKETS));
     EXPECT_EQ(delivered().back(), mac_entry(host_mac(SIM_L2_BUCKET_SLOTS * SIM_L2_BUCKETS), 1, KEL_L2_TYPE_HASH_FULL));
     EXPECT_EQ(calls("qon_l2_nextValidAddr_get"), 0u);
+}
+
+TEST_P(MacNotifications, AnAddressBeyondASecurePortsMaximumIsTakenOutOfTheChipAgain)
+{
+    psecure_port(1, {.enable = SYS_ENABLED, .max = 1});
+    learn(1, A);
+    deliver_l2_notifications();
+
+    sim_l2.limit.at(chip_port(1)) = QON_L2_NO_LIMIT;
+    learn(1, B), learn(2, C);
+    EXPECT_EQ(command(TOV_L2_MAC_SEARCH, tov_l2_ioctl_t{mac_entry(B, 0)}), SYS_ERR_PSECURE_FULL);
+
+    EXPECT_THAT(delivered(), UnorderedElementsAre(mac_entry(A, 1, KEL_L2_TYPE_SECURE_DYNAMIC), mac_entry(C, 2)));
+    EXPECT_FALSE(chip_mac(B));
 }
 
 TEST_P(MacNotifications, TheMonitorMakesUpForDroppedBatches)

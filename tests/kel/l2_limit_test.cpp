@@ -89,7 +89,8 @@ TEST_P(LearningLimit, OnAFreePortEverySetterReachesTheChip)
 {
     kel_l2_limit_portLimitNum_set(PSECURE, 1, 7);
     kel_l2_limit_staticPortMoveAction_set(AUTH, 1, QON_L2_ACTION_DROP);
-    EXPECT_EQ(shown(1), sim_board.is_jut() ? "N/A     7      fwd      fwd      trap     " : "N/A     7      fwd      fwd      drop     ");
+    EXPECT_EQ(shown(1), sim_board.is_jut() ? "N/A     7      fwd      fwd      trap     "
+                                           : "N/A     7      fwd      fwd      drop     ");
 
     kel_l2_limit_portEnable_set(PSECURE, 1, SYS_DISABLED);
     EXPECT_EQ(sim_l2.limit.at(chip_port(1)), QON_L2_NO_LIMIT);

@@ -223,8 +223,10 @@ TEST_P(MacTable, ATimedEntryLivesForTheAgeingTime)
     EXPECT_EQ(ask(TOV_L2_AGING_GET, tov_l2_ioctl_t{}).seconds, 10u);
 
     // The first becomes a timed entry, and the second stops being one.
-    for (auto [mac, type] : {std::pair(A, KEL_L2_TYPE_BLACKLIST), {A, KEL_L2_TYPE_STATIC_TIMEOUT},
-                             {B, KEL_L2_TYPE_STATIC_TIMEOUT}, {B, KEL_L2_TYPE_STATIC}})
+    for (auto [mac, type] : {std::pair(A, KEL_L2_TYPE_BLACKLIST),
+                             {A, KEL_L2_TYPE_STATIC_TIMEOUT},
+                             {B, KEL_L2_TYPE_STATIC_TIMEOUT},
+                             {B, KEL_L2_TYPE_STATIC}})
         ASSERT_EQ(mac_add(mac_entry(mac, 1, type)), SYS_ERR_OK);
 
     advance(10s);
@@ -233,7 +235,8 @@ TEST_P(MacTable, ATimedEntryLivesForTheAgeingTime)
     EXPECT_EQ(chip_hosts(), "2");
     EXPECT_THAT(l2db_entries(), ElementsAre(mac_entry(B, 1, KEL_L2_TYPE_STATIC)));
     advance(5s);
-    EXPECT_THAT(system_log("%L2"), ElementsAre("%L2-6-STATIC_TIMEOUT: Static entry (02:00:00:bb:00:01) timeout delete"));
+    EXPECT_THAT(system_log("%L2"),
+                ElementsAre("%L2-6-STATIC_TIMEOUT: Static entry (02:00:00:bb:00:01) timeout delete"));
 }
 
 TEST_P(MacTable, CountsComeFromTheChipOrFromTheDatabaseByTheModes)
@@ -262,7 +265,8 @@ TEST_P(MacTable, CountsComeFromTheChipOrFromTheDatabaseByTheModes)
 
 TEST_P(MacTable, InfoShowsWhereUnknownAddressesAreFlooded)
 {
-    EXPECT_THAT(proc("l2/info"), StartsWith(std::string("Unknown Unicast Flood to CPU: ") + (sim_board.is_jut() ? "No" : "Yes")));
+    EXPECT_THAT(proc("l2/info"),
+                StartsWith(std::string("Unknown Unicast Flood to CPU: ") + (sim_board.is_jut() ? "No" : "Yes")));
     EXPECT_EQ(sim_l2.missFlood.at(QON_L2_MISS_BCAST), sim_l2.missFlood.at(QON_L2_MISS_UCAST));
 
     sim_l2.missFlood.at(QON_L2_MISS_UCAST).reset(chip_port(1));
@@ -287,7 +291,8 @@ TEST_P(MacTableText, ListsTheChipsEntries)
           "|  20 | 02:00:00:BB:00:01 |    9 |        1 |        1 |       1 |        0 |       0 |      0  |   0 |",
           "|   1 | 02:00:00:BB:00:02 |   14 |        0 |        0 |       0 |        0 |       0 |      0  |   7 |"}},
         {"X3A",
-         {" Index | VID | MAC Address       | TRK | DevID| SPA |SBlk|DBlk|Sttc| NH |Sus|    AVID    |  MAC Index | Age\n",
+         {" Index | VID | MAC Address       | TRK | DevID| SPA |SBlk|DBlk|Sttc| NH |Sus|    AVID    |  MAC Index | "
+          "Age\n",
           "|  20 | 02:00:00:BB:00:01 |   0 |    0 |   1 |   1|   1|   1|  0 |  0|          0 | Not Support|   0\n",
           "|   1 | 02:00:00:BB:00:02 |   1 |   -  |   2 |   0|   0|   0|  0 |  0|          0 | Not Support|   7\n"}},
         {"X3B",

@@ -1,6 +1,7 @@
 #include "plat/kel/nic/kel_nic.h"
 #include "plat/kel/port/kel_port.h"
 #include "siblings/debug.h"
+#include "tests/support/l2.h"
 #include "tests/support/packet.h"
 #include "tests/support/port.h"
 #include "tests/support/trunk.h"
@@ -57,6 +58,22 @@ TEST_P(NicTx, FloodGivesOneTaggedAndOneUntaggedFrame)
     EXPECT_TRUE(kel_nic_isPortSTPForwad_ret(1, VID));
     EXPECT_FALSE(kel_nic_isPortSTPForwad_ret(2, VID));
     EXPECT_FALSE(kel_nic_isPortSTPForwad_ret(1, 4095));
+}
+
+TEST_P(NicTx, AKnownDestinationGetsTheFrameOnItsOwnPortOnly)
+{
+    for (auto [arrival, exits] : {std::pair(25, chip_ports({25})), {5, chip_ports({4, 5})}}) {
+        learn(arrival, host_mac(7), VID);
+        EXPECT_EQ(kel_nic_pktByDmacBlkPM_tx(packet_of(Frame{.dmac = host_mac(7)}), 0, VID, {}), SYS_ERR_OK);
+
+        const std::vector<SentFrame> sent = sent_frames();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].ports.count(), 1u);
+        EXPECT_TRUE((sent[0].ports & exits).any());
+    }
+
+    EXPECT_EQ(kel_nic_pktByDmacBlkPM_tx(packet_of(Frame{.dmac = sim_board.mac}), 0, 1, {}), SYS_ERR_FAILED);
+    EXPECT_THAT(sent_frames(), IsEmpty());
 }
 
 TEST_P(NicTx, EachFilterNarrowsThePortsInItsOwnWay)

@@ -100,11 +100,13 @@ void _kel_l2_notifyEntry_learn(kel_l2_macEntry_t &entry, sys_err_t &result)
 
 void _kel_l2_notifyEntry_apply(u32 type, kel_l2_macEntry_t &entry, sys_err_t &result)
 {
-    constexpr const char *names[] = {"AGEOUT_LINKDOWNFLUSH_PORTMOVEINVALID", "NEW_LEARN", "PORTMOVE", "L2NTFY_TYPE_HASH_FULL"};
+    constexpr const char *names[] = {"AGEOUT_LINKDOWNFLUSH_PORTMOVEINVALID", "NEW_LEARN", "PORTMOVE",
+                                     "L2NTFY_TYPE_HASH_FULL"};
 
     if (type >= std::size(names))
         return;
-    KEL_L2_DBG(SYS_DBG_INFO, "%s %02x:%02x:%02x:%02x:%02x:%02x vid:%d port:%u", names[type], SYS_MAC_OCTETS(entry.mac), entry.vid, entry.lport);
+    KEL_L2_DBG(SYS_DBG_INFO, "%s %02x:%02x:%02x:%02x:%02x:%02x vid:%d port:%u", names[type], SYS_MAC_OCTETS(entry.mac),
+               entry.vid, entry.lport);
 
     switch (type) {
     case DRV_L2NTFY_NEW_LEARN:
