@@ -5,10 +5,10 @@
 #include "plat/common/sys_features.h"
 #include "plat/common/sys_notifier.h"
 #include "plat/kel/acl/kel_acl_private.h"
+#include "plat/kel/acl/usr/kel_acl_usr.h"
 #include "plat/kel/l2/kel_l2.h"
 #include "plat/kel/port/kel_port.h"
-#include "plat/kel/qos/kel_qos.h"
-#include "plat/kel/rate/kel_rate.h"
+#include "plat/kel/qos/kel_qos_adv.h"
 #include "plat/linux/tov/chip/tov_init.h"
 
 // clang-format off
@@ -19,15 +19,8 @@
 // user and management ACLs
 PENDING_STEP(tov_acl_init)
 PENDING_STEP(tov_qos_adv_init)
-
-// QoS and rates
-PENDING_STEP(tov_qos_init)
-PENDING_STEP(tov_rate_init)
-[[gnu::weak]] sys_err_t kel_rate_cpuEgrBandwidthCtrlRateMode_set(u32) { return SYS_ERR_OK; }
-PENDING(kel_rate_stormControlAction_get, u32, u32 *)
-[[gnu::weak]] sys_err_t kel_qos_portVlanTunnel_set(u32, u32) { return SYS_ERR_OK; }
-PENDING(kel_qos_proc_dump, seq_file *)
-PENDING(kel_rate_stormProc_dump, seq_file *)
+[[gnu::weak]] sys_err_t kel_qos_advMode_set(u32) { return SYS_ERR_OK; }
+PENDING(kel_acl_qosAdvProc_dump, seq_file *)
 
 // multicast
 PENDING_STEP(kel_mcast_init)

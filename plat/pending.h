@@ -5,10 +5,6 @@
 
 struct seq_file;
 
-// QoS and rates
-int kel_qos_proc_dump(seq_file *file);
-int kel_rate_stormProc_dump(seq_file *file);
-
 // multicast
 sys_err_t kel_mcast_init();
 sys_err_t kel_ipmcast_init();

@@ -40,6 +40,8 @@ struct sim_board_t {
 
     sim_family_t family() const { return sim_family_t(device.familyId); }
     bool is_jut() const { return family() == SIM_FAMILY_BRUNA; }
+    bool is_vardo() const { return family() == SIM_FAMILY_VARDO; }
+    bool is_selko() const { return family() == SIM_FAMILY_SELKO; }
 };
 
 extern sim_board_t sim_board;

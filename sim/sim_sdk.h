@@ -35,6 +35,9 @@ struct sim_caller {
 
 #define SIM_SDK_CHK(condition, code) SIM_SDK_TRY((condition) ? qon_err_t{code} : QON_ERR_OK)
 
+// For a call that only some chips have.
+#define SIM_SDK_ONLY_IF(condition) SIM_SDK_CHK(!(condition), QON_ERR_CHIP_NOT_SUPPORTED)
+
 // Admits the call and holds sim_lock to the end of the function.
 #define SIM_SDK_ENTER(unit)                \
     SIM_SDK_TRY(sim_caller(unit).admit()); \

@@ -188,7 +188,7 @@ TEST_F(PortEnable, TurningRecoveryOnRestartsTheCountdownsOfItsReasonOnly)
 
 TEST_F(PortEnable, StormThatIsOnlyDroppedHasOneFlagResetEachSecond)
 {
-    auto flag = [](u32 type) { return sim_storm_exceeded.at(chip_port(4), type); };
+    auto flag = [](u32 type) { return sim_storm.exceeded.at(chip_port(4), type); };
     u32 reads = calls("qon_rate_portStormCtrlExceed_get");
 
     sim_storm_raise(chip_port(4), KEL_RATE_STORM_UNKNOWN_MCAST);

@@ -9,6 +9,8 @@
 #include "plat/kel/dos/kel_dos.h"
 #include "plat/kel/optical/kel_optical.h"
 #include "plat/kel/psecure/kel_psecure.h"
+#include "plat/kel/qos/kel_qos.h"
+#include "plat/kel/rate/kel_rate.h"
 #include "plat/kel/stp/kel_stp.h"
 #include "plat/kel/switch/kel_switch.h"
 #include "plat/kel/trunk/kel_trunk.h"

@@ -1,0 +1,53 @@
+// What the sources of basic QoS share.
+#pragma once
+
+#include "plat/common/sys.h"
+#include "plat/kel/qos/kel_qos.h"
+#include "plat/kel/sys/kel_chip.h"
+#include "siblings/qon/qos.h"
+
+// Serialises the setters. What the getters read is also read without it.
+extern sys_mutex g_qos_lock;
+
+// The chip's priority-selection groups, as kel_qos_init sets them up.
+enum kel_qos_selGroup_t : u32 {
+    KEL_QOS_SEL_NONE,
+    KEL_QOS_SEL_COS,
+    KEL_QOS_SEL_IP,
+    KEL_QOS_SEL_COS_DSCP,
+    KEL_QOS_SEL_END,
+};
+
+// The two maps that take turns in each of the chip's DSCP tables.
+enum kel_qos_ipGroup_t : u32 {
+    KEL_QOS_GROUP_DSCP,
+    KEL_QOS_GROUP_IPP,
+    KEL_QOS_GROUP_END,
+};
+
+// An IP precedence is the top three bits of a DSCP.
+inline constexpr u32 KEL_QOS_DSCPS_PER_IPP = KEL_QOS_DSCP_VALUES / KEL_QOS_IPP_VALUES;
+
+#define KEL_QOS_QUEUE_CHK(queue) SYS_PARAM_CHK((queue) >= KEL_QOS_QUEUES, SYS_ERR_QOS_QUEUE_ID)
+#define KEL_QOS_COS_CHK(cos) SYS_PARAM_CHK((cos) >= KEL_QOS_COS_VALUES, SYS_ERR_QOS_COS)
+#define KEL_QOS_DSCP_CHK(dscp) SYS_PARAM_CHK((dscp) >= KEL_QOS_DSCP_VALUES, SYS_ERR_QOS_DSCP)
+#define KEL_QOS_IPP_CHK(ipp) SYS_PARAM_CHK((ipp) >= KEL_QOS_IPP_VALUES, SYS_ERR_QOS_PRECEDENCE)
+
+inline qon_qos_priSource_t _kel_qos_portSource_ret()
+{
+    return kel_chip_is_vardo() ? QON_QOS_PRI_PORT_COS : QON_QOS_PRI_PORT;
+}
+
+// The priority is a CoS on vardo, and a queue elsewhere.
+inline qon_err_t _kel_qos_portPriority_write(u32 unit, u32 port, u32 priority)
+{
+    return qon_qos_priRemap_set(unit, _kel_qos_portSource_ret(), {.port = port}, priority);
+}
+
+// Gives every chip port of a logical port the same value.
+inline sys_err_t _kel_qos_port_write(u32 lport, qon_err_t (*write)(u32 unit, u32 port, u32 value), u32 value,
+                                     sys_site_t site = sys_site_t::here())
+{
+    return sys_port_chip_apply(
+        lport, [&](u32 port) { return write(SYS_UNIT, port, value); }, site);
+}

@@ -1,0 +1,316 @@
+// The QoS mode, what the ports trust, and the maps from priorities to queues.
+#include <algorithm>
+
+#include "plat/common/sys_notifier.h"
+#include "plat/kel/qos/kel_qos_adv.h"
+#include "plat/kel/qos/kel_qos_private.h"
+#include "plat/kel/vlan/kel_vlan.h"
+
+namespace {
+
+u32 g_qos_mode = KEL_QOS_MODE_UNSET;
+
+u32 g_qos_portTrustType[SYS_MAX_LOGIC_PORTS];
+u32 g_qos_portTrustEnable[SYS_MAX_LOGIC_PORTS];
+u32 g_qos_portCos[SYS_MAX_LOGIC_PORTS];
+
+u32 g_qos_cos2Queue[KEL_QOS_COS_VALUES];
+u32 g_qos_queue2Cos[KEL_QOS_QUEUES]; // the CoS that was last mapped to the queue
+
+// What the chip's remap tables are loaded from.
+u8 g_qos_inner1pPriRemapGroup[KEL_QOS_COS_VALUES];
+u8 g_qos_outer1pPriRemapGroup[KEL_QOS_COS_VALUES]; // the same for both values of DEI
+u8 g_qos_dscpPriRemapGroup[KEL_QOS_GROUP_END][KEL_QOS_DSCP_VALUES];
+
+constexpr kel_qos_ipGroup_t NO_IP_GROUP = KEL_QOS_GROUP_END;
+
+struct trust_t {
+    kel_qos_selGroup_t selection;
+    kel_qos_ipGroup_t ipGroup;
+    bool trustsCos;
+};
+
+// By kel_qos_trustType_t.
+constexpr trust_t trusts[KEL_QOS_TRUST_END] = {
+    {KEL_QOS_SEL_NONE, NO_IP_GROUP, false},      {KEL_QOS_SEL_COS, NO_IP_GROUP, true},
+    {KEL_QOS_SEL_IP, KEL_QOS_GROUP_DSCP, false}, {KEL_QOS_SEL_COS_DSCP, KEL_QOS_GROUP_DSCP, true},
+    {KEL_QOS_SEL_IP, KEL_QOS_GROUP_IPP, false},
+};
+
+bool _kel_qos_isOn_ret()
+{
+    return sys_read_once(g_qos_mode) != KEL_QOS_MODE_OFF;
+}
+
+bool _kel_qos_portIsSkipped_ret(u32 lport)
+{
+    u32 role = sys_trunk_portRole_ret(lport);
+
+    return role == KEL_TRUNK_ROLE_MEMBER || role == KEL_TRUNK_ROLE_TRUNK_EMPTY;
+}
+
+sys_err_t _kel_qos_dscpRemap_apply(kel_qos_ipGroup_t group)
+{
+    for (u32 dscp = 0; dscp < KEL_QOS_DSCP_VALUES; dscp++)
+        SYS_ERR_XLATE_CHK(
+            qon_qos_priRemap_set(SYS_UNIT, QON_QOS_PRI_DSCP, {.dscp = dscp}, g_qos_dscpPriRemapGroup[group][dscp]));
+    return SYS_ERR_OK;
+}
+
+sys_err_t _kel_qos_inner1pRemap_apply()
+{
+    for (u32 cos = 0; cos < KEL_QOS_COS_VALUES; cos++)
+        SYS_ERR_XLATE_CHK(
+            qon_qos_priRemap_set(SYS_UNIT, QON_QOS_PRI_INNER_TAG, {.tag = {0, cos}}, g_qos_inner1pPriRemapGroup[cos]));
+    return SYS_ERR_OK;
+}
+
+sys_err_t _kel_qos_outer1pRemap_apply()
+{
+    for (u32 cos = 0; cos < KEL_QOS_COS_VALUES; cos++)
+        for (u32 dei = 0; dei < QON_QOS_DEI_VALUES; dei++)
+            SYS_ERR_XLATE_CHK(qon_qos_priRemap_set(SYS_UNIT, QON_QOS_PRI_OUTER_TAG, {.tag = {dei, cos}},
+                                                   g_qos_outer1pPriRemapGroup[cos]));
+    return SYS_ERR_OK;
+}
+
+// Gives a run of DSCPs a queue. The chip hears of it only when some port goes by that map.
+sys_err_t _kel_qos_dscpPriRemapGroup_set(kel_qos_ipGroup_t group, u32 first, u32 count, u32 queue)
+{
+    KEL_QOS_QUEUE_CHK(queue);
+    SYS_LOCK(g_qos_lock);
+
+    std::fill_n(&g_qos_dscpPriRemapGroup[group][first], count, u8(queue));
+    for (u32 lport : logic_ports()) {
+        u32 type = g_qos_portTrustType[lport];
+
+        if (g_qos_portTrustEnable[lport] && type < KEL_QOS_TRUST_END && trusts[type].ipGroup == group)
+            return _kel_qos_dscpRemap_apply(group);
+    }
+    return SYS_ERR_OK;
+}
+
+sys_err_t _kel_qos_portQueue_set(u32 lport, u32 queue)
+{
+    if (_kel_qos_portIsSkipped_ret(lport))
+        return SYS_ERR_OK;
+    return _kel_qos_port_write(lport, _kel_qos_portPriority_write,
+                               kel_chip_is_vardo() ? g_qos_queue2Cos[queue] : queue);
+}
+
+// Whether the port's queue is to follow its default CoS.
+bool _kel_qos_portFollowsCos_ret(u32 lport)
+{
+    return g_qos_portTrustType[lport] != KEL_QOS_TRUST_NONE && _kel_qos_isOn_ret();
+}
+
+qon_qos_dfltPriSource_t _kel_qos_dfltPriSource_ret(const trust_t &trust)
+{
+    if (!trust.trustsCos)
+        return QON_QOS_DFLT_PRI_INTERNAL;
+    if (kel_chip_is_vardo())
+        return QON_QOS_DFLT_PRI_VARDO_COS;
+    return kel_chip_is_selko() ? QON_QOS_DFLT_PRI_SELKO_COS : QON_QOS_DFLT_PRI_BRUNA_COS;
+}
+
+sys_err_t _kel_qos_portSources_set(u32 lport, const trust_t &trust)
+{
+    SYS_ERR_CHK(_kel_qos_port_write(lport, qon_qos_portPriSelGroup_set, trust.selection));
+    if (trust.ipGroup != NO_IP_GROUP)
+        SYS_ERR_CHK(_kel_qos_dscpRemap_apply(trust.ipGroup));
+    SYS_ERR_CHK(_kel_qos_port_write(lport, qon_qos_portOuter1pDfltPriSrcSel_set, _kel_qos_dfltPriSource_ret(trust)));
+    if (trust.selection == KEL_QOS_SEL_NONE || kel_chip_is_vardo())
+        return SYS_ERR_OK;
+
+    // These entries serve the whole chip, and stay so until the CoS map is next set.
+    u32 cos = g_qos_portCos[lport];
+    u32 queue = trust.trustsCos ? g_qos_cos2Queue[cos] : 0;
+    for (u32 dei : {1u, 0u})
+        SYS_ERR_XLATE_CHK(qon_qos_priRemap_set(SYS_UNIT, QON_QOS_PRI_OUTER_TAG, {.tag = {dei, cos}}, queue));
+    return SYS_ERR_OK;
+}
+
+// Whatever the port's VLAN mode. An unknown type counts as trusting, and leaves the sources as they are.
+sys_err_t _kel_qos_portTrust_apply(u32 lport, u32 type)
+{
+    if (_kel_qos_portIsSkipped_ret(lport))
+        return SYS_ERR_OK;
+    if (type < KEL_QOS_TRUST_END)
+        SYS_ERR_CHK(_kel_qos_portSources_set(lport, trusts[type]));
+
+    if (type == KEL_QOS_TRUST_NONE)
+        return kel_chip_is_vardo() ? SYS_ERR_OK : _kel_qos_portQueue_set(lport, 0);
+    return _kel_qos_isOn_ret() ? _kel_qos_portQueue_set(lport, g_qos_cos2Queue[g_qos_portCos[lport]]) : SYS_ERR_OK;
+}
+
+void _kel_qos_portTrust_store(u32 lport, u32 type)
+{
+    sys_write_once(g_qos_portTrustType[lport], type);
+    sys_write_once(g_qos_portTrustEnable[lport], type != KEL_QOS_TRUST_NONE);
+}
+
+sys_err_t _kel_qos_cosQueue_apply(u32 cos, u32 queue)
+{
+    SYS_LOCK(g_qos_lock);
+
+    g_qos_inner1pPriRemapGroup[cos] = u8(queue);
+    SYS_ERR_CHK(_kel_qos_inner1pRemap_apply());
+    g_qos_outer1pPriRemapGroup[cos] = u8(queue);
+    SYS_ERR_CHK(_kel_qos_outer1pRemap_apply());
+
+    sys_write_once(g_qos_cos2Queue[cos], queue);
+    g_qos_queue2Cos[queue] = cos;
+    for (u32 lport : logic_ports())
+        if (g_qos_portCos[lport] == cos && _kel_qos_portFollowsCos_ret(lport))
+            SYS_ERR_CHK(_kel_qos_portQueue_set(lport, queue));
+    return SYS_ERR_OK;
+}
+
+sys_err_t _kel_qos_port_read(const u32 (&table)[SYS_MAX_LOGIC_PORTS], u32 lport, u32 *value)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_NULL_CHK(value);
+
+    *value = sys_read_once(table[lport]);
+    return SYS_ERR_OK;
+}
+
+} // namespace
+
+sys_err_t kel_qos_mode_set(u32 mode)
+{
+    // Advanced QoS takes its own lock before g_qos_lock, so it is this one that keeps two changes apart.
+    SYS_LOCK(g_vlan_lock);
+    if (sys_exchange(g_qos_mode, mode) == mode)
+        return SYS_ERR_OK;
+
+    SYS_ERR_CHK(kel_qos_advMode_set(mode));
+    if (mode != KEL_QOS_MODE_OFF && mode != KEL_QOS_MODE_BASIC)
+        return SYS_ERR_OK;
+
+    SYS_LOCK(g_qos_lock);
+    for (u32 lport : logic_ports())
+        _kel_qos_portTrustType_set(lport, mode == KEL_QOS_MODE_BASIC ? g_qos_portTrustType[lport] : KEL_QOS_TRUST_NONE);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_qos_mode_get(u32 *mode)
+{
+    SYS_NULL_CHK(mode);
+
+    *mode = sys_read_once(g_qos_mode);
+    return SYS_ERR_OK;
+}
+
+sys_err_t _kel_qos_portTrustType_set(u32 lport, u32 type)
+{
+    u32 vlanMode;
+
+    SYS_ERR_CHK(kel_vlan_portAdminMode_get(lport, &vlanMode));
+    SYS_LOCK(g_qos_lock);
+    return vlanMode == KEL_VLAN_MODE_TUNNEL ? SYS_ERR_OK : _kel_qos_portTrust_apply(lport, type);
+}
+
+sys_err_t kel_qos_portTrustType_set(u32 lport, u32 type)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_LOCK(g_qos_lock);
+
+    _kel_qos_portTrust_store(lport, type);
+    return _kel_qos_portTrustType_set(lport, type);
+}
+
+sys_err_t kel_qos_portTrustType_get(u32 lport, u32 *type)
+{
+    return _kel_qos_port_read(g_qos_portTrustType, lport, type);
+}
+
+sys_err_t kel_qos_trustType_set(u32 type)
+{
+    SYS_LOCK(g_qos_lock);
+
+    for (u32 lport : logic_ports()) {
+        if (g_qos_portTrustEnable[lport]) {
+            SYS_ERR_CHK(_kel_qos_portTrustType_set(lport, type));
+            sys_write_once(g_qos_portTrustType[lport], type);
+        }
+    }
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_qos_portVlanTunnel_set(u32 lport, u32 enable)
+{
+    SYS_LPORT_CHK(lport);
+
+    if (enable == SYS_ENABLED)
+        return sys_trunk_skip_ok(
+            _kel_qos_port_write(lport, qon_qos_portOuter1pDfltPriSrcSel_set, QON_QOS_DFLT_PRI_INNER_TAG));
+    if (!_kel_qos_isOn_ret() || !sys_read_once(g_qos_portTrustEnable[lport]))
+        return SYS_ERR_OK;
+
+    // The VLAN database still has the port in tunnel mode: it stores the new mode only after this call.
+    SYS_LOCK(g_qos_lock);
+    u32 type = g_qos_portTrustType[lport];
+    _kel_qos_portTrust_store(lport, type);
+    return _kel_qos_portTrust_apply(lport, type);
+}
+
+sys_err_t kel_qos_portQueue_set(u32 lport, u32 queue)
+{
+    SYS_LPORT_CHK(lport);
+    KEL_QOS_QUEUE_CHK(queue);
+    SYS_LOCK(g_qos_lock);
+
+    return _kel_qos_portQueue_set(lport, queue);
+}
+
+sys_err_t kel_qos_portCos_set(u32 lport, u32 cos)
+{
+    SYS_LPORT_CHK(lport);
+    KEL_QOS_COS_CHK(cos);
+    SYS_LOCK(g_qos_lock);
+
+    if (_kel_qos_portFollowsCos_ret(lport))
+        SYS_ERR_CHK(_kel_qos_portQueue_set(lport, g_qos_cos2Queue[cos]));
+    sys_write_once(g_qos_portCos[lport], cos);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_qos_portCos_get(u32 lport, u32 *cos)
+{
+    return _kel_qos_port_read(g_qos_portCos, lport, cos);
+}
+
+sys_err_t kel_qos_cosQueue_set(u32 cos, u32 queue)
+{
+    KEL_QOS_COS_CHK(cos);
+    KEL_QOS_QUEUE_CHK(queue);
+
+    if (sys_err_t err = _kel_qos_cosQueue_apply(cos, queue))
+        return err;
+
+    kel_qos_event_t event{queue, cos};
+    SYS_ERR_CHK(sys_notifier_event_dispatcher(SYS_NT_QOS, SYS_NT_QOS_COS2QUEUE_CHG, &event));
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_qos_cosQueue_get(u32 cos, u32 *queue)
+{
+    KEL_QOS_COS_CHK(cos);
+    SYS_NULL_CHK(queue);
+
+    *queue = sys_read_once(g_qos_cos2Queue[cos]);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_qos_dscpQueue_set(u32 dscp, u32 queue)
+{
+    KEL_QOS_DSCP_CHK(dscp);
+    return _kel_qos_dscpPriRemapGroup_set(KEL_QOS_GROUP_DSCP, dscp, 1, queue);
+}
+
+sys_err_t kel_qos_ippQueue_set(u32 ipp, u32 queue)
+{
+    KEL_QOS_IPP_CHK(ipp);
+    return _kel_qos_dscpPriRemapGroup_set(KEL_QOS_GROUP_IPP, ipp * KEL_QOS_DSCPS_PER_IPP, KEL_QOS_DSCPS_PER_IPP, queue);
+}

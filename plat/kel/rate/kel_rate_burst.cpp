@@ -1,0 +1,165 @@
+// Burst sizes. The models differ in which of them are kept for the whole chip and which for each port.
+#include "plat/kel/rate/kel_rate_private.h"
+#include "siblings/defdb.h"
+
+#define KEL_RATE_BURST_CHK(burst)                                                                       \
+    SYS_PARAM_CHK((burst) < defdb_val_ret(DEFDB_BURST_MIN) || (burst) > defdb_val_ret(DEFDB_BURST_MAX), \
+                  SYS_ERR_OUT_OF_RANGE)
+
+namespace {
+
+bool _kel_rate_hasChipIgrBurst_ret()
+{
+    return kel_chip_is_vardo() || kel_chipId_ret() == KEL_CHIP_ID_X3A;
+}
+
+bool _kel_rate_hasPortIgrBurst_ret()
+{
+    return kel_chip_is_selko() || kel_chipId_ret() == KEL_CHIP_ID_X3B;
+}
+
+bool _kel_rate_hasChipQueueBurst_ret()
+{
+    return kel_chip_is_hov() || kel_chipId_ret() == KEL_CHIP_ID_X3A;
+}
+
+qon_err_t _kel_rate_igrBurst_write(u32 port, u32 burst)
+{
+    qon_rate_igrBurst_t pair{burst, burst};
+
+    return qon_rate_portIgrBwCtrlBurstSize_set(SYS_UNIT, port, &pair);
+}
+
+qon_err_t _kel_rate_igrBurst_read(u32 port, u32 *burst)
+{
+    qon_rate_igrBurst_t pair;
+    qon_err_t err = qon_rate_portIgrBwCtrlBurstSize_get(SYS_UNIT, port, &pair);
+
+    if (err == QON_ERR_OK)
+        *burst = pair.high;
+    return err;
+}
+
+// Reads every chip port of a logical port, so that a trunk answers with its last member.
+template <typename Call> sys_err_t _kel_rate_members_read(u32 lport, Call read)
+{
+    if (sys_trunk_portRole_ret(lport) == KEL_TRUNK_ROLE_TRUNK_EMPTY)
+        return SYS_ERR_TRUNK_EMPTY;
+    return sys_port_chip_apply(lport, read);
+}
+
+} // namespace
+
+sys_err_t kel_rate_igrBandwidthCtrlBurstSize_set(u32 burst)
+{
+    KEL_RATE_BURST_CHK(burst);
+
+    if (_kel_rate_hasChipIgrBurst_ret()) {
+        SYS_ERR_XLATE_CHK(qon_rate_igrPortBwCtrlBurstSize_set(SYS_UNIT, burst));
+    } else if (_kel_rate_hasPortIgrBurst_ret()) {
+        for (u32 lport : front_ports()) {
+            sys_physic_port_t phys;
+
+            if (sys_logic_to_physic_port(lport, &phys) == SYS_ERR_OK)
+                SYS_ERR_XLATE_CHK(_kel_rate_igrBurst_write(phys.port, burst));
+        }
+    }
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_rate_igrBandwidthCtrlBurstSize_get(u32 *burst)
+{
+    SYS_NULL_CHK(burst);
+
+    if (_kel_rate_hasChipIgrBurst_ret()) {
+        SYS_ERR_XLATE_CHK(qon_rate_igrPortBwCtrlBurstSize_get(SYS_UNIT, burst));
+    } else if (_kel_rate_hasPortIgrBurst_ret()) {
+        // Not chip port 0, which the setter never writes on a board that does not use it.
+        sys_physic_portmask_t chipPorts;
+        sys_logic_portmask_t lports = front_ports();
+
+        SYS_ERR_CHK(sys_logic_to_physic_portmask(&lports, &chipPorts));
+        SYS_ERR_XLATE_CHK(_kel_rate_igrBurst_read(chipPorts.lowest(), burst));
+    }
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_rate_portIgrBandwidthCtrlBurstSize_set(u32 lport, u32 burst)
+{
+    SYS_LPORT_CHK(lport);
+    KEL_RATE_BURST_CHK(burst);
+
+    if (!_kel_rate_hasPortIgrBurst_ret())
+        return SYS_ERR_OK;
+    return sys_port_chip_apply(lport, [&](u32 port) { return _kel_rate_igrBurst_write(port, burst); });
+}
+
+sys_err_t kel_rate_portIgrBandwidthCtrlBurstSize_get(u32 lport, u32 *burst)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_NULL_CHK(burst);
+
+    if (!_kel_rate_hasPortIgrBurst_ret())
+        return SYS_ERR_OK;
+    return _kel_rate_members_read(lport, [&](u32 port) { return _kel_rate_igrBurst_read(port, burst); });
+}
+
+sys_err_t kel_rate_egrBandwidthCtrlBurstSize_set(u32 burst)
+{
+    KEL_RATE_BURST_CHK(burst);
+    SYS_ERR_XLATE_CHK(qon_rate_egrPortBwCtrlBurstSize_set(SYS_UNIT, burst));
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_rate_egrBandwidthCtrlBurstSize_get(u32 *burst)
+{
+    return _kel_rate_chip_read(burst, qon_rate_egrPortBwCtrlBurstSize_get);
+}
+
+sys_err_t kel_rate_portEgrBandwidthCtrlBurstSize_set(u32 lport, u32 burst)
+{
+    if (!kel_chip_is_jut())
+        return SYS_ERR_OK;
+    return sys_port_chip_apply(lport,
+                               [&](u32 port) { return qon_rate_portEgrBwCtrlBurstSize_set(SYS_UNIT, port, burst); });
+}
+
+sys_err_t kel_rate_portEgrBandwidthCtrlBurstSize_get(u32 lport, u32 *burst)
+{
+    SYS_NULL_CHK(burst);
+    return kel_chip_is_jut() ? _kel_rate_port_read(lport, burst, qon_rate_portEgrBwCtrlBurstSize_get) : SYS_ERR_OK;
+}
+
+sys_err_t kel_rate_egrSysQueueCtrlBurstSize_set(u32 burst)
+{
+    KEL_RATE_BURST_CHK(burst);
+
+    if (_kel_rate_hasChipQueueBurst_ret())
+        SYS_ERR_XLATE_CHK(qon_rate_egrQueueBwCtrlBurstSize_set(SYS_UNIT, burst));
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_rate_egrSysQueueCtrlBurstSize_get(u32 *burst)
+{
+    SYS_NULL_CHK(burst);
+
+    if (_kel_rate_hasChipQueueBurst_ret())
+        SYS_ERR_XLATE_CHK(qon_rate_egrQueueBwCtrlBurstSize_get(SYS_UNIT, burst));
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_rate_portEgrQueueCtrlBurstSize_set(u32 lport, u32 queue, u32 burst)
+{
+    if (!kel_chip_is_jut())
+        return SYS_ERR_OK;
+    return sys_port_chip_apply(
+        lport, [&](u32 port) { return qon_rate_portEgrQueueBwCtrlBurstSize_set(SYS_UNIT, port, queue, burst); });
+}
+
+sys_err_t kel_rate_portEgrQueueCtrlBurstSize_get(u32 lport, u32 queue, u32 *burst)
+{
+    if (!kel_chip_is_jut())
+        return SYS_ERR_OK;
+    return _kel_rate_members_read(
+        lport, [&](u32 port) { return qon_rate_portEgrQueueBwCtrlBurstSize_get(SYS_UNIT, port, queue, burst); });
+}
