@@ -74,7 +74,8 @@ kel_acl_entryAction_t _kel_rate_limitAction_ret(u32 units, u32 burst)
 
     if (burst == 0)
         burst = std::min(units, JUT_MAX_DEFAULT_BURST);
-    return {.meter = {.type = QON_METER_TYPE_DLB,
+    return {.rateIdx = KEL_ACL_RATE_NEW,
+            .meter = {.type = QON_METER_TYPE_DLB,
                       .lb0Rate = units,
                       .lb1Rate = units,
                       .lb0Burst = burst,
