@@ -1,0 +1,352 @@
+// Basic QoS.
+#include <array>
+#include <bit>
+
+#include "plat/common/sys_notifier.h"
+#include "plat/kel/qos/kel_qos.h"
+#include "sim/chip/qos.h"
+#include "tests/support/trunk.h"
+#include "tests/support/vlan.h"
+
+namespace {
+
+using testing::ElementsAre;
+
+class Qos : public SwitchOn {
+protected:
+    static void set(tov_cmd_t cmd, u32 first, u32 second = 0) { ask(cmd, tov_qos_ioctl_t{.port = {first, second}}); }
+
+    static sys_err_t set_weights(u32 lport, const kel_qos_weights_t &weights)
+    {
+        return command(TOV_QOS_PORTQUEUEWEIGHT_SET, tov_qos_ioctl_t{.weights = {lport, UserCopy(weights).address()}});
+    }
+
+    template <typename T> static T by_family(T vardo, T selko, T bruna)
+    {
+        return sim_board.is_vardo() ? vardo : sim_board.is_selko() ? selko : bruna;
+    }
+
+    // A port's line of /proc/qos, after the port's number.
+    static std::string row(u32 lport)
+    {
+        std::string text = proc("qos");
+        size_t start = text.find("\n" + std::to_string(lport) + " ", text.find("Port  Trust    CoS  Queue  Weight\n"));
+
+        return start == text.npos ? "" : text.substr(start + 7, text.find('\n', start + 1) - start - 7);
+    }
+
+    static std::string trust(u32 lport) { return row(lport).substr(0, row(lport).find(' ')); }
+    // A CoS on vardo, a queue elsewhere.
+    static u32 priority(u32 lport) { return sim_qos.portPriority.at(chip_port(lport)); }
+    static u32 tag_source(u32 lport) { return sim_qos.outerDefaultSource.at(chip_port(lport)); }
+    static u32 cos_tag_source() { return by_family(7, 5, 0); }
+
+    static u32 stored(sys_err_t (*get)(u32, u32 *), u32 key)
+    {
+        u32 value = ~0u;
+        EXPECT_EQ(get(key, &value), SYS_ERR_OK);
+        return value;
+    }
+};
+
+RUN_ON(Qos, EACH_FAMILY);
+
+TEST_P(Qos, StartProgramsTheFamilysDefaults)
+{
+    using Weights = std::array<u32, 15>;
+    using Groups = std::array<Weights, 4>;
+    const Groups expected =
+        by_family<Groups>({{{1, 1, 1, 0, 0, 0, 0, 5, 1},
+                            {1, 4, 5, 0, 0, 0, 0, 2, 3},
+                            {5, 1, 1, 0, 0, 0, 0, 4, 1},
+                            {5, 3, 4, 0, 0, 0, 0, 2, 2}}},
+                          {{{0, 0, 0, 7}, {1, 4, 5, 7, 2, 1, 1}, {5, 1, 1, 7, 4, 1, 1}, {5, 3, 4, 7, 2, 1, 1}}},
+                          {{{0, 0, 0, 0, 0, 0, 0, 0, 0, 7},
+                            {1, 4, 5, 0, 2, 1, 1, 0, 0, 7},
+                            {5, 1, 1, 0, 4, 1, 1, 0, 0, 7},
+                            {5, 3, 4, 0, 2, 1, 1, 0, 0, 7}}});
+    u32 mode = 0;
+
+    for (u32 group = 0; group < expected.size(); group++)
+        EXPECT_EQ(std::bit_cast<Weights>(sim_qos.selWeights.at(group)), expected[group]) << group;
+    for (u32 priority = 0; priority < 8; priority++)
+        EXPECT_EQ(sim_qos.queueOfPriority.at(priority), priority);
+    for (u32 queue : {3, 8, 31})
+        EXPECT_EQ(sim_qos.queueOfCpuQueue.at(queue), by_family(0u, 0u, std::min(queue, 7u)));
+
+    for (u32 port : sim_board.frontPorts) {
+        EXPECT_EQ(sim_qos.algorithm.at(port), 1u);
+        EXPECT_EQ(sim_qos.portPriority.at(port), 0u);
+        EXPECT_EQ(sim_qos.outerDefaultSource.at(port), 1u);
+        EXPECT_EQ(sim_qos.portOuterRemarkSource.at(port) == 0, sim_board.is_vardo());
+        EXPECT_EQ(sim_qos.outer.portDefaultCos.at(port) + sim_qos.inner.portDefaultCos.at(port) == 0,
+                  sim_board.is_jut());
+    }
+    EXPECT_EQ(sim_qos.portPriority.at(cpu_port()), 2u);
+    EXPECT_EQ(sim_qos.portOuterRemap.at() && !sim_qos.portInnerRemap.at(), sim_board.is_vardo());
+    EXPECT_EQ(sim_qos.portRemap.at(), by_family(0u, 2u, 2u));
+    EXPECT_EQ(sim_qos.inner.remarkSource.at() + sim_qos.dscpRemarkSource.at(), 0u);
+
+    EXPECT_EQ(kel_qos_mode_get(&mode), SYS_ERR_OK);
+    EXPECT_EQ(mode, KEL_QOS_MODE_UNSET);
+}
+
+TEST_P(Qos, EachTrustTypeProgramsItsSources)
+{
+    struct {
+        u32 type;
+        const char *name;
+        u32 tagSource, dscp46, outerQueue;
+    } cases[] = {
+        {KEL_QOS_TRUST_COS, "cos", cos_tag_source(), 0, 6},
+        {KEL_QOS_TRUST_DSCP, "dscp|ipp", 1, 7, by_family(6u, 0u, 0u)},
+        {KEL_QOS_TRUST_IPP, "dscp|ipp", 1, 2, by_family(6u, 0u, 0u)},
+        {KEL_QOS_TRUST_COS_DSCP, "cos-dscp", cos_tag_source(), 7, 6},
+        {KEL_QOS_TRUST_END, "cos-dscp", cos_tag_source(), 7, 6},
+        {KEL_QOS_TRUST_NONE, "none", 1, 7, 6},
+    };
+
+    set(TOV_QOS_MODE_SET, KEL_QOS_MODE_BASIC);
+    set(TOV_QOS_COSQUEUE_SET, 3, 6);
+    set(TOV_QOS_DSCPQUEUE_SET, 46, 7);
+    set(TOV_QOS_IPPQUEUE_SET, 5, 2);
+    set(TOV_QOS_PORTCOS_SET, 25, 3);
+    EXPECT_EQ(priority(25), 0u);
+
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.type);
+        set(TOV_QOS_PORTTRUSTTYPE_SET, 25, c.type);
+
+        EXPECT_EQ(trust(25), c.name);
+        EXPECT_EQ(stored(kel_qos_portTrustType_get, 25), c.type);
+        EXPECT_EQ(tag_source(25), c.tagSource);
+        EXPECT_EQ(sim_qos.dscpRemap.at(46), c.dscp46);
+        EXPECT_THAT((std::array{sim_qos.outer.remap.at(0, 3), sim_qos.outer.remap.at(1, 3)}),
+                    testing::Each(c.outerQueue));
+        EXPECT_EQ(priority(25), c.type == KEL_QOS_TRUST_NONE ? by_family(3u, 0u, 0u) : by_family(3u, 6u, 6u));
+    }
+}
+
+TEST_P(Qos, TrustSurvivesModeChangesAndAStayInTunnelMode)
+{
+    const std::string weights = "1   2   S   4   5   6   7   S   ";
+    const std::string trusting =
+        by_family("cos      3    3      ", "cos      3    6      ", "cos      3    6      ") + weights;
+
+    set(TOV_QOS_MODE_SET, KEL_QOS_MODE_BASIC);
+    set(TOV_QOS_COSQUEUE_SET, 3, 6);
+    set(TOV_QOS_PORTTRUSTTYPE_SET, 4, KEL_QOS_TRUST_COS);
+    set(TOV_QOS_PORTCOS_SET, 4, 3);
+    EXPECT_EQ(set_weights(4, {{1, 2, 0, 4, 5, 6, 7, 0}}), SYS_ERR_OK);
+    EXPECT_EQ(row(4), trusting);
+
+    set(TOV_QOS_MODE_SET, KEL_QOS_MODE_OFF);
+    set(TOV_QOS_COSQUEUE_SET, 3, 6);
+    EXPECT_EQ(row(4), by_family("none     3    3      ", "none     3    0      ", "none     3    0      ") + weights);
+    set(TOV_QOS_MODE_SET, KEL_QOS_MODE_ADVANCED);
+    EXPECT_EQ(trust(4), "none");
+    set(TOV_QOS_MODE_SET, KEL_QOS_MODE_BASIC);
+    EXPECT_EQ(row(4), trusting);
+
+    u32 writes = calls("qon_qos_portPriSelGroup_set");
+    set(TOV_QOS_MODE_SET, KEL_QOS_MODE_BASIC);
+    vlan_mode(4, KEL_VLAN_MODE_TUNNEL);
+    set(TOV_QOS_PORTTRUSTTYPE_SET, 4, KEL_QOS_TRUST_COS_DSCP);
+    EXPECT_EQ(calls("qon_qos_portPriSelGroup_set"), writes);
+    EXPECT_EQ(tag_source(4), 2u);
+
+    vlan_mode(4, KEL_VLAN_MODE_ACCESS);
+    EXPECT_EQ(trust(4), "cos-dscp");
+    EXPECT_EQ(tag_source(4), cos_tag_source());
+}
+
+TEST_P(Qos, GlobalTrustTypeReachesThePortsWithTrustOnUpToAFailure)
+{
+    for (u32 lport : {1, 2})
+        set(TOV_QOS_PORTTRUSTTYPE_SET, lport, KEL_QOS_TRUST_COS);
+    set(TOV_QOS_TRUSTTYPE_SET, KEL_QOS_TRUST_NONE);
+
+    fail("qon_qos_portPriSelGroup_set", {.on_call = 2, .code = QON_ERR_TIMEOUT});
+    EXPECT_EQ(command(TOV_QOS_TRUSTTYPE_SET, tov_qos_ioctl_t{.value = KEL_QOS_TRUST_DSCP}), SYS_ERR_TIMEOUT);
+    EXPECT_THAT((std::array{trust(0), trust(1), trust(2)}), ElementsAre("none", "dscp|ipp", "none"));
+    EXPECT_EQ(stored(kel_qos_portTrustType_get, 1), KEL_QOS_TRUST_DSCP);
+    EXPECT_EQ(stored(kel_qos_portTrustType_get, 2), KEL_QOS_TRUST_NONE);
+}
+
+TEST_P(Qos, CosMapMovesTheTrustingPortsOfThatCosAndIsAnnounced)
+{
+    static kel_qos_event_t heard;
+    sys_nt_cb_t observer = [](u32, void *data) -> sys_err_t {
+        heard = *static_cast<kel_qos_event_t *>(data);
+        return SYS_ERR_OK;
+    };
+
+    sys_notifier_observer_register("test", SYS_NT_QOS, SYS_NT_QOS_COS2QUEUE_CHG, observer, SYS_NT_PRI_LOW);
+    set(TOV_QOS_MODE_SET, KEL_QOS_MODE_BASIC);
+    for (u32 lport : {1, 2})
+        set(TOV_QOS_PORTTRUSTTYPE_SET, lport, KEL_QOS_TRUST_COS);
+    for (u32 lport : {0, 1})
+        set(TOV_QOS_PORTCOS_SET, lport, 5);
+
+    set(TOV_QOS_COSQUEUE_SET, 5, 2);
+    EXPECT_THAT((std::array{priority(0), priority(1), priority(2)}), ElementsAre(0, by_family(5, 2, 2), 0));
+    EXPECT_THAT((std::array{sim_qos.inner.remap.at(0, 5), sim_qos.outer.remap.at(0, 5), sim_qos.outer.remap.at(1, 5),
+                            stored(kel_qos_cosQueue_get, 5)}),
+                testing::Each(2));
+    EXPECT_THAT(heard, testing::FieldsAre(2, 5));
+
+    set(TOV_QOS_PORTQUEUE_SET, 0, 2);
+    EXPECT_EQ(priority(0), priority(1));
+
+    fail("qon_qos_priRemap_set");
+    EXPECT_EQ(command(TOV_QOS_PORTCOS_SET, tov_qos_ioctl_t{.port = {1, 7}}), SYS_ERR_FAILED);
+    EXPECT_EQ(stored(kel_qos_portCos_get, 1), 5u);
+}
+
+TEST_P(Qos, OnlyAnIpMapInUseReachesTheChip)
+{
+    auto queues = [] {
+        return std::array{sim_qos.dscpRemap.at(39), sim_qos.dscpRemap.at(40), sim_qos.dscpRemap.at(47),
+                          sim_qos.dscpRemap.at(48)};
+    };
+
+    set(TOV_QOS_PORTTRUSTTYPE_SET, 0, KEL_QOS_TRUST_IPP);
+    set(TOV_QOS_IPPQUEUE_SET, 5, 3);
+    set(TOV_QOS_DSCPQUEUE_SET, 40, 6);
+    EXPECT_THAT(queues(), ElementsAre(0, 3, 3, 0));
+
+    set(TOV_QOS_PORTTRUSTTYPE_SET, 0, KEL_QOS_TRUST_COS_DSCP);
+    set(TOV_QOS_DSCPQUEUE_SET, 48, 1);
+    set(TOV_QOS_IPPQUEUE_SET, 4, 7);
+    EXPECT_THAT(queues(), ElementsAre(0, 6, 0, 1));
+}
+
+TEST_P(Qos, ATrunkIsProgrammedOnAllMembersAndAMemberNever)
+{
+    static_trunk(0, {1, 2});
+    set(TOV_QOS_PORTTRUSTTYPE_SET, trunk(0), KEL_QOS_TRUST_COS);
+    set(TOV_QOS_PORTTRUSTTYPE_SET, trunk(1), KEL_QOS_TRUST_DSCP);
+    set(TOV_QOS_PORTTRUSTTYPE_SET, 2, KEL_QOS_TRUST_DSCP);
+    EXPECT_THAT((std::array{trust(1), trust(2), trust(trunk(0))}), testing::Each("cos"));
+    EXPECT_EQ(row(trunk(1)), "");
+
+    EXPECT_EQ(set_weights(2, {}), SYS_ERR_TRUNK_MEMBER_SKIP);
+    EXPECT_EQ(set_weights(trunk(0), {}), SYS_ERR_OK);
+    EXPECT_THAT(row(2), testing::EndsWith(" S   S   S   S   S   S   S   S   "));
+    EXPECT_EQ(sim_qos.weights.at(chip_port(2)).weights[0], by_family(0u, 0u, 1u));
+
+    vlan_mode(trunk(0), KEL_VLAN_MODE_TUNNEL);
+    EXPECT_EQ(tag_source(2), 2u);
+    vlan_mode(trunk(0), KEL_VLAN_MODE_ACCESS);
+    EXPECT_EQ(tag_source(2), cos_tag_source());
+}
+
+TEST_P(Qos, DscpAndPrecedenceRemarkingShareASwitchAndATable)
+{
+    u32 &remarking = sim_qos.dscpRemarkEnable.at(chip_port(5));
+    u32 &dscp = sim_qos.dscpRemark.at(2);
+
+    set(TOV_QOS_QUEUEDSCP_SET, 46, 2);
+    set(TOV_QOS_QUEUEIPP_SET, 5, 2);
+    EXPECT_EQ(dscp, 0u);
+
+    // Neither refusal may count as the first port.
+    static_trunk(0, {1});
+    EXPECT_EQ(command(TOV_QOS_PORTREMARKDSCP_SET, tov_qos_ioctl_t{.port = {1, SYS_ENABLED}}),
+              SYS_ERR_TRUNK_MEMBER_SKIP);
+    fail("qon_qos_dscpRemarking_set");
+    EXPECT_EQ(command(TOV_QOS_PORTREMARKDSCP_SET, tov_qos_ioctl_t{.port = {4, SYS_ENABLED}}), SYS_ERR_FAILED);
+    set(TOV_QOS_PORTREMARKDSCP_SET, 5, SYS_ENABLED);
+    EXPECT_EQ(dscp, 46u);
+
+    set(TOV_QOS_PORTREMARKIPP_SET, 5, SYS_ENABLED);
+    set(TOV_QOS_PORTREMARKDSCP_SET, 6, SYS_ENABLED);
+    EXPECT_EQ(dscp, 40u);
+    set(TOV_QOS_QUEUEDSCP_SET, 10, 2);
+    EXPECT_EQ(dscp, 10u);
+
+    set(TOV_QOS_PORTREMARKDSCP_SET, 5, SYS_DISABLED);
+    EXPECT_TRUE(remarking);
+    set(TOV_QOS_PORTREMARKIPP_SET, 5, SYS_DISABLED);
+    EXPECT_FALSE(remarking);
+}
+
+TEST_P(Qos, CosRemarkingCoversBothTags)
+{
+    set(TOV_QOS_QUEUECOS_SET, 6, 1);
+    set(TOV_QOS_PORTREMARKCOS_SET, 27, SYS_ENABLED);
+
+    for (auto *tag : {&sim_qos.inner, &sim_qos.outer}) {
+        EXPECT_EQ(tag->remark.at(1), 6u);
+        EXPECT_TRUE(tag->remarkEnable.at(chip_port(27)));
+    }
+}
+
+TEST_P(Qos, CongestionAvoidanceIsAlsoPerPortOnBruna)
+{
+    for (auto [mode, algorithm] : {std::pair{1u, 1u}, {3, 2}}) {
+        set(TOV_QOS_CONGAVOID_SET, mode);
+        EXPECT_EQ(sim_qos.congAvoid.at(), algorithm);
+        EXPECT_EQ(sim_qos.portCongAvoid.at(chip_port(27)), by_family(2u, 2u, algorithm));
+    }
+}
+
+TEST_P(Qos, BadArgumentsAreRefused)
+{
+    constexpr u32 UNMAPPED = 4;
+    struct {
+        tov_cmd_t cmd;
+        tov_qos_ioctl_t argument;
+        sys_err_t result;
+    } cases[] = {
+        {TOV_QOS_PORTTRUSTTYPE_SET, {.port = {LOGIC_PORTS, 1}}, SYS_ERR_PORT_ID},
+        {TOV_QOS_PORTCOS_SET, {.port = {LOGIC_PORTS, 8}}, SYS_ERR_PORT_ID},
+        {TOV_QOS_PORTCOS_SET, {.port = {0, 8}}, SYS_ERR_QOS_COS},
+        {TOV_QOS_PORTQUEUE_SET, {.port = {0, 8}}, SYS_ERR_QOS_QUEUE_ID},
+        {TOV_QOS_COSQUEUE_SET, {.map = {8, 8}}, SYS_ERR_QOS_COS},
+        {TOV_QOS_COSQUEUE_SET, {.map = {7, 8}}, SYS_ERR_QOS_QUEUE_ID},
+        {TOV_QOS_DSCPQUEUE_SET, {.map = {64, 8}}, SYS_ERR_QOS_DSCP},
+        {TOV_QOS_DSCPQUEUE_SET, {.map = {63, 8}}, SYS_ERR_QOS_QUEUE_ID},
+        {TOV_QOS_IPPQUEUE_SET, {.map = {8, 0}}, SYS_ERR_QOS_PRECEDENCE},
+        {TOV_QOS_QUEUECOS_SET, {.map = {8, 7}}, SYS_ERR_QOS_COS},
+        {TOV_QOS_QUEUEDSCP_SET, {.map = {64, 8}}, SYS_ERR_QOS_QUEUE_ID},
+        {TOV_QOS_QUEUEDSCP_SET, {.map = {64, 7}}, SYS_ERR_QOS_DSCP},
+        {TOV_QOS_QUEUEIPP_SET, {.map = {8, 7}}, SYS_ERR_QOS_PRECEDENCE},
+        {TOV_QOS_PORTREMARKCOS_SET, {.port = {0, 2}}, SYS_ERR_INPUT},
+        {TOV_QOS_PORTREMARKIPP_SET, {.port = {0, 2}}, SYS_ERR_INPUT},
+        {TOV_QOS_PORTQUEUEWEIGHT_SET, {.weights = {LOGIC_PORTS, 0}}, SYS_ERR_PORT_ID},
+        {TOV_QOS_PORTQUEUEWEIGHT_SET, {.weights = {0, 0}}, SYS_ERR_NULL_POINTER},
+        {TOV_QOS_PORTQUEUEWEIGHT_SET, {.weights = {0, UNMAPPED}}, SYS_ERR_BAD_ADDRESS},
+        {TOV_QOS_IPREMARKABILITY_CHECK, {.remark = {ports({1}), ports({trunk(7)})}}, SYS_ERR_QOS_REMARK_CONFLICT},
+        {TOV_QOS_IPREMARKABILITY_CHECK, {.remark = {ports({1}), ports({LOGIC_PORTS})}}, SYS_ERR_OK},
+    };
+
+    for (auto &[cmd, argument, result] : cases)
+        EXPECT_EQ(command(cmd, argument), result) << std::hex << cmd;
+}
+
+TEST_P(Qos, PortsAgreeWithTheModeAfterConcurrentChanges)
+{
+    auto repeat = [](auto step) {
+        return [=] {
+            for (u32 round = 0; round < 40; round++)
+                step(round);
+        };
+    };
+
+    set(TOV_QOS_PORTTRUSTTYPE_SET, 0, KEL_QOS_TRUST_COS);
+    os_host::run_in_parallel({
+        repeat([](u32 round) { set(TOV_QOS_MODE_SET, round % 3); }),
+        repeat([](u32 round) { set(TOV_QOS_MODE_SET, round % 2); }),
+        repeat([](u32 round) { set(TOV_QOS_COSQUEUE_SET, 0, round % 8); }),
+        repeat([](u32 round) { set(TOV_QOS_PORTTRUSTTYPE_SET, 1, round % KEL_QOS_TRUST_END); }),
+        repeat([](u32 round) { vlan_mode(1, round % 2 ? KEL_VLAN_MODE_ACCESS : KEL_VLAN_MODE_TUNNEL); }),
+        repeat([](u32) { proc("qos"); }),
+    });
+
+    u32 mode;
+    kel_qos_mode_get(&mode);
+    EXPECT_EQ(trust(0), mode == KEL_QOS_MODE_BASIC ? "cos" : "none");
+}
+
+} // namespace

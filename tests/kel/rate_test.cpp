@@ -1,0 +1,259 @@
+// Storm control, bandwidth control and burst sizes.
+#include <array>
+
+#include <tov/rate.h>
+
+#include "sim/chip/rate.h"
+#include "sim/chip/storm.h"
+#include "tests/support/trunk.h"
+
+namespace {
+
+using testing::EndsWith;
+using testing::StartsWith;
+
+constexpr u32 FE = 0, GE = 5, MULTIGIG = 23, TEN_GIG = 27;
+
+class Rate : public SwitchOn {
+protected:
+    void prepare() override
+    {
+        sim_board.ports[FE].type = SYS_PORT_TYPE_FE;
+        sim_board.ports[MULTIGIG].type = SYS_PORT_TYPE_2_5G;
+    }
+
+    static void set(tov_cmd_t cmd, tov_rate_ioctl_t argument) { ask(cmd, argument); }
+    static tov_rate_ioctl_t get(tov_cmd_t cmd, tov_rate_ioctl_t argument = {}) { return ask(cmd, argument); }
+    static bool is(const char *chip) { return strcmp(GetParam().chip, chip) == 0; }
+};
+
+RUN_ON(Rate, std::vector<Board>{{"X1A", SIM_BOARD_REFERENCE}, {"X2A"}, {"X3A", SIM_BOARD_REFERENCE}, {"X3B"}});
+
+TEST_P(Rate, StartSetsTheStormBypassAndSelkosBurst)
+{
+    EXPECT_TRUE(sim_storm.bypass.at(1));
+    for (u32 type = 0; type < KEL_RATE_STORM_END; type++)
+        EXPECT_EQ(sim_storm.burst.at(chip_port(TEN_GIG), type), is("X2A") ? 1700u : 0u);
+    EXPECT_EQ(sim_rate.cpuMode.at(), QON_RATE_MODE_PACKETS);
+}
+
+TEST_P(Rate, StormRatesAreRoundedOnlyInKbps)
+{
+    constexpr u32 PPS = KEL_RATE_STORM_MODE_PPS, KBPS = KEL_RATE_STORM_MODE_KBPS, TYPE = KEL_RATE_STORM_BCAST;
+    struct {
+        u32 mode, rate, units, readBack;
+    } cases[] = {
+        {PPS, 1001, 1001, 1001}, {KBPS, 0, 0, 0},   {KBPS, 1, 1, 16},
+        {KBPS, 23, 1, 16},       {KBPS, 24, 2, 32}, {KBPS, 1000, 63, 1008},
+    };
+
+    for (auto [mode, rate, units, readBack] : cases) {
+        SCOPED_TRACE(rate);
+        set(TOV_RATE_STORMCTRLREFRESHMODE_SET, {.value = mode});
+        set(TOV_RATE_STORMCONTROLRATE_SET, {.storm = {.lport = GE, .type = TYPE, .rate = rate}});
+
+        EXPECT_EQ(sim_storm.rate.at(chip_port(GE), TYPE), units);
+        EXPECT_EQ(get(TOV_RATE_STORMCONTROLRATE_GET, {.storm = {GE, TYPE}}).storm.rate, readBack);
+        EXPECT_EQ(sim_storm.chipBurst.at(TYPE), !is("X3A") ? 0u : mode == KBPS ? 5178u : 255u);
+    }
+}
+
+TEST_P(Rate, BandwidthIsRoundedAndFullSpeedFollowsThePortType)
+{
+    struct {
+        u32 lport, kbps, ingress, egress;
+    } cases[] = {
+        {GE, 100, 96, 96},
+        {FE, KEL_RATE_FULL_SPEED, 100'000, 100'000},
+        {GE, KEL_RATE_FULL_SPEED, 1'000'000, 1'000'000},
+        {MULTIGIG, KEL_RATE_FULL_SPEED, 1'000'000, 10'000'000},
+        {TEN_GIG, KEL_RATE_FULL_SPEED, 10'000'000, 10'000'000},
+    };
+
+    for (auto [lport, kbps, ingress, egress] : cases) {
+        SCOPED_TRACE(lport);
+        for (tov_cmd_t cmd :
+             {TOV_RATE_IGRBANDWIDTHCTRLRATE_SET, TOV_RATE_EGRBANDWIDTHCTRLRATE_SET, TOV_RATE_EGRQUEUECTRLRATE_SET})
+            set(cmd, {.limit = {lport, 7, kbps}});
+
+        EXPECT_EQ(sim_rate.igrRate.at(chip_port(lport)), ingress / 16);
+        EXPECT_EQ(sim_rate.egrRate.at(chip_port(lport)), egress / 16);
+        EXPECT_EQ(sim_rate.queueRate.at(chip_port(lport), 7), egress / 16);
+        EXPECT_EQ(get(TOV_RATE_IGRBANDWIDTHCTRLRATE_GET, {.limit = {lport}}).limit.value, ingress);
+        EXPECT_EQ(get(TOV_RATE_EGRBANDWIDTHCTRLRATE_GET, {.limit = {lport}}).limit.value, egress);
+        EXPECT_EQ(get(TOV_RATE_EGRQUEUECTRLRATE_GET, {.limit = {lport, 7}}).limit.value, egress);
+    }
+}
+
+// Each setting goes to its own place in the chip and comes back in the word in which it was given.
+// A chip that lacks it takes the commands and does nothing.
+TEST_P(Rate, SettingsReachTheChipAndAreReadBack)
+{
+    enum Word { GLOBAL = 0, VALUE = 2, EXTRA = 3 };
+    const u32 port = chip_port(GE), key = 2;
+    const bool portIngress = is("X2A") || is("X3B");
+    struct {
+        tov_cmd_t set, get;
+        Word word;
+        u32 value;
+        const u32 &chip;
+        bool supported = true;
+    } cases[] = {
+        {TOV_RATE_STORMCONTROLENABLE_SET, TOV_RATE_STORMCONTROLENABLE_GET, EXTRA, 1, sim_storm.enable.at(port, key)},
+        {TOV_RATE_PORTSTORMCTRLTYPESEL_SET, TOV_RATE_PORTSTORMCTRLTYPESEL_GET, VALUE, 0,
+         sim_storm.selection.at(port, key)},
+        {TOV_RATE_STORMCTRLREFRESHMODE_SET, TOV_RATE_STORMCTRLREFRESHMODE_GET, GLOBAL, 1, sim_storm.mode.at()},
+        {TOV_RATE_IGRBANDWIDTHCTRLINCLUDEIFG_SET, TOV_RATE_IGRBANDWIDTHCTRLINCLUDEIFG_GET, GLOBAL, 1,
+         sim_rate.includeIfg.at(0)},
+        {TOV_RATE_EGRBANDWIDTHCTRLINCLUDEIFG_SET, TOV_RATE_EGRBANDWIDTHCTRLINCLUDEIFG_GET, GLOBAL, 1,
+         sim_rate.includeIfg.at(1)},
+        {TOV_RATE_STORMCTRLINCLUDEIFG_SET, TOV_RATE_STORMCTRLINCLUDEIFG_GET, GLOBAL, 1, sim_rate.includeIfg.at(2)},
+        {TOV_RATE_IGRBANDWIDTHCTRLENABLE_SET, TOV_RATE_IGRBANDWIDTHCTRLENABLE_GET, VALUE, 1,
+         sim_rate.igrEnable.at(port)},
+        {TOV_RATE_EGRBANDWIDTHCTRLENABLE_SET, TOV_RATE_EGRBANDWIDTHCTRLENABLE_GET, VALUE, 1,
+         sim_rate.egrEnable.at(port)},
+        {TOV_RATE_EGRQUEUECTRLENABLE_SET, TOV_RATE_EGRQUEUECTRLENABLE_GET, VALUE, 1,
+         sim_rate.queueEnable.at(port, key)},
+        {TOV_RATE_CPUEGRBANDWIDTHCTRLRATEMODE_SET, TOV_RATE_CPUEGRBANDWIDTHCTRLRATEMODE_GET, EXTRA, 0,
+         sim_rate.cpuMode.at()},
+        {TOV_RATE_IGRBANDWIDTHCTRLBURSTSIZE_SET, TOV_RATE_IGRBANDWIDTHCTRLBURSTSIZE_GET, EXTRA, 128,
+         portIngress ? sim_rate.igrBurst.at(chip_port(TEN_GIG)).low : sim_rate.chipIgrBurst.at()},
+        {TOV_RATE_EGRBANDWIDTHCTRLBURSTSIZE_SET, TOV_RATE_EGRBANDWIDTHCTRLBURSTSIZE_GET, EXTRA, 65535,
+         sim_rate.chipEgrBurst.at()},
+        {TOV_RATE_EGRSYSQUEUECTRLBURSTSIZE_SET, TOV_RATE_EGRSYSQUEUECTRLBURSTSIZE_GET, EXTRA, 300,
+         sim_rate.chipQueueBurst.at(), !is("X3B")},
+        {TOV_RATE_PORTIGRBANDWIDTHCTRLBURSTSIZE_SET, TOV_RATE_PORTIGRBANDWIDTHCTRLBURSTSIZE_GET, EXTRA, 400,
+         sim_rate.igrBurst.at(port).low, portIngress},
+        {TOV_RATE_PORTEGRBANDWIDTHCTRLBURSTSIZE_SET, TOV_RATE_PORTEGRBANDWIDTHCTRLBURSTSIZE_GET, EXTRA, 70000,
+         sim_rate.egrBurst.at(port), sim_board.is_jut()},
+        {TOV_RATE_PORTEGRQUEUECTRLBURSTSIZE_SET, TOV_RATE_PORTEGRQUEUECTRLBURSTSIZE_GET, EXTRA, 5,
+         sim_rate.queueBurst.at(port, key), sim_board.is_jut()},
+    };
+
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.set % TOV_GROUP_COMMANDS);
+        constexpr u32 UNTOUCHED = 77;
+        std::array<u32, 13> question{GE, key, UNTOUCHED, UNTOUCHED}, request = question;
+        u32 before = c.chip;
+
+        request[c.word] = c.value;
+        EXPECT_NE(before, c.value);
+        EXPECT_EQ(ask(c.get, question)[c.word], c.supported ? before : UNTOUCHED);
+        ask(c.set, request);
+        EXPECT_EQ(c.chip, c.supported ? c.value : before);
+        EXPECT_EQ(ask(c.get, question), c.supported ? request : question);
+    }
+}
+
+TEST_P(Rate, CpuPortTakesItsRateUnconverted)
+{
+    set(TOV_RATE_CPUEGRBANDWIDTHCTRL_SET, {.cpu = {.rate = 1001, .enable = SYS_DISABLED}});
+    set(TOV_RATE_CPUEGRQUEUECTRLENABLE_SET, {.cpu = {.queue = 3, .enable = SYS_DISABLED}});
+
+    EXPECT_EQ(sim_rate.egrRate.at(cpu_port()), 1001u);
+    EXPECT_FALSE(sim_rate.egrEnable.at(cpu_port()));
+    EXPECT_FALSE(sim_rate.queueEnable.at(cpu_port(), 3));
+    EXPECT_TRUE(sim_rate.queueEnable.at(cpu_port(), 2));
+}
+
+TEST_P(Rate, ATrunkIsSetOnAllMembersAndAMemberOnItsOwn)
+{
+    static_trunk(0, {1, 2, 3});
+    set(TOV_RATE_IGRBANDWIDTHCTRLRATE_SET, {.limit = {.lport = trunk(0), .value = 1600}});
+    set(TOV_RATE_IGRBANDWIDTHCTRLRATE_SET, {.limit = {.lport = 2, .value = 3200}});
+    set(TOV_RATE_IGRBANDWIDTHCTRLRATE_SET, {.limit = {.lport = trunk(1), .value = 4800}});
+
+    for (auto [lport, units] : {std::pair{0, 0u}, {1, 100}, {2, 200}, {3, 100}})
+        EXPECT_EQ(sim_rate.igrRate.at(chip_port(lport)), units) << lport;
+    EXPECT_EQ(get(TOV_RATE_IGRBANDWIDTHCTRLRATE_GET, {.limit = {trunk(0)}}).limit.value, 1600u);
+
+    tov_rate_ioctl_t shutdown{.action = {2, KEL_RATE_STORM_ACTION_SHUTDOWN}};
+    EXPECT_EQ(command(TOV_RATE_STORMCONTROLACTION_SET, shutdown), SYS_ERR_TRUNK_MEMBER_SKIP);
+    EXPECT_EQ(get(TOV_RATE_STORMCONTROLACTION_GET, shutdown).action.action, KEL_RATE_STORM_ACTION_DROP);
+    EXPECT_EQ(command(TOV_RATE_PORTEGRBANDWIDTHCTRLBURSTSIZE_SET, tov_rate_ioctl_t{.limit = {2}}),
+              sim_board.is_jut() ? SYS_ERR_TRUNK_MEMBER_SKIP : SYS_ERR_OK);
+}
+
+TEST_P(Rate, DefaultsReachEveryPortAndShowInProc)
+{
+    kel_rate_portDflt_t defaults{.stormRate = 500,
+                                 .umcastEnable = 0,
+                                 .umcastEnableAlt = 1,
+                                 .bcastEnable = 1,
+                                 .stormCtrlAction = KEL_RATE_STORM_ACTION_SHUTDOWN,
+                                 .igrRate = 1600,
+                                 .egrRateFe = 320,
+                                 .egrRate = 640,
+                                 .egrEnable = 1};
+
+    set(TOV_RATE_PORTDFLT_INIT, {.defaults = defaults});
+    EXPECT_THAT(
+        proc("storm"),
+        StartsWith("IFG: Exclude\nLP  Enabled Storm Type\n--- ----------------------------\n0   UMcast Bcast \n"));
+    EXPECT_THAT(proc("rate/port"), HasSubstr("-\n0   D        320      D        D        D        D        D        D  "
+                                             "      D        D        \n1   D        640 "));
+    EXPECT_EQ(calls("qon_rate_portStormCtrlRate_set") + calls("qon_rate_portStormCtrlTypeSel_set"), 0u);
+    EXPECT_EQ(get(TOV_RATE_STORMCONTROLACTION_GET, {.action = {trunk(7)}}).action.action,
+              KEL_RATE_STORM_ACTION_SHUTDOWN);
+
+    defaults.stormMode = defaults.uucastEnable = defaults.igrEnable = defaults.queueEnable = 1;
+    set(TOV_RATE_PORTDFLT_INIT, {.defaults = defaults});
+    EXPECT_THAT(proc("storm"), EndsWith("\n27  Bcast UUcast \n\n"));
+    EXPECT_THAT(
+        proc("rate/port"),
+        EndsWith("\n27  1600     640      640      640      640      640      640      640      640      640      \n"));
+    for (u32 type = 0; type < KEL_RATE_STORM_END; type++) {
+        EXPECT_EQ(sim_storm.rate.at(chip_port(TEN_GIG), type), 500u);
+        EXPECT_EQ(sim_storm.selection.at(chip_port(TEN_GIG), type) == 0, type != KEL_RATE_STORM_BCAST);
+    }
+
+    defaults.igrRate = 3200;
+    fail("qon_rate_portIgrBwCtrlRate_set", {.on_call = 2, .code = QON_ERR_TIMEOUT});
+    EXPECT_EQ(command(TOV_RATE_PORTDFLT_INIT, defaults), SYS_ERR_TIMEOUT);
+    EXPECT_EQ(occurrences(proc("rate/port"), "3200"), 1u);
+}
+
+TEST_P(Rate, InfoShowsThePortsThatExceededTheirRate)
+{
+    set(TOV_RATE_EGRBANDWIDTHCTRLINCLUDEIFG_SET, {.value = SYS_ENABLED});
+    sim_rate_igrExceed_raise(chip_port(1));
+
+    EXPECT_THAT(proc("rate/info"),
+                StartsWith("Ingress IFG: Disabled\nEgress IFG : Enabled\n\nLP  I_Exced \n--- --------\n"
+                           "0   No       \n1   Yes      \n"));
+}
+
+TEST_P(Rate, BadArgumentsAreRefused)
+{
+    auto on_bruna = [](sys_err_t err) { return sim_board.is_jut() ? err : SYS_ERR_OK; };
+    struct {
+        tov_cmd_t cmd;
+        tov_rate_ioctl_t argument;
+        sys_err_t result;
+    } cases[] = {
+        {TOV_RATE_STORMCONTROLRATE_SET, {.storm = {LOGIC_PORTS, 3}}, SYS_ERR_PORT_ID},
+        {TOV_RATE_STORMCONTROLRATE_GET, {.storm = {0, 3}}, SYS_ERR_INPUT},
+        {TOV_RATE_STORMCONTROLENABLE_GET, {.storm = {trunk(0)}}, SYS_ERR_TRUNK_EMPTY},
+        {TOV_RATE_STORMCONTROLACTION_SET, {.action = {0, 2}}, SYS_ERR_INPUT},
+        {TOV_RATE_STORMCONTROLACTION_SET, {.action = {LOGIC_PORTS}}, SYS_ERR_PORT_ID},
+        {TOV_RATE_STORMCONTROLACTION_GET, {.action = {LOGIC_PORTS}}, SYS_ERR_PORT_ID},
+        {TOV_RATE_IGRBANDWIDTHCTRLRATE_SET, {.limit = {.value = 15}}, SYS_ERR_OUT_OF_RANGE},
+        {TOV_RATE_EGRBANDWIDTHCTRLRATE_SET, {.limit = {.value = KEL_RATE_FULL_SPEED + 1}}, SYS_ERR_OUT_OF_RANGE},
+        {TOV_RATE_EGRQUEUECTRLRATE_SET, {.limit = {.value = 0}}, SYS_ERR_OK},
+        {TOV_RATE_EGRQUEUECTRLRATE_SET, {.limit = {.queue = 8}}, SYS_ERR_QOS_QUEUE_ID},
+        {TOV_RATE_IGRBANDWIDTHCTRLBURSTSIZE_SET, {.limit = {.burst = 127}}, SYS_ERR_OUT_OF_RANGE},
+        {TOV_RATE_PORTIGRBANDWIDTHCTRLBURSTSIZE_SET, {.limit = {.burst = 127}}, SYS_ERR_OUT_OF_RANGE},
+        {TOV_RATE_EGRSYSQUEUECTRLBURSTSIZE_SET, {.limit = {.burst = 65536}}, SYS_ERR_OUT_OF_RANGE},
+        {TOV_RATE_PORTEGRQUEUECTRLBURSTSIZE_SET, {.limit = {~0u}}, on_bruna(SYS_ERR_PORT_ID)},
+        {TOV_RATE_PORTEGRQUEUECTRLBURSTSIZE_GET, {.limit = {~0u}}, on_bruna(SYS_ERR_PORT_ID)},
+        {TOV_RATE_PORTEGRQUEUECTRLBURSTSIZE_GET, {.limit = {trunk(0)}}, on_bruna(SYS_ERR_TRUNK_EMPTY)},
+        {TOV_RATE_CPUEGRBANDWIDTHCTRL_SET, {.cpu = {.rate = 15}}, SYS_ERR_OUT_OF_RANGE},
+        {TOV_RATE_CPUEGRQUEUECTRLENABLE_SET, {.cpu = {.queue = 9, .enable = 2}}, SYS_ERR_INPUT},
+        {TOV_RATE_CPUEGRQUEUECTRLENABLE_SET, {.cpu = {.queue = 8}}, SYS_ERR_QOS_QUEUE_ID},
+    };
+
+    for (auto &[cmd, argument, result] : cases)
+        EXPECT_EQ(command(cmd, argument), result) << std::hex << cmd;
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+// VLAN ingress rate limits.
+#include <random>
+#include <set>
+
+#include <tov/rate.h>
+
+#include "tests/support/acl.h"
+#include "tests/support/switch.h"
+
+namespace {
+
+constexpr u32 PROTO = KEL_ACL_PROTO_RATE_VLAN;
+constexpr u32 ALL = ~0u;
+
+class RateVlan : public SwitchOn {
+protected:
+    static tov_rate_ioctl_t request(u32 enable, u32 vid, u32 lport, u32 kbps = 1600, u32 burst = 0)
+    {
+        return {.vlan = {enable, lport != ALL, vid, lport, kbps, burst}};
+    }
+
+    // Gives the rate that the driver says it has programmed.
+    static u32 limit(u32 vid, u32 lport, u32 kbps, u32 burst = 0)
+    {
+        return ask(TOV_RATE_IGRVLANCTRL_SET, request(SYS_ENABLED, vid, lport, kbps, burst)).vlan.rate;
+    }
+
+    // The meter that the chip runs a frame through.
+    static std::optional<qon_pie_meterEntry_t> meter(u32 vid, u32 lport, sys_mac_t dmac = {{2, 0, 0, 0, 0, 1}})
+    {
+        auto hit = acl_lookup({.port = chip_port(lport), .dmac = dmac, .vid = u16(vid), .tagged = true}, PROTO);
+
+        if (!hit || !hit->action.meter.enable)
+            return {};
+        return sim_acl.meter[hit->action.meter.value];
+    }
+
+    // 0 when the frame is not limited.
+    static u32 kbps(u32 vid, u32 lport)
+    {
+        auto found = meter(vid, lport);
+        return found ? 16 * (sim_board.is_vardo() ? found->slbRate : found->lb0Rate) : 0;
+    }
+
+    static size_t entries_for(size_t limits) { return limits + (limits && sim_board.is_vardo() ? 5 : 0); }
+};
+
+RUN_ON(RateVlan, EACH_FAMILY);
+
+TEST_P(RateVlan, ALimitMetersItsVlanOnItsPorts)
+{
+    EXPECT_EQ(limit(10, ALL, 100), 96u);
+    EXPECT_EQ(limit(20, 25, 1'000'000), 1'000'000u);
+
+    EXPECT_EQ(kbps(10, 0), 96u);
+    EXPECT_EQ(kbps(20, 25), 1'000'000u);
+    EXPECT_EQ(kbps(20, 0), 0u);
+    EXPECT_EQ(kbps(11, 25), 0u);
+
+    std::string view = proc("acl_block");
+    EXPECT_THAT(view, testing::ContainsRegex(R"(vid 10 rate\([0-9]+\) 96Kbps)"));
+    EXPECT_THAT(view, testing::ContainsRegex(R"(vid 20 port 25 rate\([0-9]+\) 1000000Kbps)"));
+    EXPECT_EQ(occurrences(view, "pdu bypass for X1A"), entries_for(2) - 2);
+
+    ask(TOV_RATE_IGRVLANCTRL_SET, request(SYS_DISABLED, 10, ALL));
+    EXPECT_EQ(kbps(10, 0), 0u);
+}
+
+TEST_P(RateVlan, RateAndBurstStayWithinTheMeter)
+{
+    u32 programmed = limit(10, ALL, 10'000'000);
+
+    EXPECT_EQ(programmed, sim_board.is_jut() ? 10'000'000u : 1'048'560u);
+    EXPECT_EQ(kbps(10, 0), programmed);
+    if (!sim_board.is_jut())
+        return;
+
+    limit(11, ALL, 1600);
+    limit(12, ALL, 1600, 4096);
+    for (auto [vid, burst] : {std::pair{10, 0x1FFFFu}, {11, 100}, {12, 4096}}) {
+        EXPECT_EQ(meter(vid, 0).value().lb0Burst, burst);
+        EXPECT_EQ(meter(vid, 0).value().lb1Burst, burst);
+    }
+}
+
+TEST_P(RateVlan, BadRequestsTouchNoEntry)
+{
+    struct {
+        tov_rate_ioctl_t argument;
+        sys_err_t result;
+    } cases[] = {
+        {request(SYS_ENABLED, 4096, 0, 1'000'001), SYS_ERR_OUT_OF_RANGE},
+        {request(SYS_DISABLED, 10, ALL, 10'000'001), SYS_ERR_OUT_OF_RANGE},
+        {request(SYS_DISABLED, 4096, ALL), SYS_ERR_VLAN_VID},
+        {request(SYS_ENABLED, 65546, ALL), SYS_ERR_VLAN_VID},
+        {request(SYS_ENABLED, 10, LOGIC_PORTS), SYS_ERR_PORT_ID},
+        {{.vlan = {.enable = SYS_DISABLED, .perPort = 1, .vid = 10, .lport = ALL}}, SYS_ERR_PORT_ID},
+    };
+
+    limit(10, ALL, 320);
+    for (auto &[argument, result] : cases)
+        EXPECT_EQ(command(TOV_RATE_IGRVLANCTRL_SET, argument), result);
+    EXPECT_EQ(acl_entries(PROTO).size(), entries_for(1));
+    EXPECT_EQ(kbps(10, 0), 320u);
+}
+
+TEST_P(RateVlan, AFailedFirstLimitLeavesNothingBehind)
+{
+    for (u32 call = 1; call <= entries_for(1); call++) {
+        tov_rate_ioctl_t argument = request(SYS_ENABLED, 10, ALL, 100);
+
+        fail("qon_acl_ruleAction_set", {.on_call = call, .code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(command(TOV_RATE_IGRVLANCTRL_SET, argument), SYS_ERR_TIMEOUT) << call;
+        EXPECT_EQ(argument.vlan.rate, 100u);
+        EXPECT_EQ(acl_entries(PROTO).size(), 0u) << call;
+    }
+}
+
+TEST_P(RateVlan, RandomChangesLeakNoMeterAndKeepVardosBypassWhileALimitExists)
+{
+    const u32 metersAtStart = acl_meters_used();
+    std::minstd_rand random;
+    std::set<u32> limited;
+
+    for (u32 step = 0; step < 400; step++) {
+        SCOPED_TRACE(step);
+        u32 vid = 10 + random() % 3, enable = random() % 3, rate = 16 + random() % 1000 * 16;
+
+        ask(TOV_RATE_IGRVLANCTRL_SET, request(enable, vid, vid % 2 ? 4 : ALL, rate));
+        if (enable == SYS_ENABLED)
+            limited.insert(vid);
+        else
+            limited.erase(vid);
+
+        ASSERT_EQ(kbps(vid, 4), enable == SYS_ENABLED ? rate : 0);
+        ASSERT_EQ(acl_entries(PROTO).size(), entries_for(limited.size()));
+        ASSERT_EQ(acl_meters_used() - metersAtStart, limited.size());
+        if (sim_board.is_vardo()) {
+            for (u8 last : {0x00, 0x02, 0x0E})
+                ASSERT_FALSE(meter(vid, 4, {{0x01, 0x80, 0xC2, 0x00, 0x00, last}}));
+        }
+    }
+    EXPECT_TRUE(acl_chip_equals_shadow());
+}
+
+} // namespace
