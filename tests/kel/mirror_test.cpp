@@ -5,6 +5,7 @@
 #include "plat/kel/vlan/kel_vlan.h"
 #include "sim/chip/mirror.h"
 #include "sim/chip/vlan.h"
+#include "tests/support/acl.h"
 #include "tests/support/port.h"
 #include "tests/support/trunk.h"
 #include "tests/support/vlan.h"
@@ -80,6 +81,35 @@ protected:
     {
         return {.tpid = selko() ? 0u : 0x9100, .egrTpid = selko() ? 2u : 0, .vid = RSPAN_VID};
     }
+
+    static sys_err_t vlan_source(u32 session, u32 vid, u32 enable)
+    {
+        return command(TOV_MIRROR_SRCVLAN_SET, Argument{.session = session, .vlan = {.vid = vid, .enable = enable}});
+    }
+
+    static sys_err_t range_source(u32 session, u32 low, u32 high, u32 enable)
+    {
+        return command(TOV_MIRROR_SRCVLANRANGE_SET, Argument{.session = session, .vlan = {0, {7, low, high, 7}, enable}});
+    }
+
+    // The group that the chip sends the frames of a VLAN to, or -1.
+    static int group_of(u16 vid)
+    {
+        auto hit = acl_lookup({.port = chip_port(3), .dmac = {2, 0, 0, 0, 0, 1}, .vid = vid, .tagged = 1});
+        return hit && hit->action.mirror.enable ? int(hit->action.mirror.value) : -1;
+    }
+
+    // How many more ranges the ACL engine takes.
+    static size_t free_checkers()
+    {
+        std::vector<u32> taken;
+        kel_acl_vlanRange_t range{4000, 4000};
+
+        for (u32 index; kel_acl_hov_vlanRange_add(&range, &index) == SYS_ERR_OK; range.upper++)
+            taken.push_back(index);
+        std::ranges::for_each(taken, kel_acl_hov_vlanRange_del);
+        return taken.size();
+    }
 };
 
 RUN_ON(Mirror, EACH_FAMILY);
@@ -117,12 +147,8 @@ TEST_P(Mirror, EachKindOfSessionBecomesTheFamilysEntry)
     for (auto &c : cases) {
         auto [mode, igr, egr] = bruna() ? c.bruna : selko() ? c.selko : c.vardo;
 
-        set(2, {.type = c.type,
-                .egrMode = 1,
-                .dstLport = 9,
-                .igrSrcPortmask = ports({1, trunk(1), 95}),
-                .egrSrcPortmask = ports({2}),
-                .srcFlag = c.srcFlag});
+        set(2, {.type = c.type, .egrMode = 1, .dstLport = 9, .igrSrcPortmask = ports({1, trunk(1), 95}),
+                .egrSrcPortmask = ports({2}), .srcFlag = c.srcFlag});
         EXPECT_EQ(chip(2), (qon_mirror_entry_t{
                                .enable = bruna() ? 0 : mode,
                                .kind = bruna() ? mode : 0,
@@ -162,8 +188,7 @@ TEST_P(Mirror, RecordIsCompletedByTheDriverAndKeepsOnlyItsTypeWhenDeleted)
                                                           "Session              : 2\n"
                                                           "Type                 : Local\n"
                                                           "Destination Port     : gi26 (LP: 25 TRK: No)\n"
-                                                          "Destination Phy Port : 0/" +
-                                                          std::to_string(chip_port(25)) +
+                                                          "Destination Phy Port : 0/" + std::to_string(chip_port(25)) +
                                                           "\nIngress Source Ports : gi2\n"
                                                           "Egress Source Ports  : gi3\n"));
 
@@ -250,7 +275,7 @@ TEST_P(Mirror, TrunkDestinationFollowsTheLinksOfItsMembers)
         void (*change)(u32);
         u32 lport, chosen;
     } steps[] = {
-        {link_up, 25, 25},  {link_up, 6, 6},    {link_up, 4, 4}, {link_down, 4, 6},
+        {link_up, 25, 25}, {link_up, 6, 6},    {link_up, 4, 4},    {link_down, 4, 6},
         {link_down, 6, 25}, {link_down, 25, 4}, {link_up, 6, 6},
     };
 
@@ -308,8 +333,7 @@ TEST_P(Mirror, RspanSourceTagsWithTheTpidOfItsDestination)
     EXPECT_EQ(chip(3).igrPorts, chip_ports({1}));
     EXPECT_EQ(chip(3).egrPorts, chip_ports({2}));
 
-    EXPECT_EQ(command(TOV_MIRROR_GROUP_RSPANDESTINATIONSESSION_DEL, Argument{.session = 3}),
-              SYS_ERR_MIRROR_NOT_REMOTE_DST);
+    EXPECT_EQ(command(TOV_MIRROR_GROUP_RSPANDESTINATIONSESSION_DEL, Argument{.session = 3}), SYS_ERR_MIRROR_NOT_REMOTE_DST);
     ask(TOV_MIRROR_GROUP_RSPANSOURCESESSION_DEL, Argument{.session = 3});
     EXPECT_EQ(sim_mirror.rspanTag.at(3), kel_mirror_rspanTag_t{});
     EXPECT_EQ(sim_mirror.rspanEgrMode.at(3), 2u);
@@ -333,6 +357,57 @@ TEST_P(Mirror, RspanDestinationExpectsTheTpidOfItsFirstPort)
     ask(TOV_MIRROR_GROUP_RSPANDESTINATIONSESSION_DEL, Argument{});
     EXPECT_EQ(sim_mirror.rspanIgrMode.at(0), 0u);
     EXPECT_EQ(chip(0), qon_mirror_entry_t{.dstPort = chip_port(0)});
+}
+
+TEST_P(Mirror, VlanSourceSendsItsFramesAndNoOthersToTheSession)
+{
+    EXPECT_EQ(vlan_source(0, 10, SYS_ENABLED), SYS_ERR_OK);
+    EXPECT_EQ(vlan_source(3, 11, SYS_ENABLED), SYS_ERR_OK);
+    EXPECT_EQ(vlan_source(3, 4094, SYS_ENABLED), SYS_ERR_OK);
+    EXPECT_THAT((std::array{group_of(10), group_of(11), group_of(4094)}), ElementsAre(0, -1, 3));
+
+    EXPECT_EQ(range_source(3, 20, 29, SYS_ENABLED), bruna() ? SYS_ERR_CHIP_NOT_SUPPORTED : SYS_ERR_OK);
+    EXPECT_THAT((std::array{group_of(19), group_of(20), group_of(29), group_of(30), group_of(4094)}),
+                bruna() ? ElementsAre(-1, -1, -1, -1, 3) : ElementsAre(-1, 3, 3, -1, -1));
+
+    EXPECT_EQ(vlan_source(3, 1, SYS_DISABLED), SYS_ERR_OK);
+    EXPECT_EQ(range_source(0, 1, 1, SYS_DISABLED), SYS_ERR_OK);
+    EXPECT_THAT((std::array{group_of(10), group_of(20), group_of(4094)}), testing::Each(-1));
+}
+
+class MirrorRange : public Mirror {};
+
+RUN_ON(MirrorRange, std::vector<Board>{{"X1A", SIM_BOARD_REFERENCE}, {"X2A"}});
+
+TEST_P(MirrorRange, SessionGivesItsCheckerBackExactlyOnce)
+{
+    const size_t all = free_checkers();
+    std::function<sys_err_t()> endings[] = {
+        [] { return range_source(1, 20, 29, SYS_DISABLED); },
+        [] { return vlan_source(1, 5, SYS_DISABLED); },
+        [] { return vlan_source(1, 5, SYS_ENABLED); },
+    };
+
+    for (u32 high = 50; high > 28; high--)
+        ASSERT_EQ(range_source(3, 20, high, SYS_ENABLED), SYS_ERR_OK);
+
+    // Session 1 shares the checker of session 3, which must keep it.
+    for (auto &end : endings) {
+        EXPECT_EQ(range_source(1, 20, 29, SYS_ENABLED), SYS_ERR_OK);
+        EXPECT_EQ(end(), SYS_ERR_OK);
+        EXPECT_EQ(range_source(1, 20, 29, SYS_DISABLED), SYS_ERR_OK);
+        EXPECT_EQ(free_checkers(), all - 1);
+        EXPECT_EQ(group_of(25), 3);
+    }
+
+    fail("qon_acl_ruleAction_set", {.code = QON_ERR_TIMEOUT});
+    EXPECT_EQ(range_source(3, 40, 49, SYS_ENABLED), SYS_ERR_TIMEOUT);
+    EXPECT_EQ(free_checkers(), all - 1);
+    EXPECT_EQ(group_of(25), 3);
+
+    EXPECT_EQ(vlan_source(3, 5, SYS_ENABLED), SYS_ERR_OK);
+    EXPECT_EQ(free_checkers(), all);
+    EXPECT_EQ(group_of(25), -1);
 }
 
 class MirrorWithoutStart : public Switch {
