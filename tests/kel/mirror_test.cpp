@@ -89,7 +89,8 @@ protected:
 
     static sys_err_t range_source(u32 session, u32 low, u32 high, u32 enable)
     {
-        return command(TOV_MIRROR_SRCVLANRANGE_SET, Argument{.session = session, .vlan = {0, {7, low, high, 7}, enable}});
+        return command(TOV_MIRROR_SRCVLANRANGE_SET,
+                       Argument{.session = session, .vlan = {0, {7, low, high, 7}, enable}});
     }
 
     // The group that the chip sends the frames of a VLAN to, or -1.
@@ -147,8 +148,12 @@ TEST_P(Mirror, EachKindOfSessionBecomesTheFamilysEntry)
     for (auto &c : cases) {
         auto [mode, igr, egr] = bruna() ? c.bruna : selko() ? c.selko : c.vardo;
 
-        set(2, {.type = c.type, .egrMode = 1, .dstLport = 9, .igrSrcPortmask = ports({1, trunk(1), 95}),
-                .egrSrcPortmask = ports({2}), .srcFlag = c.srcFlag});
+        set(2, {.type = c.type,
+                .egrMode = 1,
+                .dstLport = 9,
+                .igrSrcPortmask = ports({1, trunk(1), 95}),
+                .egrSrcPortmask = ports({2}),
+                .srcFlag = c.srcFlag});
         EXPECT_EQ(chip(2), (qon_mirror_entry_t{
                                .enable = bruna() ? 0 : mode,
                                .kind = bruna() ? mode : 0,
@@ -188,7 +193,8 @@ TEST_P(Mirror, RecordIsCompletedByTheDriverAndKeepsOnlyItsTypeWhenDeleted)
                                                           "Session              : 2\n"
                                                           "Type                 : Local\n"
                                                           "Destination Port     : gi26 (LP: 25 TRK: No)\n"
-                                                          "Destination Phy Port : 0/" + std::to_string(chip_port(25)) +
+                                                          "Destination Phy Port : 0/" +
+                                                          std::to_string(chip_port(25)) +
                                                           "\nIngress Source Ports : gi2\n"
                                                           "Egress Source Ports  : gi3\n"));
 
@@ -275,7 +281,7 @@ TEST_P(Mirror, TrunkDestinationFollowsTheLinksOfItsMembers)
         void (*change)(u32);
         u32 lport, chosen;
     } steps[] = {
-        {link_up, 25, 25}, {link_up, 6, 6},    {link_up, 4, 4},    {link_down, 4, 6},
+        {link_up, 25, 25},  {link_up, 6, 6},    {link_up, 4, 4}, {link_down, 4, 6},
         {link_down, 6, 25}, {link_down, 25, 4}, {link_up, 6, 6},
     };
 
@@ -333,7 +339,8 @@ TEST_P(Mirror, RspanSourceTagsWithTheTpidOfItsDestination)
     EXPECT_EQ(chip(3).igrPorts, chip_ports({1}));
     EXPECT_EQ(chip(3).egrPorts, chip_ports({2}));
 
-    EXPECT_EQ(command(TOV_MIRROR_GROUP_RSPANDESTINATIONSESSION_DEL, Argument{.session = 3}), SYS_ERR_MIRROR_NOT_REMOTE_DST);
+    EXPECT_EQ(command(TOV_MIRROR_GROUP_RSPANDESTINATIONSESSION_DEL, Argument{.session = 3}),
+              SYS_ERR_MIRROR_NOT_REMOTE_DST);
     ask(TOV_MIRROR_GROUP_RSPANSOURCESESSION_DEL, Argument{.session = 3});
     EXPECT_EQ(sim_mirror.rspanTag.at(3), kel_mirror_rspanTag_t{});
     EXPECT_EQ(sim_mirror.rspanEgrMode.at(3), 2u);

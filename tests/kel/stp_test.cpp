@@ -122,12 +122,13 @@ TEST_P(Stp, ProcTextShowsEachWishAndWhereTheChipDisagrees)
     fail("qon_stp_mstpState_get");
 
     const std::string text = proc("stp");
-    EXPECT_THAT(text, testing::StartsWith(
-                          "STP State Shadow Settings\n"
-                          "msti 0 port 0 STP-[Frw], LACP-[Frw], ZERF-[Frw], Shadow Chip-[Frw], Real Chip-[??\?] *ERROR*\n"
-                          "msti 0 port 1 STP-[??\?], LACP-[Frw], ZERF-[Frw], Shadow Chip-[Frw], Real Chip-[Frw] \n"
-                          "msti 0 port 2 STP-[Dsb], LACP-[Frw], ZERF-[Lrn], Shadow Chip-[Blk], Real Chip-[Blk] \n"
-                          "msti 0 port 3 STP-[Frw], LACP-[Frw], ZERF-[Frw], Shadow Chip-[Frw], Real Chip-[Blk] *ERROR*\n"));
+    EXPECT_THAT(text,
+                testing::StartsWith(
+                    "STP State Shadow Settings\n"
+                    "msti 0 port 0 STP-[Frw], LACP-[Frw], ZERF-[Frw], Shadow Chip-[Frw], Real Chip-[??\?] *ERROR*\n"
+                    "msti 0 port 1 STP-[??\?], LACP-[Frw], ZERF-[Frw], Shadow Chip-[Frw], Real Chip-[Frw] \n"
+                    "msti 0 port 2 STP-[Dsb], LACP-[Frw], ZERF-[Lrn], Shadow Chip-[Blk], Real Chip-[Blk] \n"
+                    "msti 0 port 3 STP-[Frw], LACP-[Frw], ZERF-[Frw], Shadow Chip-[Frw], Real Chip-[Blk] *ERROR*\n"));
     EXPECT_THAT(text, testing::EndsWith("msti 15 port 35 STP-[Frw], LACP-[Frw], ZERF-[Frw], Shadow Chip-[Frw]\n"));
 }
 

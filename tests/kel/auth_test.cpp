@@ -1,0 +1,262 @@
+// The tests stand in for the sibling module that holds the authentication exchange.
+#include "plat/kel/auth/kel_auth.h"
+
+#include "plat/common/sys_notifier.h"
+#include "plat/kel/acl/rsvd/kel_acl_rsv.h"
+#include "plat/kel/l2/kel_l2.h"
+#include "plat/kel/nic/kel_nic.h"
+#include "sim/chip/mcast_fwd.h"
+#include "sim/chip/trap.h"
+#include "sim/chip/vlan.h"
+#include "tests/support/acl.h"
+#include "tests/support/port.h"
+#include "tests/support/psecure.h"
+#include "tests/support/trunk.h"
+
+namespace {
+
+constexpr u32 PORT = 5, OTHER = 6;
+constexpr sys_mac_t A = host_mac(0xA), B = host_mac(0xB);
+
+#define EXPECT_OK(call) EXPECT_EQ(call, SYS_ERR_OK)
+
+sys_logic_portmask_t announced;
+
+class Auth : public SwitchOn {
+protected:
+    void SetUp() override
+    {
+        const auto note = [](u32, void *data) -> sys_err_t {
+            announced = *static_cast<sys_logic_portmask_t *>(data);
+            return SYS_ERR_OK;
+        };
+
+        SwitchOn::SetUp();
+        EXPECT_OK(kel_auth_init());
+        EXPECT_OK(sys_notifier_observer_register("test", SYS_NT_AUTH, SYS_NT_AUTH_UNAUTHLPM_CHG, note, SYS_NT_PRI_LOW));
+        link_up({PORT, OTHER});
+    }
+
+    // The chip ports that are not flooded to. Every flood mask of the chip must say the same.
+    static sys_physic_portmask_t unflooded()
+    {
+        const sys_physic_portmask_t flooded = sim_mcast_fwd.ports[QON_MCAST_FWD_LOOKUP_MISS];
+
+        if (sim_board.is_jut()) {
+            const qon_vlan_profile_t &profile = sim_vlan.profile.at(0);
+
+            EXPECT_THAT((std::vector{profile.l2mc_unknFloodPm, profile.ipmc_unknFloodPm, profile.ip6mc_unknFloodPm,
+                                     sim_l2.missFlood.at(QON_L2_MISS_UCAST), sim_l2.missFlood.at(QON_L2_MISS_BCAST)}),
+                        testing::Each(testing::Eq(flooded)));
+        }
+        return sim_board.frontPorts - flooded;
+    }
+
+    static sys_physic_portmask_t reached_by_the_cpu()
+    {
+        sys_physic_portmask_t reached{};
+
+        kel_nic_pktBlkPM_flood(packet_of(Frame{}), 1, {}, 0);
+        for (const SentFrame &sent : sent_frames())
+            reached |= sent.ports;
+        return reached;
+    }
+
+    static u32 eapol_action(u32 lport)
+    {
+        if (sim_board.is_jut())
+            return sim_trap.portMgmtAction.at(chip_port(lport), QON_TRAP_MGMT_EAPOL);
+
+        const auto hit =
+            acl_hit({.port = chip_port(lport), .dmac = {0x01, 0x80, 0xC2, 0, 0, 0x03}, .ethertype = 0x888E});
+        if (!hit || hit->key != kel_acl_rsv_entryKey_ret(ACL_RSV_EAPOL) || hit->action.has(KEL_ACL_ACTION_FLOOD))
+            return QON_TRAP_MGMT_ACTION_FORWARD;
+        return hit->action.has(KEL_ACL_ACTION_TRAP) ? QON_TRAP_MGMT_ACTION_TRAP : QON_TRAP_MGMT_ACTION_DROP;
+    }
+};
+
+RUN_ON(Auth, EACH_FAMILY);
+
+TEST_P(Auth, UnauthorizedPortLearnsNothingAndGetsNoFloodOrCpuFrame)
+{
+    struct {
+        u32 status;
+        const char *limit;
+        bool closed;
+    } steps[] = {
+        {KEL_AUTH_STATUS_UNAUTHORIZED, "N/A 0 fwd trap", true},
+        {KEL_AUTH_STATUS_AUTHORIZED, "N/A - fwd trap", false},
+        {KEL_AUTH_STATUS_AUTHORIZING, "N/A 0 fwd trap", true},
+        {KEL_AUTH_STATUS_OFF, "N/A - fwd copy", false},
+    };
+
+    for (auto [status, limit, closed] : steps) {
+        SCOPED_TRACE(status);
+        u32 read, state;
+
+        learn(PORT, A);
+        if (status <= KEL_AUTH_STATUS_UNAUTHORIZED)
+            EXPECT_OK(kel_auth_portBasedState_set(PORT, status));
+        else
+            EXPECT_OK(kel_auth_portBasedAuthStatus_set(PORT, status));
+        learn(PORT, A);
+
+        EXPECT_EQ(chip_mac(A).has_value(), !closed);
+        EXPECT_EQ(limit_row(PORT), limit);
+        EXPECT_EQ(announced, closed ? ports({PORT}) : ports({}));
+        EXPECT_EQ(unflooded(), closed ? chip_ports({PORT}) : chip_ports({}));
+        EXPECT_EQ(sim_board.frontPorts - reached_by_the_cpu(), unflooded());
+        EXPECT_OK(kel_auth_portBasedAuthStatus_get(PORT, &read));
+        EXPECT_OK(kel_auth_portBasedState_get(PORT, &state));
+        EXPECT_EQ(read, status);
+        EXPECT_EQ(state, status != KEL_AUTH_STATUS_OFF);
+    }
+}
+
+TEST_P(Auth, GuestAndOpenPortsAreFloodedToAllTheSame)
+{
+    EXPECT_OK(kel_auth_portBasedState_set(PORT, SYS_ENABLED));
+
+    for (auto [add, del] : {std::pair{&kel_auth_portGuestVlan_add, &kel_auth_portGuestVlan_del},
+                            {&kel_auth_unauthOpenPort_add, &kel_auth_unauthOpenPort_del}}) {
+        EXPECT_OK(add(PORT));
+        EXPECT_EQ(unflooded(), chip_ports({}));
+        EXPECT_EQ(announced, ports({PORT}));
+        EXPECT_OK(del(PORT));
+        EXPECT_EQ(unflooded(), chip_ports({PORT}));
+        EXPECT_EQ(add(LOGIC_PORTS), SYS_ERR_PORT_ID);
+    }
+}
+
+TEST_P(Auth, TakesAPortFromPortSecurityAndGivesItBack)
+{
+    static u32 heard;
+    static constexpr kel_nic_handler_t handler = {
+        .action = KEL_NIC_ACTION_TAKE,
+        .receive = [](drv_nic_pkt_t *packet, void *) { return heard++, kel_nic_pkt_free(packet); },
+    };
+
+    psecure_port(PORT, {SYS_ENABLED, KEL_PSECURE_MODE_DYNAMIC, 5, KEL_PSECURE_ACTION_DISCARD});
+    EXPECT_EQ(limit_row(PORT), "psecure 5 drop fwd");
+
+    EXPECT_OK(kel_l2_limit_handler_register(KEL_L2_LIMIT_AUTH, &handler));
+    EXPECT_OK(kel_l2_limit_portCtrl_set(KEL_L2_LIMIT_AUTH, PORT, SYS_ENABLED));
+    EXPECT_OK(kel_auth_portBasedState_set(PORT, SYS_ENABLED));
+    EXPECT_OK(kel_auth_unauthPktAction_set(PORT, QON_L2_ACTION_TRAP));
+    psecure_port(PORT, {SYS_ENABLED, KEL_PSECURE_MODE_DYNAMIC, 7, KEL_PSECURE_ACTION_FORWARD});
+    EXPECT_EQ(limit_row(PORT), "authmgr 0 trap trap");
+
+    frame_from(PORT, A);
+    EXPECT_EQ(heard, 1u);
+    EXPECT_EQ(psecure_info(PORT).violations, 0u);
+
+    EXPECT_OK(kel_auth_portBasedState_set(PORT, SYS_DISABLED));
+    EXPECT_OK(kel_l2_limit_portCtrl_set(KEL_L2_LIMIT_AUTH, PORT, SYS_DISABLED));
+    EXPECT_EQ(limit_row(PORT), "psecure 7 fwd fwd");
+
+    // It hears of a move to a port that authenticates without controlling that port.
+    learn(PORT, B);
+    EXPECT_OK(kel_auth_macBasedState_set(OTHER, SYS_ENABLED));
+    receive_frame(OTHER, Frame{.smac = B}, {.reason = DRV_NIC_REASON_PORT_MOVE, .movePort = PORT, .vid = 1});
+    EXPECT_EQ(heard, 2u);
+}
+
+TEST_P(Auth, MacBasedPortIsAuthorizedWhileItHasAnAdmittedAddress)
+{
+    learn(PORT, B);
+    EXPECT_OK(kel_auth_macBasedState_set(PORT, SYS_ENABLED));
+    EXPECT_OK(kel_auth_macBasedState_set(OTHER, SYS_ENABLED));
+    EXPECT_FALSE(chip_mac(B));
+    EXPECT_EQ(limit_row(PORT), "N/A 0 fwd trap");
+
+    // Withdrawing an address that was never admitted must not take the count below 0.
+    EXPECT_OK(mac_add(mac_entry(A, PORT, KEL_L2_TYPE_STATIC)));
+    EXPECT_OK(kel_auth_macBasedAuthMac_del(1, PORT, &A));
+
+    for (const sys_mac_t &mac : {A, B, A})
+        EXPECT_OK(kel_auth_macBasedAuthMac_add(1, PORT, &mac));
+    EXPECT_EQ(mac_search(A), mac_entry(A, PORT, KEL_L2_TYPE_AUTHENTICATED));
+    EXPECT_OK(kel_auth_portBasedAuthStatus_set(7, KEL_AUTH_STATUS_AUTHORIZING));
+    EXPECT_OK(kel_auth_portGuestVlan_add(7));
+    EXPECT_THAT(proc("auth/info"), HasSubstr("\n5   -      -       -     -      -       unauth  (2)   *       \n"
+                                             "6   -      *       -     -      -       unauth  (0)   -       \n"
+                                             "7   -      *       -     *      authing -             *       \n"));
+
+    EXPECT_OK(kel_auth_macBasedAuthMac_del(1, PORT, &A));
+    EXPECT_EQ(kel_auth_macBasedAuthMac_del(1, PORT, &A), SYS_ERR_L2_NOT_FOUND);
+    EXPECT_EQ(unflooded(), chip_ports({OTHER}));
+
+    EXPECT_OK(kel_auth_macBasedAuthMac_add(1, OTHER, &B));
+    EXPECT_EQ(unflooded(), chip_ports({PORT})) << "its last address has moved";
+    EXPECT_OK(kel_auth_macBasedAuthMac_del(1, OTHER, &B));
+    EXPECT_EQ(unflooded(), chip_ports({PORT, OTHER}));
+
+    EXPECT_OK(kel_auth_macBasedState_set(PORT, SYS_DISABLED));
+    EXPECT_EQ(unflooded(), chip_ports({OTHER}));
+    EXPECT_EQ(limit_row(PORT), "N/A - fwd copy");
+}
+
+TEST_P(Auth, DirectionAndActionAreReadBackFromTheChip)
+{
+    u32 value;
+
+    for (auto [set, chip, read] : {std::tuple{0u, QON_L2_ACTION_DROP, 0u}, {9, QON_L2_ACTION_FLOOD_IN_VLAN, 1}}) {
+        EXPECT_OK(kel_auth_direction_set(PORT, set));
+        EXPECT_EQ(sim_l2.missAction.at(chip_port(PORT), QON_L2_MISS_UCAST), chip);
+        EXPECT_OK(kel_auth_direction_get(PORT, &value));
+        EXPECT_EQ(value, read);
+    }
+    for (auto [set, chip] : {std::pair{3u, QON_L2_ACTION_COPY}, {7, QON_L2_ACTION_FORWARD}}) {
+        EXPECT_OK(kel_auth_unauthPktAction_set(PORT, set));
+        EXPECT_EQ(sim_l2.exceedAction.at(chip_port(PORT)), chip);
+        EXPECT_OK(kel_auth_unauthPktAction_get(PORT, &value));
+        EXPECT_EQ(value, chip);
+    }
+}
+
+TEST_P(Auth, EapolIsTrappedOnItsPortsWhileItIsOn)
+{
+    const bool jut = sim_board.is_jut(); // the other chips' rule does not match on the other ports
+
+    static_trunk(0, {1, 2});
+    EXPECT_OK(kel_auth_portEapolEnable_set(PORT, SYS_ENABLED));
+    EXPECT_EQ(eapol_action(PORT), QON_TRAP_MGMT_ACTION_DROP);
+
+    EXPECT_OK(kel_auth_eapolEnable_set(SYS_ENABLED));
+    EXPECT_EQ(eapol_action(PORT), QON_TRAP_MGMT_ACTION_TRAP);
+    EXPECT_EQ(eapol_action(OTHER), jut ? QON_TRAP_MGMT_ACTION_DROP : QON_TRAP_MGMT_ACTION_FORWARD);
+
+    EXPECT_OK(kel_auth_eapolDisableAction_set(KEL_AUTH_EAPOL_FLOOD));
+    EXPECT_EQ(eapol_action(PORT), QON_TRAP_MGMT_ACTION_TRAP);
+    EXPECT_EQ(eapol_action(OTHER), QON_TRAP_MGMT_ACTION_FORWARD);
+    EXPECT_THAT(proc("auth/info"), testing::StartsWith("EAPoL State: enabled\nEAPoL Disable Act: flood\n\nLP "));
+
+    EXPECT_OK(kel_auth_eapolEnable_set(SYS_DISABLED));
+    EXPECT_EQ(eapol_action(PORT), QON_TRAP_MGMT_ACTION_FORWARD);
+
+    EXPECT_OK(kel_auth_eapolDisableAction_set(KEL_AUTH_EAPOL_TRAP));
+    EXPECT_EQ(eapol_action(PORT), jut ? QON_TRAP_MGMT_ACTION_TRAP : QON_TRAP_MGMT_ACTION_DROP);
+}
+
+TEST_P(Auth, FailureLeavesThePortAsItWasKnown)
+{
+    u32 status;
+
+    EXPECT_EQ(kel_auth_portBasedState_set(PORT, 2), SYS_ERR_INPUT);
+    EXPECT_EQ(kel_auth_portBasedAuthStatus_set(LOGIC_PORTS, 1), SYS_ERR_PORT_ID);
+    EXPECT_EQ(kel_auth_macBasedState_set(trunk(0), SYS_ENABLED), SYS_ERR_TRUNK_EMPTY);
+    EXPECT_EQ(kel_auth_macBasedAuthMac_add(4095, PORT, &A), SYS_ERR_VLAN_VID);
+    EXPECT_EQ(kel_auth_macBasedAuthMac_del(1, PORT, nullptr), SYS_ERR_NULL_POINTER);
+
+    fail("qon_l2_ucastAddr_flush", {.code = QON_ERR_TIMEOUT});
+    EXPECT_EQ(kel_auth_portBasedState_set(PORT, SYS_ENABLED), SYS_ERR_TIMEOUT);
+    EXPECT_OK(kel_auth_portBasedAuthStatus_get(PORT, &status));
+    EXPECT_EQ(status, KEL_AUTH_STATUS_OFF);
+
+    EXPECT_OK(kel_auth_macBasedState_set(OTHER, SYS_ENABLED));
+    fail("qon_l2_addr_add", {.code = QON_ERR_L2_FULL});
+    EXPECT_EQ(kel_auth_macBasedAuthMac_add(1, OTHER, &A), SYS_ERR_L2_FULL);
+    EXPECT_EQ(unflooded(), chip_ports({OTHER}));
+}
+
+} // namespace
