@@ -22,11 +22,6 @@ PENDING_STEP(tov_qos_adv_init)
 [[gnu::weak]] sys_err_t kel_qos_advMode_set(u32) { return SYS_ERR_OK; }
 PENDING(kel_acl_qosAdvProc_dump, seq_file *)
 
-// multicast
-PENDING_STEP(kel_mcast_init)
-PENDING_STEP(kel_ipmcast_init)
-PENDING_STEP(tov_ipMcast_init)
-
 // counters
 PENDING_STEP(kel_mapper_init)
 PENDING_STEP(tov_mib_init)

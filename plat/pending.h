@@ -5,9 +5,5 @@
 
 struct seq_file;
 
-// multicast
-sys_err_t kel_mcast_init();
-sys_err_t kel_ipmcast_init();
-
 // counters
 sys_err_t kel_mapper_init();

@@ -7,6 +7,7 @@
 #include "plat/kel/acl/kel_acl.h"
 #include "plat/kel/dns/kel_dns.h"
 #include "plat/kel/dos/kel_dos.h"
+#include "plat/kel/mcast/kel_mcast.h"
 #include "plat/kel/optical/kel_optical.h"
 #include "plat/kel/psecure/kel_psecure.h"
 #include "plat/kel/qos/kel_qos.h"

@@ -1,0 +1,270 @@
+// IP entries on bruna: a group holds the ports, and an address (source, group address, VLAN) points at it.
+#include <algorithm>
+
+#include "plat/common/sys_endian.h"
+#include "plat/kel/l2/kel_l2.h"
+#include "plat/kel/mcast/kel_ipmcast_private.h"
+#include "siblings/qon/ipmc.h"
+#include "siblings/qon/switch.h"
+
+// The format starts with the function and the line.
+#define IPMCAST_TRACE(format, ...) SYS_DBG(SYS_COMP_MCAST, SYS_DBG_INFO, format, __func__, __LINE__, __VA_ARGS__)
+
+namespace {
+
+constexpr u32 ENTRY_MTU = 1500;
+constexpr sys_ipv4_t ANY_SOURCE = ~0u;
+
+bool _kel_ipmcast_jut_isPortless_ret(const sys_logic_portmask_t &lports)
+{
+    return logic_ports(lports).none();
+}
+
+// ---- Groups
+
+// Under the id given, if there is one.
+sys_err_t _kel_ipmcast_jut_group_create(u32 *groupId)
+{
+    u32 flags = *groupId == KEL_MCAST_GROUP_NONE ? QON_MCAST_CREATE_ANY_ID : QON_MCAST_CREATE_WITH_ID;
+
+    SYS_ERR_XLATE_CHK(qon_mcast_group_create(SYS_UNIT, flags, QON_MCAST_TYPE_IP, groupId));
+    return SYS_ERR_OK;
+}
+
+sys_err_t _kel_ipmcast_jut_group_destroy(u32 groupId)
+{
+    SYS_ERR_XLATE_CHK(qon_mcast_group_destroy(SYS_UNIT, groupId));
+    return SYS_ERR_OK;
+}
+
+// `change` is the SDK's add or delete.
+sys_err_t _kel_ipmcast_jut_egressIntf_change(decltype(qon_mcast_egrIf_add) change, u32 groupId,
+                                             const sys_logic_portmask_t &lports, kel_ipmcast_cpu_t cpu)
+{
+    qon_mcast_egrIf_t egress{.fwdIndex = QON_MCAST_FWD_INDEX_ANY};
+
+    SYS_ERR_CHK(_kel_ipmcast_chipPorts_get(lports, cpu, &egress.ports));
+    SYS_ERR_XLATE_CHK(change(SYS_UNIT, groupId, &egress));
+    return SYS_ERR_OK;
+}
+
+sys_err_t _kel_ipmcast_jut_egressIntf_add(u32 groupId, const sys_logic_portmask_t &lports, kel_ipmcast_cpu_t cpu)
+{
+    return _kel_ipmcast_jut_egressIntf_change(qon_mcast_egrIf_add, groupId, lports, cpu);
+}
+
+sys_err_t _kel_ipmcast_jut_egressIntf_clear(u32 groupId)
+{
+    return _kel_ipmcast_jut_egressIntf_change(qon_mcast_egrIf_del, groupId, logic_ports(), WITH_CPU);
+}
+
+sys_err_t _kel_ipmcast_jut_egressIntf_get(u32 groupId, sys_logic_portmask_t *lports)
+{
+    sys_buffer<sys_dev_info_t> device(SYS_COMP_MCAST);
+    if (!device)
+        return SYS_ERR_NULL_POINTER;
+    if (qon_switch_deviceInfo_get(SYS_UNIT, device.get()))
+        return SYS_ERR_FAILED;
+
+    const u32 capacity = device->max_num_of_mcast_group_nexthop;
+    sys_buffer<qon_mcast_egrIf_t> egresses(SYS_COMP_MCAST, capacity);
+    if (!egresses)
+        return SYS_ERR_NULL_POINTER;
+
+    i32 count = 0;
+    if (qon_mcast_egrIf_get(SYS_UNIT, groupId, capacity, egresses.get(), &count) || count < 1)
+        return SYS_ERR_FAILED;
+    return sys_physic_to_logic_portmask(&egresses[0].ports, lports) ? SYS_ERR_FAILED : SYS_ERR_OK;
+}
+
+// For a group that a failure has left without its address: a delete would never get as far as the group.
+void _kel_ipmcast_jut_group_abandon(u32 *groupId)
+{
+    SYS_ERR_NORET(_kel_ipmcast_jut_egressIntf_clear(*groupId));
+    SYS_ERR_NORET(_kel_ipmcast_jut_group_destroy(*groupId));
+    *groupId = KEL_MCAST_GROUP_NONE;
+}
+
+// ---- Addresses. The L2 database counts these, so its count is right wherever an operation stops.
+
+qon_ipmc_addr_t _kel_ipmcast_jut_key_ret(const kel_ipMcast_entry_t &entry)
+{
+    qon_ipmc_addr_t addr{.flags = QON_IPMC_FLAG_IPV4, .vid = entry.vid};
+
+    addr.dip.ipv4 = entry.dip;
+    addr.sip.ipv4 = entry.sip ? entry.sip : ANY_SOURCE;
+    if (entry.sip)
+        addr.flags |= QON_IPMC_FLAG_SOURCE;
+    return addr;
+}
+
+qon_ipmc_addr_t _kel_ipmcast_jut_key_ret(const kel_ip6Mcast_entry_t &entry)
+{
+    qon_ipmc_addr_t addr{.flags = QON_IPMC_FLAG_IPV6, .sip = {entry.sip}, .dip = {entry.dip}, .vid = entry.vid};
+
+    if (entry.sip == sys_ipv6_t{})
+        std::ranges::fill(addr.sip.ipv6.octet, u8(ANY_SOURCE));
+    else
+        addr.flags |= QON_IPMC_FLAG_SOURCE;
+    return addr;
+}
+
+template <typename Entry> sys_err_t _kel_ipmcast_jut_addr_add(const Entry &entry)
+{
+    qon_ipmc_addr_t addr = _kel_ipmcast_jut_key_ret(entry);
+
+    addr.groupId = entry.groupId;
+    addr.mtu = ENTRY_MTU;
+    if (!(addr.flags & QON_IPMC_FLAG_IPV6))
+        addr.portless = addr.portless2 = addr.portless3 = _kel_ipmcast_jut_isPortless_ret(entry.portmask);
+
+    SYS_ERR_XLATE_CHK(qon_ipmc_addr_add(SYS_UNIT, &addr));
+    SYS_ERR_NORET(kel_l2_dbMcastNumber_add());
+    return SYS_ERR_OK;
+}
+
+template <typename Entry> sys_err_t _kel_ipmcast_jut_addr_del(const Entry &entry)
+{
+    const qon_ipmc_addr_t addr = _kel_ipmcast_jut_key_ret(entry);
+
+    SYS_ERR_XLATE_CHK(qon_ipmc_addr_del(SYS_UNIT, &addr));
+    SYS_ERR_NORET(kel_l2_dbMcastNumber_del());
+    return SYS_ERR_OK;
+}
+
+// ---- Entries of either IP version
+
+template <typename Entry> sys_err_t _kel_ipmcast_jut_entry_create(Entry &entry, kel_ipmcast_cpu_t cpu)
+{
+    if (sys_err_t err = _kel_ipmcast_jut_group_create(&entry.groupId)) {
+        entry.groupId = KEL_MCAST_GROUP_NONE;
+        return err;
+    }
+
+    sys_scope_exit abandon([&] { _kel_ipmcast_jut_group_abandon(&entry.groupId); });
+    SYS_ERR_CHK(_kel_ipmcast_jut_egressIntf_add(entry.groupId, entry.portmask, cpu));
+    SYS_ERR_CHK(_kel_ipmcast_jut_addr_add(entry));
+    abandon.dismiss();
+    return SYS_ERR_OK;
+}
+
+template <typename Entry> sys_err_t _kel_ipmcast_jut_entry_replace(Entry &entry)
+{
+    SYS_ERR_CHK(_kel_ipmcast_jut_egressIntf_clear(entry.groupId));
+    SYS_ERR_CHK(_kel_ipmcast_jut_egressIntf_add(entry.groupId, entry.portmask, WITHOUT_CPU));
+    SYS_ERR_CHK(_kel_ipmcast_jut_addr_del(entry));
+
+    sys_err_t err = _kel_ipmcast_jut_addr_add(entry);
+    if (err)
+        _kel_ipmcast_jut_group_abandon(&entry.groupId);
+    return err;
+}
+
+template <typename Entry> sys_err_t _kel_ipmcast_jut_entry_del(Entry &entry)
+{
+    SYS_ERR_CHK(_kel_ipmcast_jut_addr_del(entry));
+
+    sys_scope_exit abandon([&] { _kel_ipmcast_jut_group_abandon(&entry.groupId); });
+    SYS_ERR_CHK(_kel_ipmcast_jut_egressIntf_clear(entry.groupId));
+    SYS_ERR_CHK(_kel_ipmcast_jut_group_destroy(entry.groupId));
+    abandon.dismiss();
+    return SYS_ERR_OK;
+}
+
+template <typename Entry> sys_err_t _kel_ipmcast_jut_entry_add(Entry &entry)
+{
+    if (entry.groupId == KEL_MCAST_GROUP_NONE)
+        return _kel_ipmcast_jut_entry_create(entry, WITHOUT_CPU);
+    if (_kel_ipmcast_jut_isPortless_ret(entry.portmask))
+        return _kel_ipmcast_jut_entry_del(entry);
+    return _kel_ipmcast_jut_entry_replace(entry);
+}
+
+// Like an add, except that an entry which loses its last port comes back for the CPU.
+template <typename Entry> sys_err_t _kel_ipmcast_jut_entry_set(Entry &entry)
+{
+    bool forCpu = entry.groupId != KEL_MCAST_GROUP_NONE && _kel_ipmcast_jut_isPortless_ret(entry.portmask);
+
+    SYS_ERR_CHK(_kel_ipmcast_jut_entry_add(entry));
+    return forCpu ? _kel_ipmcast_jut_entry_create(entry, WITH_CPU) : SYS_ERR_OK;
+}
+
+template <typename Entry> sys_err_t _kel_ipmcast_jut_entryIncCPU_set(Entry &entry)
+{
+    return _kel_ipmcast_jut_egressIntf_add(entry.groupId, entry.portmask, WITH_CPU);
+}
+
+template <typename Entry> sys_err_t _kel_ipmcast_jut_entry_get(Entry &entry)
+{
+    return _kel_ipmcast_jut_egressIntf_get(entry.groupId, &entry.portmask);
+}
+
+// ---- Operations of one IP version
+
+sys_err_t _kel_ipmcast_jut_ipMcastEntry_add(kel_ipMcast_entry_t &entry)
+{
+    IPMCAST_TRACE("%s():%d  Ipmcast entry add with vid=%d, dip=%X, groupId=%X", entry.vid, entry.dip, entry.groupId);
+    return _kel_ipmcast_jut_entry_add(entry);
+}
+
+sys_err_t _kel_ipmcast_jut_ipMcastEntry_set(kel_ipMcast_entry_t &entry)
+{
+    IPMCAST_TRACE("%s():%d  Ipmcast entry set with vid=%d, dip=%X, groupId=%X", entry.vid, entry.dip, entry.groupId);
+    return _kel_ipmcast_jut_entry_set(entry);
+}
+
+sys_err_t _kel_ipmcast_jut_ip6McastEntry_set(kel_ip6Mcast_entry_t &entry)
+{
+    const auto dip = [&](u32 group) { return be16::load(&entry.dip.octet[group * sizeof(be16)]); };
+
+    IPMCAST_TRACE("%s():%d  Ip6mcast entry set with vid=%d, dip=%X:%X:%X:%X:%X:%X:%X:%X, groupId=%X", entry.vid, dip(0),
+                  dip(1), dip(2), dip(3), dip(4), dip(5), dip(6), dip(7), entry.groupId);
+    return _kel_ipmcast_jut_entry_set(entry);
+}
+
+sys_err_t _kel_ipmcast_jut_ipMcastEntry_getNext(kel_ipMcast_entry_t &entry)
+{
+    i32 index = std::max(entry.index, KEL_MCAST_INDEX_NONE);
+    qon_ipmc_addr_t addr{};
+
+    // No failure may pass for success here, as the address has not been filled.
+    if (sys_err_t err = SYS_ERR_XLATE(qon_ipmc_nextValidAddr_get(SYS_UNIT, QON_IPMC_FLAG_IPV4, &index, &addr)))
+        return err;
+    if (index < 0) {
+        entry.index = KEL_MCAST_INDEX_NONE;
+        return SYS_ERR_OK;
+    }
+
+    entry.index = index;
+    entry.sip = addr.flags & QON_IPMC_FLAG_SOURCE ? addr.sip.ipv4 : 0;
+    entry.dip = addr.dip.ipv4;
+    entry.vid = addr.vid;
+    entry.groupId = addr.groupId;
+    return _kel_ipmcast_jut_entry_get(entry);
+}
+
+} // namespace
+
+sys_err_t kel_ipmcast_jut_ipmcastEntry_clear()
+{
+    return sys_check_xlate(qon_ipmc_addr_delAll(SYS_UNIT, QON_IPMC_FLAG_IPV4));
+}
+
+sys_err_t kel_ipmcast_jut_ipv6mcastEntry_clear()
+{
+    return sys_check_xlate(qon_ipmc_addr_delAll(SYS_UNIT, QON_IPMC_FLAG_IPV6));
+}
+
+constinit const kel_ipmcast_mapper_t _ipmcast_jut_mapper = {
+    .ipMcastEntry_add = _kel_ipmcast_jut_ipMcastEntry_add,
+    .ipMcastEntry_set = _kel_ipmcast_jut_ipMcastEntry_set,
+    .ipMcastEntryIncCPU_set = _kel_ipmcast_jut_entryIncCPU_set,
+    .ipMcastEntry_del = _kel_ipmcast_jut_entry_del,
+    .ipMcastEntry_get = _kel_ipmcast_jut_entry_get,
+    .ipMcastEntry_getNext = _kel_ipmcast_jut_ipMcastEntry_getNext,
+    .ip6McastEntry_add = _kel_ipmcast_jut_entry_add,
+    .ip6McastEntry_set = _kel_ipmcast_jut_ip6McastEntry_set,
+    .ip6McastEntryIncCPU_set = _kel_ipmcast_jut_entryIncCPU_set,
+    .ip6McastEntry_del = _kel_ipmcast_jut_entry_del,
+    .ip6McastEntry_get = _kel_ipmcast_jut_entry_get,
+};

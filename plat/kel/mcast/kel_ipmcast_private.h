@@ -1,0 +1,112 @@
+// Group entries: what differs between the chip families, and the steps that all rows of the chip's L2 table share.
+#pragma once
+
+#include "plat/common/sys.h"
+#include "plat/kel/mcast/kel_mcast.h"
+#include "siblings/qon/mcast.h"
+
+// The entry is never null.
+template <typename Entry> using kel_ipmcast_op_t = sys_err_t (*)(Entry &entry);
+
+struct kel_ipmcast_mapper_t {
+    kel_ipmcast_op_t<kel_ipMcast_entry_t> ipMcastEntry_add;
+    kel_ipmcast_op_t<kel_ipMcast_entry_t> ipMcastEntry_set;
+    kel_ipmcast_op_t<kel_ipMcast_entry_t> ipMcastEntryIncCPU_set;
+    kel_ipmcast_op_t<kel_ipMcast_entry_t> ipMcastEntry_del;
+    kel_ipmcast_op_t<kel_ipMcast_entry_t> ipMcastEntry_get;
+    kel_ipmcast_op_t<kel_ipMcast_entry_t> ipMcastEntry_getNext;
+    kel_ipmcast_op_t<kel_ip6Mcast_entry_t> ip6McastEntry_add;
+    kel_ipmcast_op_t<kel_ip6Mcast_entry_t> ip6McastEntry_set;
+    kel_ipmcast_op_t<kel_ip6Mcast_entry_t> ip6McastEntryIncCPU_set;
+    kel_ipmcast_op_t<kel_ip6Mcast_entry_t> ip6McastEntry_del;
+    kel_ipmcast_op_t<kel_ip6Mcast_entry_t> ip6McastEntry_get;
+    sys_err_t (*ip6_careByte_set)(u32 sourceBytes, u32 groupBytes); // null where there is nothing to do
+};
+
+extern const kel_ipmcast_mapper_t _ipmcast_hov_mapper;
+extern const kel_ipmcast_mapper_t _ipmcast_jut_mapper;
+
+// Bruna: drop every address of an IP version. Their groups and their share of the L2 database's count stay.
+sys_err_t kel_ipmcast_jut_ipmcastEntry_clear();
+sys_err_t kel_ipmcast_jut_ipv6mcastEntry_clear();
+
+enum kel_ipmcast_cpu_t : bool {
+    WITHOUT_CPU,
+    WITH_CPU,
+};
+
+sys_err_t _kel_ipmcast_chipPorts_get(const sys_logic_portmask_t &lports, kel_ipmcast_cpu_t cpu,
+                                     sys_physic_portmask_t *chipPorts);
+
+// ---- Rows of the L2 table: L2 entries on every chip, IP entries on vardo and selko
+
+// The row of an entry, without its ports.
+inline qon_l2_mcastAddr_t _kel_ipmcast_key_ret(const kel_l2Mcast_entry_t &entry)
+{
+    return {.vid = u16(entry.vid), .mac = entry.mac};
+}
+
+inline qon_l2_ipMcastAddr_t _kel_ipmcast_key_ret(const kel_ipMcast_entry_t &entry)
+{
+    return {.vid = u16(entry.vid), .dip = entry.dip, .sip = entry.sip};
+}
+
+inline qon_l2_ip6McastAddr_t _kel_ipmcast_key_ret(const kel_ip6Mcast_entry_t &entry)
+{
+    return {.vid = u16(entry.vid), .dip = entry.dip, .sip = entry.sip};
+}
+
+inline void _kel_ipmcast_key_take(kel_l2Mcast_entry_t &entry, const qon_l2_mcastAddr_t &row)
+{
+    entry.vid = row.vid;
+    entry.mac = row.mac;
+}
+
+inline void _kel_ipmcast_key_take(kel_ipMcast_entry_t &entry, const qon_l2_ipMcastAddr_t &row)
+{
+    entry.vid = row.vid;
+    entry.dip = row.dip;
+    entry.sip = row.sip;
+}
+
+template <typename Entry, typename Row>
+sys_err_t _kel_ipmcast_row_write(const Entry &entry, qon_err_t (*write)(u32 unit, const Row *), kel_ipmcast_cpu_t cpu)
+{
+    Row row = _kel_ipmcast_key_ret(entry);
+
+    SYS_ERR_CHK(_kel_ipmcast_chipPorts_get(entry.portmask, cpu, &row.ports));
+    SYS_ERR_XLATE_CHK(write(SYS_UNIT, &row));
+    return SYS_ERR_OK;
+}
+
+template <typename Entry, typename Row>
+sys_err_t _kel_ipmcast_row_read(Entry &entry, qon_err_t (*read)(u32 unit, Row *))
+{
+    Row row = _kel_ipmcast_key_ret(entry);
+
+    entry.portmask = {};
+    SYS_ERR_XLATE_CHK(read(SYS_UNIT, &row));
+    SYS_ERR_CHK(sys_physic_to_logic_portmask(&row.ports, &entry.portmask));
+    return SYS_ERR_OK;
+}
+
+template <typename Entry, typename Row>
+sys_err_t _kel_ipmcast_row_next(Entry &entry, qon_err_t (*next)(u32 unit, i32 *index, Row *))
+{
+    Row row = _kel_ipmcast_key_ret(entry);
+    i32 index = entry.index;
+
+    qon_err_t result = next(SYS_UNIT, &index, &row);
+    if (result == QON_ERR_L2_NOT_FOUND) {
+        entry.index = KEL_MCAST_INDEX_NONE;
+        return SYS_ERR_OK;
+    }
+    // No failure may pass for success here, as the row has not been filled.
+    if (sys_err_t err = SYS_ERR_XLATE(result))
+        return err;
+
+    entry.index = index;
+    _kel_ipmcast_key_take(entry, row);
+    SYS_ERR_CHK(sys_physic_to_logic_portmask(&row.ports, &entry.portmask));
+    return SYS_ERR_OK;
+}
