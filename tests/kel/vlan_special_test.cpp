@@ -168,6 +168,22 @@ TEST_F(VlanSpecial, GuestAndVoiceVlanMoveOnFromOneThatWasDeleted)
     EXPECT_EQ(get(TOV_VLAN_VOICEVID_GET), 20);
 }
 
+TEST_F(VlanSpecial, PortLeavesAGuestAndVoiceVlanThatWasDeleted)
+{
+    vlan_create({10});
+    for (tov_cmd_t cmd : {TOV_VLAN_GUESTVID_SET, TOV_VLAN_VOICEVID_SET})
+        EXPECT_EQ(set(cmd, 10), SYS_ERR_OK);
+    kel_vlan_portGuestVlanActive_set(5, SYS_ENABLED);
+    kel_vlan_portVoiceVlanActive_set(5, SYS_ENABLED);
+    vlan_destroy(10);
+    events();
+
+    EXPECT_EQ(kel_vlan_portGuestVlanActive_set(5, SYS_DISABLED), SYS_ERR_OK);
+    EXPECT_EQ(kel_vlan_portVoiceVlanActive_set(5, SYS_DISABLED), SYS_ERR_OK);
+    EXPECT_THAT(events(), ElementsAre("port 5 pvid 1", "port 5 voice 0"));
+    EXPECT_EQ(chip_pvid(5), 1);
+}
+
 TEST_F(VlanSpecial, ManagementVlanMovesBothPvidsOfTheCpuPortAndIsAnnounced)
 {
     fail("qon_vlan_portPvid_set", {.on_call = 2, .code = QON_ERR_TIMEOUT});

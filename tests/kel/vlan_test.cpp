@@ -90,6 +90,10 @@ TEST_P(VlanOnChip, ProcShowsWhatTheChipHolds)
     vlan_create({10, 20});
     vlan_mode(0, KEL_VLAN_MODE_ACCESS);
     vlan_pvid(0, 10);
+    vlan_mode(4, KEL_VLAN_MODE_TUNNEL);
+    vlan_pvid(4, 10);
+    vlan_mode(5, KEL_VLAN_MODE_TRUNK);
+    vlan_allow(5, {10});
     vlan_join(trunk(0), SYS_VLAN_TAGGED, {10});
     vlan_pvid(trunk(0), 20);
     static_trunk(0, {1, 2});
@@ -101,11 +105,11 @@ TEST_P(VlanOnChip, ProcShowsWhatTheChipHolds)
     qon_vlan_create(0, 30); // not the driver's
 
     std::string text = proc("vlan");
-    EXPECT_THAT(text, StartsWith("vid(group id): utagged member| tagged member\n1(0):  | gi2-26,"));
+    EXPECT_THAT(text, StartsWith("vid(group id): utagged member| tagged member\n1(0): gi6 | gi2-4,gi7-26,"));
     EXPECT_THAT(text, HasSubstr(std::string(jut ? "\n10(5)" : "\n10(0)") +
-                                ": gi1 | gi2-3\n20(0):  | \n\n"
+                                ": gi1,gi5 | gi2-3,gi6\n20(0):  | \n\n"
                                 "GigabitEthernet1: 10\nGigabitEthernet2: 20\nGigabitEthernet3: 20\n"
-                                "GigabitEthernet4: 1\n"));
+                                "GigabitEthernet4: 1\nGigabitEthernet5: 10\nGigabitEthernet6: 1\n"));
     EXPECT_THAT(text, testing::EndsWith(std::string("profile 1:\n") +
                                         (jut ? "  sa-learn-mode:???\n"
                                                "  l2_newMacAct:     7\n"
@@ -331,6 +335,17 @@ TEST_F(Vlan, UplinkRoleActsInTrunkModeAndTunnelModeClearsIt)
     EXPECT_EQ(chip_tagging(5), UPLINK);
 }
 
+TEST_F(Vlan, UplinkRoleThatTheChipRefusedIsWrittenByTheRetry)
+{
+    Argument uplink{.port = {5, SYS_ENABLED}};
+
+    vlan_mode(5, KEL_VLAN_MODE_TRUNK);
+    fail("qon_vlan_portEgrTagSts_set", {.code = QON_ERR_TIMEOUT});
+    EXPECT_EQ(command(TOV_VLAN_PORTADMINROLEUPLINKENABLE_SET, uplink), SYS_ERR_TIMEOUT);
+    EXPECT_EQ(command(TOV_VLAN_PORTADMINROLEUPLINKENABLE_SET, uplink), SYS_ERR_OK);
+    EXPECT_EQ(chip_tagging(5), UPLINK);
+}
+
 TEST_F(Vlan, SettingThatTheChipRefusesIsNotStored)
 {
     struct {
@@ -512,6 +527,7 @@ TEST_F(Vlan, TrunkMembersTakeTheTrunksSettingsAndGetTheirOwnBack)
     vlan_mode(4, KEL_VLAN_MODE_ACCESS);
     vlan_pvid(4, 30);
     EXPECT_EQ(port_tpid_set(26, 0x88A8), SYS_ERR_OK);
+    EXPECT_EQ(kel_vlan_portAuthorVlan_set(26, 30), SYS_ERR_OK);
     for (u32 lport : {3, 4, 26}) {
         SCOPED_TRACE(lport);
         EXPECT_EQ(chip_vlans(lport), "10u 20t");
@@ -530,6 +546,7 @@ TEST_F(Vlan, TrunkMembersTakeTheTrunksSettingsAndGetTheirOwnBack)
     EXPECT_EQ(chip_tagging(4), ACCESS);
     EXPECT_EQ(sim_vlan.acceptFrameType.at(chip_port(4), OUTER), KEL_VLAN_ACCEPT_UNTAGGED);
     EXPECT_EQ(chip_tpid(26), std::pair(2u, 1u));
+    EXPECT_EQ(chip_pvid(26), 30) << "the PVID in force, not the configured one";
 }
 
 // Changes to a few ports and VLANs, so that they meet often. Many are refused.
@@ -596,10 +613,7 @@ protected:
                 EXPECT_EQ(column.member.test(vid), entry.lpmMember.test(owner));
                 EXPECT_EQ(column.untag.test(vid), entry.lpmUntag.test(owner));
             }
-            // A port that leaves a trunk gets its administrative PVID, whichever is in force.
-            if (lport != 27) {
-                EXPECT_EQ(chip_pvid(lport), get(TOV_VLAN_PORTOPERPVID_GET, owner)) << lport;
-            }
+            EXPECT_EQ(chip_pvid(lport), get(TOV_VLAN_PORTOPERPVID_GET, owner)) << lport;
         }
     }
 };

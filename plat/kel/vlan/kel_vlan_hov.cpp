@@ -71,8 +71,9 @@ constexpr mode_write_t mode_writes[] = {
 // clang-format on
 
 struct kel_vlan_chip_portState_t {
-    u32 mode;   // the last one that was programmed completely
-    u32 uplink; // as last asked for
+    u32 mode;          // the last one that was programmed completely
+    u32 uplink;        // as last asked for
+    bool uplinkFailed; // so asking for the same role again must write the chip
 };
 
 kel_vlan_chip_portState_t kel_vlan_chip_portState[SYS_MAX_LOGIC_PORTS];
@@ -230,10 +231,14 @@ sys_err_t kel_vlan_chip_portRoleUplinkEnable_set(u32 lport, u32 enable)
     kel_vlan_chip_portState_t &state = kel_vlan_chip_portState[lport];
 
     KEL_VLAN_DBG("port = %u, enable = %u", lport, enable);
-    if (state.uplink == enable)
+    if (state.uplink == enable && !state.uplinkFailed)
         return SYS_ERR_OK;
 
     state.uplink = enable;
-    SYS_ERR_CHK(kel_vlan_chip_portMode_set(lport, state.mode));
+    state.uplinkFailed = false; // first, because tunnel mode comes back here
+    if (sys_err_t err = kel_vlan_chip_portMode_set(lport, state.mode)) {
+        state.uplinkFailed = true;
+        return sys_check_err(err);
+    }
     return SYS_ERR_OK;
 }

@@ -121,7 +121,7 @@ u32 _kel_vlan_portOperPvid_ret(u32 port)
 }
 
 // Gives the chip ports of a logical port its settings again.
-sys_err_t _kel_vlan_port_restore(u32 port, u32 pvid)
+sys_err_t _kel_vlan_port_restore(u32 port)
 {
     const kel_vlan_portAdmin_t &admin = db.portAdmin[port];
 
@@ -129,7 +129,7 @@ sys_err_t _kel_vlan_port_restore(u32 port, u32 pvid)
     SYS_ERR_CHK(_kel_vlan_portRoleUplinkEnable_set(port, admin.roleUplinkEnable));
     SYS_ERR_CHK(_kel_vlan_portAcceptFrameType_set(port, admin.acceptFrameType));
     SYS_ERR_CHK(_kel_vlan_portIgrFilterEnable_set(port, admin.igrFilterEnable));
-    SYS_ERR_CHK(_kel_vlan_portPvid_set(port, pvid));
+    SYS_ERR_CHK(_kel_vlan_portPvid_set(port, db.portOper[port].pvid));
 
     // The TPID may have left the chip's table, or never have been in it. That must not cost the port its VLANs.
     if (db.tunnelTpid[port] != KEL_VLAN_TPID_UNSET)
@@ -272,12 +272,12 @@ sys_err_t _kel_vlan_trkEvt_handler(u32 event, void *data)
         SYS_PARAM_CHK(trunk.trunkId >= sys_trunk_num_ret(), SYS_ERR_TRUNK_ID);
         u32 port = sys_trunk_lport_ret(trunk.trunkId);
 
-        if (sys_err_t err = _kel_vlan_port_restore(port, db.portOper[port].pvid))
+        if (sys_err_t err = _kel_vlan_port_restore(port))
             return err;
         KEL_VLAN_DBG("<SYS_NT_TRK_MBR_JOIN> port = %u", port);
     } else {
         for (u32 port : logic_ports(trunk.portmask)) {
-            if (sys_err_t err = _kel_vlan_port_restore(port, db.portAdmin[port].pvid))
+            if (sys_err_t err = _kel_vlan_port_restore(port))
                 return err;
             KEL_VLAN_DBG("<SYS_NT_TRK_MBR_LEAVE> port = %u", port);
         }

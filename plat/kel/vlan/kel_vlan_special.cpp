@@ -48,6 +48,12 @@ bool _kel_vlan_portActive_store(sys_logic_portmask_t &active, u32 port, u32 enab
     return false;
 }
 
+// A port can always stop being active, also in a VLAN that has been deleted under it.
+sys_err_t _kel_vlan_activeEntry_update(u32 vid, u32 enable)
+{
+    return enable ? _kel_vlan_operEntry_update(vid) : _kel_vlan_formerEntry_update(vid);
+}
+
 sys_err_t _kel_vlan_portActive_get(const sys_logic_portmask_t &active, u32 port, u32 *enable)
 {
     SYS_LPORT_CHK(port);
@@ -195,7 +201,7 @@ sys_err_t kel_vlan_portGuestVlanActive_set(u32 port, u32 enable)
         return SYS_ERR_OK;
 
     if (db.guestVid != KEL_VLAN_VID_UNSET)
-        SYS_ERR_CHK(_kel_vlan_operEntry_update(db.guestVid));
+        SYS_ERR_CHK(_kel_vlan_activeEntry_update(db.guestVid, enable));
     SYS_ERR_CHK(_kel_vlan_portOperPvid_update(port));
     return SYS_ERR_OK;
 }
@@ -283,7 +289,7 @@ sys_err_t kel_vlan_portVoiceVlanActive_set(u32 port, u32 enable)
         return SYS_ERR_OK;
 
     if (db.voiceVid != KEL_VLAN_VID_NONE)
-        SYS_ERR_CHK(_kel_vlan_operEntry_update(db.voiceVid));
+        SYS_ERR_CHK(_kel_vlan_activeEntry_update(db.voiceVid, enable));
     SYS_ERR_CHK(_kel_vlan_event_raise(SYS_NT_VLAN_VOICE_PORTACT_CHG, {.port = port, .value = enable}));
     return SYS_ERR_OK;
 }
