@@ -64,6 +64,17 @@ private:
     if (!SYS_JOIN(guard_, __LINE__))                   \
     return SYS_ERR_SEM_LOCK
 
+// Runs `work` under a mutex and returns its result, unless the mutex cannot be taken or given back.
+template <typename Work> sys_err_t sys_locked(sys_mutex &mutex, Work work, sys_site_t site = sys_site_t::here())
+{
+    if (sys_err_t err = mutex.take(site))
+        return err;
+
+    sys_err_t result = work();
+    sys_err_t err = mutex.give(site);
+    return err ? err : result;
+}
+
 // A lock for any context. Until it is created nothing concurrent has been started, and taking it does nothing.
 class sys_spinlock {
 public:

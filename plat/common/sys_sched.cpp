@@ -7,7 +7,7 @@
 
 constinit sys_mutex sched_mutex{SYS_COMP_TIME, "SCHED Thread-Sem", "Time task scheduler Lock Error\n",
                                 "Time task scheduler unLock Error\n"};
-sched_ring<sched_entry_t> gTSInuseHead;
+sys_ring<sched_entry_t> gTSInuseHead;
 
 namespace {
 
@@ -18,8 +18,8 @@ constinit sys_thread thread{SYS_COMP_TIME, "SCHED Thread", THREAD_PRIORITY, _sch
 // Whatever is free is zero but for its links.
 sched_entry_t gTSPool[SCHED_MAX_ENTRIES];
 sched_rec_t gTSRecPool[SCHED_MAX_RECORDS];
-sched_ring<sched_entry_t> gTSFreeHead;
-sched_ring<sched_rec_t> gTSRecFreeHead;
+sys_ring<sched_entry_t> gTSFreeHead;
+sys_ring<sched_rec_t> gTSRecFreeHead;
 
 template <typename Nodes> void _sched_list_dump(const char *title, const Nodes &nodes)
 {
@@ -42,8 +42,20 @@ void _sched_records_dump(const sched_entry_t &entry)
     _sched_list_dump("Dump gTSRecFreeHead", gTSRecFreeHead);
 }
 
+template <typename Node> void _sched_node_unlink(Node *node, sys_ring<Node> &from)
+{
+    if (node->next == node) {
+        SCHED_TRACE("del node %p. List become NULL\n", node);
+    } else {
+        SCHED_TRACE("del node %p\n", node);
+        if (node == from.head)
+            SCHED_TRACE("move head to next\n");
+    }
+    from.remove(node);
+}
+
 // Null when the pool is used up.
-template <typename Node> Node *_sched_node_take(sched_ring<Node> &free)
+template <typename Node> Node *_sched_node_take(sys_ring<Node> &free)
 {
     Node *node = free.head;
 
@@ -51,19 +63,19 @@ template <typename Node> Node *_sched_node_take(sched_ring<Node> &free)
         return nullptr;
     if (node->next == node)
         SCHED_TRACE("last one node %p in list\n", node);
-    free.remove(node);
+    _sched_node_unlink(node, free);
     return node;
 }
 
-template <typename Node> void _sched_node_free(Node *node, sched_ring<Node> &from, sched_ring<Node> &free)
+template <typename Node> void _sched_node_free(Node *node, sys_ring<Node> &from, sys_ring<Node> &free)
 {
-    from.remove(node);
+    _sched_node_unlink(node, from);
     *node = {};
     SCHED_TRACE(free.empty() ? "list NULL. Become head\n" : "Insert list head\n");
     free.insert(node);
 }
 
-template <typename Node, u32 Count> void _sched_pool_init(Node (&pool)[Count], sched_ring<Node> &free)
+template <typename Node, u32 Count> void _sched_pool_init(Node (&pool)[Count], sys_ring<Node> &free)
 {
     for (Node &node : pool) {
         node = {};

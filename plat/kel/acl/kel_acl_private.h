@@ -276,12 +276,7 @@ sys_err_t _kel_acl_geometry_chk(u32 proto, std::initializer_list<const void *> p
 // Runs `work` under g_acl_sem and returns its result, unless the mutex fails.
 template <typename Work> sys_err_t _kel_acl_locked(Work work, sys_site_t site = sys_site_t::here())
 {
-    if (sys_err_t err = g_acl_sem.take(site))
-        return err;
-
-    sys_err_t result = work();
-    sys_err_t err = g_acl_sem.give(site);
-    return err ? err : result;
+    return sys_locked(g_acl_sem, work, site);
 }
 
 // ---- Slots and moves (kel_acl_slot.cpp)
