@@ -5,22 +5,14 @@
 #include "plat/common/sys_features.h"
 #include "plat/common/sys_notifier.h"
 #include "plat/kel/acl/kel_acl_private.h"
-#include "plat/kel/acl/usr/kel_acl_usr.h"
 #include "plat/kel/l2/kel_l2.h"
 #include "plat/kel/port/kel_port.h"
-#include "plat/kel/qos/kel_qos_adv.h"
 #include "plat/linux/tov/chip/tov_init.h"
 
 // clang-format off
 #define PENDING(function, ...) [[gnu::weak]] sys_err_t function(__VA_ARGS__) { return SYS_ERR_NOT_INIT; }
 // An absent start step lets the sequence go on.
 #define PENDING_STEP(function) [[gnu::weak]] sys_err_t function() { return SYS_ERR_OK; }
-
-// user and management ACLs
-PENDING_STEP(tov_acl_init)
-PENDING_STEP(tov_qos_adv_init)
-[[gnu::weak]] sys_err_t kel_qos_advMode_set(u32) { return SYS_ERR_OK; }
-PENDING(kel_acl_qosAdvProc_dump, seq_file *)
 
 // counters
 PENDING_STEP(kel_mapper_init)

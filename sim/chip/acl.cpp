@@ -1,6 +1,8 @@
 // Rules, their actions and their counters.
 #include "sim/chip/acl.h"
 
+#include "siblings/qon/qos.h"
+
 #include <cstring>
 
 #include "sim/chip/mcast_fwd.h"
@@ -57,6 +59,7 @@ qon_err_t action_check(const qon_acl_action_t *action)
     SIM_SDK_CHK(beyond(action->counter, chip.max_num_of_pie_counter) ||
                     beyond(action->meter, chip.max_num_of_metering) || beyond(action->mirror, chip.max_num_of_mirror),
                 QON_ERR_INPUT);
+    SIM_SDK_CHK(beyond(action->priority, QON_QOS_PRIORITIES), QON_ERR_PRIORITY);
     return QON_ERR_OK;
 }
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "os/proc.h"
-#include "plat/kel/acl/usr/kel_acl_usr.h"
+#include "plat/kel/qos/kel_qos_adv.h"
 #include "plat/kel/qos/kel_qos_private.h"
 
 constinit sys_mutex g_qos_lock{SYS_COMP_QOS, "g_qos_lock"};
