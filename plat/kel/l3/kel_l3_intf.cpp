@@ -121,7 +121,7 @@ sys_err_t kel_l3_init()
 
 sys_err_t kel_l3_intf_init()
 {
-    sys_mac_t mac;
+    sys_mac_t mac{};
 
     SYS_ERR_CHK(kel_sys_macAddr_get(SYS_UNIT, &mac));
     SYS_ERR_CHK(g_l3_dbIntfmSem.create());

@@ -9,14 +9,6 @@ namespace {
 enum : u16 {
     ARP_HARDWARE_ETHERNET = 1,
     ARP_REQUEST = 1,
-    DHCP_SERVER_PORT = 67,
-    DHCP_CLIENT_PORT = 68,
-};
-
-enum : u8 {
-    IP_PROTOCOL_ICMP = 1,
-    IP_PROTOCOL_IGMP = 2,
-    IP_PROTOCOL_UDP = 17,
 };
 
 constexpr sys_mac_t BROADCAST = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -35,16 +27,17 @@ kel_l3_frameKind_t _kel_l3_frameKind_ret(const drv_nic_pkt_t *packet, sys_dbg_di
     auto opcode = kel_nic_pktField_ret<be16>(packet, offsetof(kel_arp_frame_t, opcode));
     auto protocol = kel_nic_pktField_ret<u8>(packet, offsetof(kel_ipv4_frame_t, protocol));
     auto port = kel_nic_pktField_ret<be16>(packet, offsetof(kel_ipv4_frame_t, l4DstPort));
+    u16 dhcpPort = direction == SYS_DBG_RX ? KEL_L4_PORT_DHCP_CLIENT : KEL_L4_PORT_DHCP_SERVER;
 
     if (type == KEL_ETHER_TYPE_ARP && opcode)
         return {*opcode == ARP_REQUEST ? "ARP-REQ" : "ARP-REPLY", SYS_COMP_L3};
     if (type != KEL_ETHER_TYPE_IPV4)
         return {};
-    if (protocol == IP_PROTOCOL_ICMP)
+    if (protocol == KEL_IP_PROTO_ICMP)
         return {"ICMP", SYS_COMP_L3};
-    if (protocol == IP_PROTOCOL_IGMP)
+    if (protocol == KEL_IP_PROTO_IGMP)
         return {"IGMP", SYS_COMP_MCAST};
-    if (protocol == IP_PROTOCOL_UDP && port && *port == (direction == SYS_DBG_RX ? DHCP_CLIENT_PORT : DHCP_SERVER_PORT))
+    if (protocol == KEL_IP_PROTO_UDP && port && *port == dhcpPort)
         return {"DHCP", SYS_COMP_DHCP4};
     return {};
 }
@@ -111,7 +104,7 @@ sys_err_t kel_l3_intfGratuitousArp_send(const sys_l3_intfId_t *intf)
 {
     SYS_NULL_CHK(intf);
 
-    sys_mac_t mac;
+    sys_mac_t mac{};
     sys_l3_adminIntfMgmt_t admin{};
     SYS_ERR_CHK(kel_sys_macAddr_get(SYS_UNIT, &mac));
     if (intf->type == SYS_L3_INTF_MGMT)
