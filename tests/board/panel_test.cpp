@@ -1,4 +1,5 @@
 // Buttons and LEDs.
+#include "plat/kel/sys/kel_sys.h"
 #include "plat/linux/board/led/board_led.h"
 #include "sim/chip/led.h"
 #include "tests/support/board.h"
@@ -101,6 +102,13 @@ TEST_P(Led, SystemGoesBeforeAlarmAndAlarmBeforeBase)
         EXPECT_EQ(sim_led_system_ret(), shown) << type << ' ' << action;
         EXPECT_EQ(led_get(type), action);
     }
+}
+
+TEST_P(Led, ResetStatusForTheLedEndsTheSystemIndication)
+{
+    led_set(BOARD_LED_SYSTEM, BOARD_LED_ACT_ON);
+    kel_sys_resetStatus_set(KEL_SYS_RESET_STATUS_LED);
+    EXPECT_EQ(sim_led_system_ret(), BASE);
 }
 
 TEST_P(Led, FailureKeepsTheRememberedAction)

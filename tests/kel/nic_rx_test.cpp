@@ -1,6 +1,7 @@
 #include <deque>
 
 #include "plat/kel/nic/kel_nic.h"
+#include "siblings/osapi.h"
 #include "tests/support/packet.h"
 #include "tests/support/port.h"
 #include "tests/support/trunk.h"
@@ -198,6 +199,29 @@ TEST_P(NicRx, FullRingDropsATakenPacketAndSkipsACopy)
         EXPECT_EQ(listener->packets[159].frame, Bytes(Frame{.smac = host_mac(160), .type = TEST_TYPE}));
         EXPECT_EQ(listener->packets[160].frame, Bytes(Frame{.smac = host_mac(162), .type = TEST_TYPE}));
     }
+}
+
+TEST_P(NicRx, HandlerUnderAFloodRestsAfterEachRingOfPackets)
+{
+    constexpr u32 FLOOD = 200;
+    static u32 handled;
+    const kel_nic_handler_t handler = {
+        .etherType = TEST_TYPE, .action = KEL_NIC_ACTION_TAKE, .receive = [](drv_nic_pkt_t *packet, void *) {
+            // The next frame is queued while this one is handled, so the ring is never empty.
+            if (++handled < FLOOD)
+                trap_frame(1, frame_of(packet));
+            osapi_time_usleep(1);
+            return kel_nic_pkt_free(packet);
+        }};
+
+    handled = 0;
+    ASSERT_EQ(kel_nic_handler_register(&handler), SYS_ERR_OK);
+    settle();
+    receive_frame(1, Frame{.type = TEST_TYPE});
+    advance(HANDLER_LATENCY / 2);
+    EXPECT_EQ(handled, 161u);
+    advance(HANDLER_LATENCY);
+    EXPECT_EQ(handled, FLOOD);
 }
 
 TEST_P(NicRx, UnregisteringNeedsTheSameRecordAndLeavesNothingBehind)

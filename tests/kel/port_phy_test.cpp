@@ -1,5 +1,6 @@
 // PHY settings, and what network management is told of them.
 #include "plat/kel/port/kel_port.h"
+#include "sim/board/sfp.h"
 #include "sim/chip/port.h"
 #include "tests/support/port.h"
 #include "tests/support/trunk.h"
@@ -183,6 +184,47 @@ TEST_F(PortPhy, MauOfACopperPortShowsAbilitiesAndLink)
     u8 status;
     u16 word;
     EXPECT_EQ(kel_port_macPhyInfo_get(trunk(0), &status, &word, &word), SYS_ERR_PORT_ID);
+}
+
+TEST_F(PortPhy, MauOfAFiberLinkGoesByTheWavelengthOfItsModule)
+{
+    constexpr u32 CABLE_TECHNOLOGY = 8, WAVELENGTH = 60; // offsets in the EEPROM
+    struct {
+        u16 nanometres;
+        u8 cable;
+        kel_port_speedDuplex_t mode;
+        int type;
+    } cases[] = {
+        {850, 0, FULL_1000, 26}, {1310, 0, FULL_1000, 24}, {1310, 0, {KEL_PORT_SPEED_1000M}, 23},
+        {1550, 0, FULL_1000, 0}, {850, 4, FULL_1000, 0},   {1310, 0, FULL_100, 18},
+    };
+
+    port_set(TOV_PORT_COMBOMEDIAPREFER_SET, COMBO, KEL_PORT_PREFER_FIBER);
+    port_set(TOV_PORT_AUTONEGOENABLE_SET, COMBO, SYS_DISABLED);
+    link_up(COMBO);
+    for (auto &[nanometres, cable, mode, type] : cases) {
+        sim_sfp_eeprom_t eeprom{};
+        eeprom.a0[CABLE_TECHNOLOGY] = cable;
+        eeprom.a0[WAVELENGTH] = nanometres >> 8;
+        eeprom.a0[WAVELENGTH + 1] = nanometres & 0xFF;
+
+        sim_sfp_remove(COMBO);
+        advance(3s);
+        sim_sfp_insert_eeprom(COMBO, &eeprom);
+        advance(3s);
+        force(COMBO, mode);
+        EXPECT_EQ(std::get<2>(mau(COMBO)), type) << nanometres;
+    }
+}
+
+TEST_F(PortPhy, TransmittersFollowTheEnableOfTheirTrunk)
+{
+    static_trunk(0, {FIBER, FIBER + 1});
+    for (u32 enable : {SYS_DISABLED, SYS_ENABLED}) {
+        port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), enable);
+        for (u32 lport : {FIBER, FIBER + 1})
+            EXPECT_EQ(sim_sfp_transmits_ret(lport), enable == SYS_ENABLED) << lport;
+    }
 }
 
 } // namespace
