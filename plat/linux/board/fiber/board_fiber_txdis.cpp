@@ -8,11 +8,14 @@ namespace {
 // Null on a board without transmitter control.
 const board_fiber_conf_t *fiber;
 
+// A cage belongs to its own chip port, also while that is a trunk's member.
 sys_err_t _fiber_txDis_chip_set(u32 lport, u32 disable)
 {
-    for (auto set : {qon_port_phyFiberTxDis_set, qon_port_phyFiberTxDisPin_set})
-        if (sys_err_t err = sys_port_chip_apply(lport, [&](u32 port) { return set(SYS_UNIT, port, disable); }))
-            return err;
+    sys_physic_port_t phys;
+
+    SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
+    SYS_ERR_XLATE_CHK(qon_port_phyFiberTxDis_set(phys.unit, phys.port, disable));
+    SYS_ERR_XLATE_CHK(qon_port_phyFiberTxDisPin_set(phys.unit, phys.port, disable));
     return SYS_ERR_OK;
 }
 
