@@ -6,6 +6,7 @@
 namespace {
 
 constexpr u32 ADDRESS_END = 0x10000;
+constexpr u32 REGISTER_BITS = 32;
 
 u32 registers[ADDRESS_END / sizeof(u32)];
 
@@ -32,5 +33,15 @@ qon_err_t ioal_mem32_write(u32 unit, u32 address, u32 value)
     SIM_SDK_CHK(!is_register(address), QON_ERR_OUT_OF_RANGE);
 
     registers[address / sizeof(u32)] = value;
+    return QON_ERR_OK;
+}
+
+qon_err_t ioal_mem32_field_read(u32 unit, u32 address, u32 lowBit, u32 mask, u32 *value)
+{
+    SIM_SDK_ENTER(unit);
+    SIM_SDK_CHK(!is_register(address) || lowBit >= REGISTER_BITS, QON_ERR_OUT_OF_RANGE);
+    SIM_SDK_CHK(value == nullptr, QON_ERR_NULL_POINTER);
+
+    *value = (registers[address / sizeof(u32)] & mask) >> lowBit;
     return QON_ERR_OK;
 }

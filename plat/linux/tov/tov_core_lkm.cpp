@@ -7,7 +7,6 @@
 #include "plat/linux/board/board_core.h"
 #include "plat/linux/tov/chip/tov_init.h"
 #include "plat/linux/tov/tov_core.h"
-#include "plat/pending.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "plat/kel/dns/kel_dns.h"
 #include "plat/kel/dos/kel_dos.h"
 #include "plat/kel/mcast/kel_mcast.h"
+#include "plat/kel/mib/kel_mib.h"
 #include "plat/kel/optical/kel_optical.h"
 #include "plat/kel/psecure/kel_psecure.h"
 #include "plat/kel/qos/kel_qos.h"
@@ -16,7 +17,6 @@
 #include "plat/kel/switch/kel_switch.h"
 #include "plat/kel/trunk/kel_trunk.h"
 #include "plat/kel/vlan/kel_vlan.h"
-#include "plat/pending.h"
 
 namespace {
 
