@@ -4,6 +4,7 @@
 #include "sim/chip/port.h"
 #include "tests/support/board.h"
 #include "tests/support/port.h"
+#include "tests/support/trunk.h"
 
 namespace {
 
@@ -137,6 +138,18 @@ TEST_F(Fiber, TransmitterFollowsThePortEnableOnALineAndInTheChip)
         EXPECT_TRUE(sim_sfp_transmits_ret(lport + 1));
     }
     EXPECT_EQ(board_fiber_txDis_enable_set(0, SYS_ENABLED), SYS_ERR_PORT_ID);
+}
+
+TEST_F(Fiber, TransmitterOfAMemberFollowsItsTrunk)
+{
+    for (u32 lport : {COMBO1, TE1}) {
+        static_trunk(0, {lport});
+        for (u32 enable : {SYS_DISABLED, SYS_ENABLED}) {
+            port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), enable);
+            EXPECT_EQ(sim_sfp_transmits_ret(lport), enable) << "port " << lport;
+        }
+        static_trunk(0, {});
+    }
 }
 
 TEST_F(Fiber, ItemsAreTheEepromsBytes)
