@@ -57,7 +57,9 @@ protected:
     void SetUp() override
     {
         auto observe = [](u32, void *data) {
-            raised.push_back(std::bit_cast<Event>(*static_cast<board_env_event_t *>(data)));
+            const auto &event = *static_cast<board_env_event_t *>(data);
+
+            raised.push_back({event.status, event.fanStatus, event.thermalStatus});
             return sys_err_t{SYS_ERR_OK};
         };
 
@@ -151,6 +153,7 @@ TEST_F(Env, SensorThatFailsIsNeverTakenForACoolOne)
         [](bool on) { sim_temperature_set(on ? -1 : 75); },
     };
 
+    poe_plug(0, POE_CLASS_1, 1000);
     for (auto &failure : failures) {
         heat_to(75);
         reports();
@@ -158,6 +161,7 @@ TEST_F(Env, SensorThatFailsIsNeverTakenForACoolOne)
         for (u32 status : {CRITICAL, DEAD}) {
             advance(ENV_ROUND);
             EXPECT_EQ(sensor().status, status);
+            EXPECT_FALSE(sim_poe_powered_ret(0));
         }
         EXPECT_THAT(reports(), IsEmpty());
         EXPECT_THAT(drives(), ElementsAre(255, 255));
@@ -304,6 +308,16 @@ TEST_F(MiswiredEnv, WhatHasNoDriverFailsAndTheRestWorks)
     EXPECT_THAT((std::vector{sensor(0).status, sensor(1).status, sensor(2).status}), ElementsAre(OK, DEAD, DEAD));
     EXPECT_EQ(info().fans[0].status, CRITICAL);
     EXPECT_EQ(proc("board/env/fan/duty"), "Fan0: 20%\nFan1: 0%\n");
+}
+
+TEST_F(MiswiredEnv, DeadSensorsNeitherCutThePowerNorHideTheHeatAtAnother)
+{
+    poe_plug(0, POE_CLASS_1, 1000);
+    for (auto [celsius, powered] : {std::pair{65, true}, {75, false}, {35, true}}) {
+        heat_to(celsius);
+        EXPECT_EQ(info().thermalStatus, DEAD);
+        EXPECT_EQ(sim_poe_powered_ret(0), powered) << celsius;
+    }
 }
 
 } // namespace

@@ -2,11 +2,10 @@
 #include "tests/support/poe.h"
 
 #include "plat/common/sys_notifier.h"
-#include "plat/linux/board/env/board_env.h"
 #include "plat/linux/board/poe/common/poe_core.h"
 #include "plat/linux/board/poe/drv/board_poe.h"
-#include "sim/board/env.h"
 #include "sim/chip/led.h"
+#include "tests/support/board.h"
 #include "tests/support/log.h"
 #include "tests/support/port.h"
 
@@ -300,29 +299,18 @@ TEST_F(Poe, UsageAboveTheThresholdIsToldEveryFiveSecondsAndLoggedOnce)
 
 TEST_F(Poe, CriticalHeatHoldsThePowerOffAndCoolingRestoresWhatWasLastAskedFor)
 {
-    auto thermal = [](u32 status) {
-        board_env_event_t event{.status = BOARD_ENV_CRITICAL, .thermalStatus = status};
-        sys_notifier_event_dispatcher(SYS_NT_ENV, SYS_NT_ENV_STATUS_CHG, &event);
-    };
     poe_plug(0, POE_CLASS_1, 1000);
 
     for (u32 wish : {SYS_DISABLED, SYS_ENABLED}) {
-        for (u32 status : {BOARD_ENV_CRITICAL, BOARD_ENV_FAULT}) {
-            thermal(status);
+        for (i32 celsius : {75, 120}) {
+            heat_to(celsius);
             EXPECT_EQ(poe_set(TOV_POE_ENABLE_SET, wish), SYS_ERR_OK);
             EXPECT_FALSE(sim_poe_powered_ret(0));
 
-            thermal(BOARD_ENV_WARNING);
+            heat_to(65);
             EXPECT_EQ(sim_poe_powered_ret(0), wish);
         }
     }
-
-    sim_temperature_set(120);
-    advance(60s);
-    EXPECT_FALSE(sim_poe_powered_ret(0));
-    sim_temperature_set(35);
-    advance(120s);
-    EXPECT_TRUE(sim_poe_powered_ret(0));
 }
 
 TEST_F(Poe, InterruptReachesTheLatestCallbackOnlyForTheControllersPin)
@@ -491,8 +479,16 @@ protected:
                 {.type = SYS_PORT_TYPE_GE, .userPort = lport + 1, .chipPort = lport, .flags = BOARD_PORT_FLAG_POE});
         sim_board_ports_set(rows, 60);
         sim_board.conf.fiber = nullptr;
+        sim_board.conf.env = nullptr; // its sensors would talk to the controller too
     }
 };
+
+TEST_F(PoeLargeBoard, CycleCostsElevenRequests)
+{
+    poe_frames();
+    advance(5s);
+    EXPECT_THAT(poe_frames(), testing::SizeIs(11));
+}
 
 TEST_F(PoeLargeBoard, PortsBeyondTheTablesAreSkipped)
 {

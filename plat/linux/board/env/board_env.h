@@ -3,11 +3,13 @@
 
 #include "siblings/board_conf.h"
 
-// The data of SYS_NT_ENV_STATUS_CHG, each a board_env_status_t.
+// The data of SYS_NT_ENV_STATUS_CHG. Each status is the worst board_env_status_t of its kind.
 struct board_env_event_t {
     u32 status;
     u32 fanStatus;
     u32 thermalStatus;
+    // 1 while some sensor's last reading is critical or worse. The status does not tell: a dead sensor outranks that.
+    u32 overheated;
 };
 
 sys_err_t board_env_init(const board_conf_t *conf);

@@ -17,6 +17,7 @@ const board_env_conf_t *environment;
 bool ready;
 bool monitoring = true;
 u32 countdown;
+bool overheated;
 
 // The thread works on `state`, and shows it to readers before it tells anybody of a change.
 board_env_info_t state, snapshot;
@@ -151,6 +152,12 @@ void _fan_level_apply(u32 fan, u32 level)
     board_fan_duty_set(fan, state.fans[fan].duty);
 }
 
+// A sensor that has stopped answering keeps its last level.
+u32 _thermal_level_ret()
+{
+    return _env_worst(state.sensors, state.sensorCount, &board_env_sensor_t::level, 0);
+}
+
 void __thermal_status_refresh()
 {
     bool levelChanged = false;
@@ -158,9 +165,8 @@ void __thermal_status_refresh()
     for (u32 sensor = 0; sensor < state.sensorCount; sensor++)
         levelChanged |= _thermal_sensor_refresh(sensor);
 
-    u32 level = _env_worst(state.sensors, state.sensorCount, &board_env_sensor_t::level, 0);
     for (u32 fan = 0; levelChanged && fan < state.fanCount; fan++) {
-        _fan_level_apply(fan, level);
+        _fan_level_apply(fan, _thermal_level_ret());
         SYS_DBG(SYS_COMP_ENV, SYS_DBG_INFO, "Fan %u: duty is set to %u\n", fan + 1, state.fans[fan].duty);
     }
 }
@@ -213,22 +219,25 @@ void __fan_status_refresh()
 
 // ---- The whole
 
-// PoE goes by the thermal status, so a change of that is an event also while a fan keeps the overall status up.
+// PoE goes by the heat, so a change of that is an event also while a fan or a dead sensor keeps the overall status up.
 void _env_status_sum()
 {
     board_env_event_t event = {
         .fanStatus = _env_worst(state.fans, state.fanCount, &board_env_fan_t::status, BOARD_ENV_OK),
         .thermalStatus = _env_worst(state.sensors, state.sensorCount, &board_env_sensor_t::status, BOARD_ENV_OK),
+        .overheated = _thermal_level_ret() == BOARD_ENV_LEVEL_CRITICAL,
     };
     event.status = std::max(event.fanStatus, event.thermalStatus);
 
     bool changed = event.status != state.status;
-    bool thermalChanged = event.thermalStatus != std::max<u32>(state.thermalStatus, BOARD_ENV_OK);
+    bool thermalChanged =
+        event.thermalStatus != std::max<u32>(state.thermalStatus, BOARD_ENV_OK) || event.overheated != overheated;
 
     if (changed)
         SYS_DBG(SYS_COMP_ENV, SYS_DBG_INFO, "ENV: status is changed from %d to %d\n", state.status, event.status);
     state.status = event.status;
     state.thermalStatus = event.thermalStatus;
+    overheated = event.overheated;
     if (state.fanCount > 0)
         state.fanStatus = event.fanStatus;
     _env_state_show();

@@ -213,8 +213,7 @@ sys_err_t _poe_envEvent_handler(u32, void *data)
     const auto &env = *static_cast<const board_env_event_t *>(data);
 
     POE_DBG(SYS_DBG_INFO, "Environment event %u\n", env.status);
-    SYS_ERR_CHK(
-        board_poe_errdisable_set(env.thermalStatus == BOARD_ENV_CRITICAL || env.thermalStatus == BOARD_ENV_FAULT));
+    SYS_ERR_CHK(board_poe_errdisable_set(env.overheated));
     return SYS_ERR_OK;
 }
 
