@@ -49,6 +49,7 @@ sys_err_t tov_qos_cmd_mux(u32 cmd, unsigned long argument)
 
 sys_err_t tov_qos_init()
 {
+    sys_dbg_component_start(SYS_COMP_QOS);
     SYS_ERR_CHK(kel_qos_init());
     SYS_ERR_CHK(tov_handler_register(TOV_GROUP_QOS, tov_qos_cmd_mux));
     return SYS_ERR_OK;

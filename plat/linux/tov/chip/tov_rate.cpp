@@ -106,6 +106,7 @@ sys_err_t tov_rate_cmd_mux(u32 cmd, unsigned long argument)
 
 sys_err_t tov_rate_init()
 {
+    sys_dbg_component_start(SYS_COMP_RATE);
     SYS_ERR_CHK(kel_rate_init());
     SYS_ERR_CHK(tov_handler_register(TOV_GROUP_RATE, tov_rate_cmd_mux));
     return SYS_ERR_OK;
