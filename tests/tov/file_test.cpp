@@ -55,6 +55,9 @@ TEST_F(File, CopyThatCannotStartSparesTheDestination)
     EXPECT_EQ(tov_util_file_copy("/tmp/a", "/nowhere/b"), SYS_ERR_FAILED);
     fail("osapi_malloc_track");
     EXPECT_EQ(tov_util_file_copy("/tmp/a", "/tmp/b"), SYS_ERR_FAILED);
+    os_host::fail_file_size_queries(true);
+    EXPECT_EQ(tov_util_file_copy("/tmp/a", "/tmp/b"), SYS_ERR_FAILED);
+    EXPECT_EQ(tov_util_file_size(tov_open_file("/tmp/a", OS_O_RDONLY)), 0u);
 
     EXPECT_EQ(file_read("/tmp/b"), "old");
 }
@@ -62,10 +65,6 @@ TEST_F(File, CopyThatCannotStartSparesTheDestination)
 TEST_F(File, IncompleteCopyIsAFailure)
 {
     file_write("/tmp/a", std::string(5000, 'a'));
-
-    os_host::fail_file_size_queries(true);
-    EXPECT_EQ(tov_util_file_copy("/tmp/a", "/tmp/b"), SYS_ERR_FAILED);
-    os_host::fail_file_size_queries(false);
 
     os_host::set_disk_size(9999);
     EXPECT_EQ(tov_util_file_copy("/tmp/a", "/tmp/b"), SYS_ERR_FAILED);

@@ -15,10 +15,14 @@ sys_err_t _tov_util_open_failed(const file *source)
     return SYS_ERR_FAILED;
 }
 
-bool _tov_util_content_copy(file *source, file *destination, u8 *buffer)
+sys_err_t _tov_util_copy_failed(const char *sourcePath)
 {
-    // Not tov_util_file_size, to which a failed query looks like an empty file.
-    const i64 size = os_file_size(source);
+    os_printk("Copy file %s failed.\n", sourcePath);
+    return SYS_ERR_FAILED;
+}
+
+bool _tov_util_content_copy(file *source, file *destination, i64 size, u8 *buffer)
+{
     i64 offset = 0;
 
     while (offset < size) {
@@ -83,13 +87,15 @@ sys_err_t tov_util_file_copy(const char *sourcePath, const char *destinationPath
     tov_open_file source(sourcePath, OS_O_RDONLY);
     if (!source)
         return _tov_util_open_failed(source);
+    // Not tov_util_file_size, to which a failed query looks like an empty file.
+    const i64 size = os_file_size(source);
+    if (size < 0)
+        return _tov_util_copy_failed(sourcePath);
     tov_open_file destination(destinationPath, OS_O_RDWR | OS_O_CREAT | OS_O_TRUNC);
     if (!destination)
         return _tov_util_open_failed(source);
 
-    if (!_tov_util_content_copy(source, destination, buffer.get())) {
-        os_printk("Copy file %s failed.\n", sourcePath);
-        return SYS_ERR_FAILED;
-    }
+    if (!_tov_util_content_copy(source, destination, size, buffer.get()))
+        return _tov_util_copy_failed(sourcePath);
     return SYS_ERR_OK;
 }
