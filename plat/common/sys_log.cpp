@@ -9,6 +9,7 @@
 #include "plat/common/sys_area.h"
 #include "plat/common/sys_features.h"
 #include "plat/common/sys_log_private.h"
+#include "plat/common/sys_util.h"
 
 #define LOG_DBG(level, ...) SYS_DBG(SYS_COMP_LOG, level, __VA_ARGS__)
 
@@ -39,11 +40,6 @@ constexpr struct {
 sys_log_db_t *log_db;
 constinit sys_log_cat_info_t current_category{};
 bool system_ready;
-
-constexpr char _sys_log_upper(char c)
-{
-    return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
-}
 
 template <size_t Size> bool _sys_log_text_fits(const char (&)[Size], const char *text)
 {
@@ -116,7 +112,7 @@ void _sys_log_condense(char *text)
 
 bool _sys_log_mnemonic_shown(const char *mnemonic)
 {
-    auto plain = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; };
+    auto plain = [](char c) { return (c >= 'A' && c <= 'Z') || sys_is_digit(c) || c == '_'; };
 
     return mnemonic && *mnemonic && std::ranges::all_of(std::string_view(mnemonic), plain);
 }
@@ -192,7 +188,7 @@ sys_err_t sys_log_cat_register(u32 category, const char *name)
     if (sys_err_t err = sys_log_cat_info_get(category, &current_category))
         return err;
 
-    std::ranges::transform(std::string_view(name), record.name, _sys_log_upper);
+    std::ranges::transform(std::string_view(name), record.name, sys_to_upper);
     log_db->catNum++;
     return SYS_ERR_OK;
 }
@@ -316,7 +312,7 @@ sys_err_t sys_log_dump(const char *category)
             continue;
 
         std::string_view name = info.category->name;
-        if (!name.empty() && (!category || std::ranges::equal(std::string_view(category), name, {}, _sys_log_upper)))
+        if (!name.empty() && (!category || std::ranges::equal(std::string_view(category), name, {}, sys_to_upper)))
             _sys_log_cat_dump(info);
     }
     return SYS_ERR_OK;

@@ -1,6 +1,7 @@
 #include <tov/log.h>
 
 #include "plat/common/sys_log.h"
+#include "plat/common/sys_util.h"
 #include "plat/linux/tov/chip/tov_init.h"
 #include "plat/linux/tov/tov_command.h"
 
@@ -8,7 +9,9 @@ namespace {
 
 sys_err_t _tov_log_printf(sys_dbg_line_t &line)
 {
-    std::span(line.file).back() = std::span(line.function).back() = std::span(line.text).back() = '\0';
+    sys_text_terminate(line.file);
+    sys_text_terminate(line.function);
+    sys_text_terminate(line.text);
     return sys_dbg_cache_printf(line.component, line.unit, line.level, line.file, line.function, line.line, "%s",
                                 line.text);
 }
