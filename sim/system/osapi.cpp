@@ -194,9 +194,10 @@ i32 osapi_mutex_take_track(u32, osapi_mutex_t mutex, const char *, u32)
     return sim_enter() ? FAILED : lock_take(mutex, true);
 }
 
+// A give that is made to fail still frees the lock, so that the test can go on.
 i32 osapi_mutex_give_track(u32, osapi_mutex_t mutex, const char *, u32)
 {
-    return lock_give(mutex);
+    return lock_give(mutex) || sim_enter() ? FAILED : 0;
 }
 
 osapi_sem_t osapi_sem_create_track(u32 component, const char *name, u32 count, const char *file, u32 line)
@@ -216,7 +217,7 @@ i32 osapi_sem_take_track(u32, osapi_sem_t sem, i32 timeout, const char *, u32)
 
 i32 osapi_sem_give_track(u32, osapi_sem_t sem, const char *, u32)
 {
-    return lock_give(sem);
+    return lock_give(sem) || sim_enter() ? FAILED : 0;
 }
 
 osapi_thread_t osapi_thread_create_track(u32 component, const char *name, u32, u32, void (*body)(void *),

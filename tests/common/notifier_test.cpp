@@ -140,6 +140,9 @@ TEST_F(Notifier, BadCallsAreRefusedAndUnheardEventsLogged)
     fail("osapi_sem_take_track", {.on_call = 2});
     EXPECT_EQ(sys_notifier_event_dispatcher(SYS_NT_VLAN, CREATE, nullptr), SYS_ERR_FAILED);
     EXPECT_EQ(called, "h");
+    fail("osapi_sem_give_track");
+    EXPECT_EQ(sys_notifier_event_dispatcher(SYS_NT_VLAN, CREATE, nullptr), SYS_ERR_FAILED);
+    EXPECT_THAT(debug_log(), HasSubstr("Give semaphore failed."));
     EXPECT_EQ(raise_event(CREATE), "hl");
 }
 

@@ -337,6 +337,27 @@ TEST_F(Schedule, ABoundPortFollowsTheClockAndIsLoggedOnceTheSystemIsReady)
               1u);
 }
 
+TEST_F(Schedule, AFailedTakeDoesNothingAndAFailedGiveComesAfterTheWork)
+{
+    fail("osapi_mutex_take_track");
+    EXPECT_EQ(on(TOV_SCHED_ENTRY_CREATE, "untaken"), SYS_ERR_SEM_LOCK);
+    EXPECT_THAT(debug_log(), HasSubstr("Time task scheduler Lock Error"));
+    fail("osapi_mutex_give_track");
+    EXPECT_EQ(on(TOV_SCHED_ENTRY_CREATE, "ungiven"), SYS_ERR_SEM_UNLOCK);
+    EXPECT_THAT(debug_log(), HasSubstr("Time task scheduler unLock Error"));
+
+    EXPECT_EQ(names(), Names{"ungiven"});
+}
+
+TEST_F(Schedule, ACommandAllocatesOnlyItsArgument)
+{
+    const u32 before = calls("osapi_malloc_track");
+
+    EXPECT_EQ(on(TOV_SCHED_ENTRY_CREATE, "r"), SYS_ERR_OK);
+    EXPECT_EQ(on(TOV_SCHED_ENTRY_REC_SET, "r", span(MON, 8, MON, 9)), SYS_ERR_OK);
+    EXPECT_EQ(calls("osapi_malloc_track") - before, 2u);
+}
+
 TEST_F(Schedule, PoolsStayWholeWhileCommandsRaceWithTheEvaluation)
 {
     auto user = [](std::string name) {

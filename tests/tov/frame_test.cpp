@@ -1,5 +1,7 @@
 #include <tov/eee.h>
+#include <tov/log.h>
 
+#include "os/device.h"
 #include "plat/linux/tov/tov_core.h"
 #include "sim/chip/eee.h"
 #include "tests/support/switch.h"
@@ -63,6 +65,51 @@ TEST_F(Frame, AFailedGetLeavesTheArgumentAndIsLoggedUnlessItsCodeIsAQuietOne)
 
     EXPECT_EQ(command(TOV_EEE_PORTENABLE_GET, tov_eee_ioctl_t{.port = {trunk(0)}}), SYS_ERR_TRUNK_EMPTY);
     EXPECT_THAT(debug_log(), Not(HasSubstr("SYS_ERR_HDL")));
+}
+
+TEST_F(Frame, TheFeaturesMakeTheirDebugComponentsKnown)
+{
+    for (u32 id : {SYS_COMP_LOG, SYS_COMP_NOTIF, SYS_COMP_VLAN, SYS_COMP_ACL, SYS_COMP_L2, SYS_COMP_TIME, SYS_COMP_PSEC,
+                   SYS_COMP_LAG, SYS_COMP_MIRRO, SYS_COMP_QOS, SYS_COMP_L3, SYS_COMP_RATE, SYS_COMP_NIC, SYS_COMP_DNS,
+                   SYS_COMP_DOS}) {
+        auto config = ask(TOV_LOG_COMP_CONFIG_GET, tov_log_ioctl_t{.component = {id}}).component.config;
+
+        EXPECT_EQ(config.level, SYS_DBG_INFO) << "component " << id;
+    }
+}
+
+class FrameStart : public Switch {
+    void SetUp() override { power_on(); }
+};
+
+TEST_F(FrameStart, AFailedChipStepLeavesTheEarlierGroupsAndTheViews)
+{
+    fail("sys_board_portNum_set", {.code = SYS_ERR_DEV_ID});
+
+    ASSERT_EQ(load(), 0);
+    std::string log = debug_log();
+    EXPECT_THAT(log, HasSubstr("<!-QON_INIT_FAILURE-!>Init TOV Core Driver Module....FAILED"));
+    EXPECT_THAT(log, HasSubstr("Init Board Module....OK"));
+
+    ask(TOV_LOG_INFO_GET, tov_log_ioctl_t{});
+    EXPECT_THAT(proc("switchdev"), HasSubstr("Capacity:"));
+    for (tov_group_t group : {TOV_GROUP_VLAN, TOV_GROUP_EEE, TOV_GROUP_BOARD}) {
+        EXPECT_EQ(command(tov_cmd(group, 1), u32{}), SYS_ERR_FAILED);
+        EXPECT_THAT(debug_log(), HasSubstr("invalid callback"));
+    }
+}
+
+TEST_F(FrameStart, ADeviceNumberThatIsTakenStaysWithItsOwner)
+{
+    const os_device other = {"other", TOV_MAJOR};
+
+    ASSERT_EQ(os_device_register(&other), 0);
+    EXPECT_EQ(load(), 0);
+    EXPECT_THAT(debug_log(), HasSubstr("Init TOV Core Driver Module....OK"));
+    unload();
+
+    EXPECT_THAT(os_host::device_names(), testing::ElementsAre("other"));
+    os_device_unregister(&other);
 }
 
 } // namespace
