@@ -28,6 +28,7 @@ sys_err_t tov_l2_cmd_mux(u32 cmd, unsigned long argument)
 
 sys_err_t tov_l2_init()
 {
+    sys_dbg_component_start(SYS_COMP_L2);
     SYS_ERR_CHK(kel_l2_init());
     SYS_ERR_CHK(kel_l2_rma_init());
     SYS_ERR_CHK(tov_handler_register(TOV_GROUP_L2, tov_l2_cmd_mux));
