@@ -1,4 +1,5 @@
 #include <tov/eee.h>
+#include <tov/l2db.h>
 #include <tov/log.h>
 
 #include "os/device.h"
@@ -71,7 +72,7 @@ TEST_F(Frame, TheFeaturesMakeTheirDebugComponentsKnown)
 {
     for (u32 id : {SYS_COMP_LOG, SYS_COMP_NOTIF, SYS_COMP_VLAN, SYS_COMP_ACL, SYS_COMP_L2, SYS_COMP_TIME, SYS_COMP_PSEC,
                    SYS_COMP_LAG, SYS_COMP_MIRRO, SYS_COMP_QOS, SYS_COMP_L3, SYS_COMP_RATE, SYS_COMP_NIC, SYS_COMP_DNS,
-                   SYS_COMP_DOS}) {
+                   SYS_COMP_DOS, SYS_COMP_MCAST}) {
         auto config = ask(TOV_LOG_COMP_CONFIG_GET, tov_log_ioctl_t{.component = {id}}).component.config;
 
         EXPECT_EQ(config.level, SYS_DBG_INFO) << "component " << id;
@@ -84,16 +85,19 @@ class FrameStart : public Switch {
 
 TEST_F(FrameStart, AFailedChipStepLeavesTheEarlierGroupsAndTheViews)
 {
-    fail("sys_board_portNum_set", {.code = SYS_ERR_DEV_ID});
+    const os_device other = {"other", SYS_L2_DB_MAJOR};
 
-    ASSERT_EQ(load(), 0);
+    ASSERT_EQ(os_device_register(&other), 0);
+    EXPECT_EQ(load(), 0);
+    os_device_unregister(&other);
+
     std::string log = debug_log();
     EXPECT_THAT(log, HasSubstr("<!-QON_INIT_FAILURE-!>Init TOV Core Driver Module....FAILED"));
     EXPECT_THAT(log, HasSubstr("Init Board Module....OK"));
 
     ask(TOV_LOG_INFO_GET, tov_log_ioctl_t{});
     EXPECT_THAT(proc("switchdev"), HasSubstr("Capacity:"));
-    for (tov_group_t group : {TOV_GROUP_VLAN, TOV_GROUP_EEE, TOV_GROUP_BOARD}) {
+    for (tov_group_t group : {TOV_GROUP_L2, TOV_GROUP_EEE, TOV_GROUP_BOARD}) {
         EXPECT_EQ(command(tov_cmd(group, 1), u32{}), SYS_ERR_FAILED);
         EXPECT_THAT(debug_log(), HasSubstr("invalid callback"));
     }
