@@ -72,7 +72,7 @@ TEST_F(Frame, TheFeaturesMakeTheirDebugComponentsKnown)
 {
     for (u32 id : {SYS_COMP_LOG, SYS_COMP_NOTIF, SYS_COMP_VLAN, SYS_COMP_ACL, SYS_COMP_L2, SYS_COMP_TIME, SYS_COMP_PSEC,
                    SYS_COMP_LAG, SYS_COMP_MIRRO, SYS_COMP_QOS, SYS_COMP_L3, SYS_COMP_RATE, SYS_COMP_NIC, SYS_COMP_DNS,
-                   SYS_COMP_DOS, SYS_COMP_MCAST}) {
+                   SYS_COMP_DOS, SYS_COMP_MCAST, SYS_COMP_SNMP}) {
         auto config = ask(TOV_LOG_COMP_CONFIG_GET, tov_log_ioctl_t{.component = {id}}).component.config;
 
         EXPECT_EQ(config.level, SYS_DBG_INFO) << "component " << id;

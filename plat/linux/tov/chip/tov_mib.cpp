@@ -28,6 +28,7 @@ sys_err_t tov_mib_cmd_mux(u32 cmd, unsigned long argument)
 
 sys_err_t tov_mib_init()
 {
+    sys_dbg_component_start(SYS_COMP_SNMP);
     SYS_ERR_CHK(kel_mib_init());
     SYS_ERR_CHK(tov_handler_register(TOV_GROUP_MIB, tov_mib_cmd_mux));
     return SYS_ERR_OK;
