@@ -3,12 +3,14 @@
 #   make run      the tour, on the real module in a guest; CHIP=X3A picks the model
 #   make test     every test
 #   make check    the host tests alone; FILTER='Vlan*' picks some
+#   make fuzz     each fuzz target for SECONDS on CHIP
 #   make modules  tov.ko and tov_sim.ko; POE_FIRMWARE=file links a controller image in
 
 CHIP ?= X2A
 FILTER ?= *
 JOBS ?= $(shell nproc)
 POE_FIRMWARE ?=
+SECONDS ?= 600
 
 MAKEFLAGS += --no-print-directory
 TEST_FLAGS = --gtest_filter='$(FILTER)'
@@ -18,7 +20,7 @@ RUN_TARGET = TOV_BUILT=1 scripts/run-target
 build = { [ -e build/$1/build.ninja ] || cmake --preset $1 >/dev/null; } && cmake --build build/$1 -j $(JOBS) --target $2
 
 .NOTPARALLEL:
-.PHONY: run test check test-tsan test-mips test-system modules format format-check clean
+.PHONY: run test check test-tsan test-mips test-system modules fuzz format format-check clean
 
 run: modules
 	@$(call build,target,tour)
@@ -53,6 +55,14 @@ modules:
 	@scripts/build-kernel >/dev/null
 	@cmake --preset target -DTOV_POE_FIRMWARE='$(abspath $(POE_FIRMWARE))' >/dev/null
 	@$(call build,target,tov_modules)
+
+# New inputs gather in build/fuzz/<target>; tests/fuzz/corpus has the ones that the tests replay.
+fuzz:
+	@scripts/install-packages host clang
+	@$(call build,fuzz,tov_fuzz)
+	ls tests/fuzz/corpus | xargs -P $(JOBS) -I% sh -c 'mkdir -p build/fuzz/% && TARGET=% CHIP=$(CHIP) setarch -R \
+		build/fuzz/tov_fuzz -max_total_time=$(SECONDS) -max_len=1024 -artifact_prefix=build/fuzz/%- \
+		build/fuzz/% tests/fuzz/corpus/%'
 
 SOURCES = git ls-files -z '*.c' '*.cpp' '*.h'
 

@@ -35,6 +35,7 @@ endfunction()
 
 list(TRANSFORM TOV_TESTS PREPEND tests/ OUTPUT_VARIABLE test_folders)
 find_sources(TEST_SOURCES tests/support ${test_folders})
+list(FILTER TEST_SOURCES EXCLUDE REGEX /fuzzer/)
 add_test_program(tov_tests ${TEST_SOURCES})
 target_link_libraries(tov_tests PRIVATE $<LINK_LIBRARY:WHOLE_ARCHIVE,tov_host>)
 
@@ -45,3 +46,8 @@ foreach(list IN LISTS EXPORT_LISTS)
     list(TRANSFORM names PREPEND "LINKER:--require-defined=")
     target_link_options(tov_tests PRIVATE ${names})
 endforeach()
+
+if(CMAKE_CXX_FLAGS MATCHES fuzzer)
+    add_executable(tov_fuzz tests/fuzz/targets.cpp tests/fuzz/fuzzer/main.cpp)
+    target_link_libraries(tov_fuzz PRIVATE tov_host -fsanitize=fuzzer)
+endif()
