@@ -3,6 +3,7 @@
 #   make run      the tour, on the real module in a guest; CHIP=X3A picks the model
 #   make test     every test
 #   make check    the host tests alone; FILTER='Vlan*' picks some
+#   make bench    ratios, measured side by side
 #   make fuzz     each fuzz target for SECONDS on CHIP
 #   make modules  tov.ko and tov_sim.ko; POE_FIRMWARE=file links a controller image in
 
@@ -20,7 +21,7 @@ RUN_TARGET = TOV_BUILT=1 scripts/run-target
 build = { [ -e build/$1/build.ninja ] || cmake --preset $1 >/dev/null; } && cmake --build build/$1 -j $(JOBS) --target $2
 
 .NOTPARALLEL:
-.PHONY: run test check test-tsan test-mips test-system modules fuzz format format-check clean
+.PHONY: run test check test-tsan test-mips test-system modules bench fuzz format format-check clean
 
 run: modules
 	@$(call build,target,tour)
@@ -55,6 +56,14 @@ modules:
 	@scripts/build-kernel >/dev/null
 	@cmake --preset target -DTOV_POE_FIRMWARE='$(abspath $(POE_FIRMWARE))' >/dev/null
 	@$(call build,target,tov_modules)
+
+bench: modules
+	@scripts/install-packages host bench
+	@$(call build,bench,tov_bench)
+	@$(call build,target,tov_bench)
+	build/bench/tov_bench
+	$(RUN_TARGET) build/target/tov_bench
+	mips-linux-gnu-size build/target/modules/tov.ko
 
 # New inputs gather in build/fuzz/<target>; tests/fuzz/corpus has the ones that the tests replay.
 fuzz:

@@ -29,5 +29,8 @@ add_custom_target(tov_modules DEPENDS modules/tov.ko modules/tov_sim.ko init)
 find_sources(TOUR_SOURCES examples/tour)
 add_executable(tour ${TOUR_SOURCES})
 
+add_executable(tov_bench bench/guest.cpp)
+target_compile_options(tov_bench PRIVATE -O2)
+
 find_sources(SYSTEM_TEST_SOURCES tests/system)
 add_test_program(tov_system_tests ${SYSTEM_TEST_SOURCES} tests/support/main.cpp)

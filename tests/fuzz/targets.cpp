@@ -7,6 +7,7 @@
 #include <tov/system.h>
 
 #include "os/host/host.h"
+#include "plat/kel/auth/kel_auth.h"
 #include "sim/board/poe.h"
 #include "sim/board/sfp.h"
 #include "sim/chip/l2.h"
@@ -101,6 +102,7 @@ void view(Input &input)
 
 void start_system()
 {
+    kel_auth_init();
     issue(TOV_SYS_STATUS_SET, tov_sys_ioctl_t{.value = KEL_SYS_STATUS_READY});
     for (u32 port : sim_board.frontPorts)
         sim_link_set(port, true);

@@ -9,6 +9,7 @@
 #include <tov/trunk.h>
 #include <tov/vlan.h>
 
+#include "plat/kel/auth/kel_auth.h"
 #include "sim/chip/link.h"
 #include "sim/net/nic.h"
 #include "tests/support/groups.h"
@@ -110,6 +111,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(GuestOn::SetUp());
         system_ready();
+        EXPECT_EQ(SIM_CALL(kel_auth_init), SYS_ERR_OK);
     }
 };
 

@@ -1,3 +1,4 @@
+#include "plat/kel/auth/kel_auth.h"
 #include "tests/support/groups.h"
 #include "tests/support/switch.h"
 
@@ -16,10 +17,13 @@ RUN_ON(Commands, EVERY_BOARD);
 
 TEST_P(Commands, EachReachesItsFunctionAndNoOtherNumberDoes)
 {
+    std::vector<Group> groups = GROUPS;
     u32 reached = 0;
 
+    // The log group goes last: its commands turn the debug lines off.
+    std::ranges::stable_partition(groups, [](const Group &group) { return group.id != TOV_GROUP_LOG; });
     EXPECT_THAT(proc("sysdbg"), Not(HasSubstr("QON_INIT_FAILURE")));
-    for (const Group &group : GROUPS) {
+    for (const Group &group : groups) {
         for (u32 index = 0; index < TOV_GROUP_COMMANDS; index++) {
             debug_log();
             sys_err_t result = command_of_zeros(tov_cmd(group.id, index), group.size);
@@ -38,6 +42,7 @@ TEST_P(Commands, EachReachesItsFunctionAndNoOtherNumberDoes)
 
 TEST_P(Commands, EveryViewAndDeviceExists)
 {
+    EXPECT_EQ(kel_auth_init(), SYS_ERR_OK); // as the authentication module does
     EXPECT_THAT(os_host::device_names(), testing::UnorderedElementsAre("tov", "syslog", "l2db", "l3db"));
     EXPECT_THAT(os_host::proc_names(),
                 testing::IsSupersetOf(std::vector<std::string>{

@@ -1,0 +1,163 @@
+// On the host: the cost of a command, and how the heavy paths grow from one eighth to full size.
+
+#include <benchmark/benchmark.h>
+
+#include <tov/l2.h>
+#include <tov/system.h>
+#include <tov/trunk.h>
+
+#include "os/host/host.h"
+#include "os/module.h"
+#include "plat/kel/acl/kel_acl.h"
+#include "plat/kel/nic/kel_nic.h"
+#include "plat/linux/tov/tov_command.h"
+#include "sim/chip/l2.h"
+#include "sim/chip/link.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto SPARE_GROUP = tov_group_t(5);
+constexpr u32 HANDLERS = 16, ACL_ENTRIES = 2048, MAC_ENTRIES = 16384;
+
+void must(long result)
+{
+    if (result != 0) {
+        std::fprintf(stderr, "a step failed with %ld\n", result);
+        std::_Exit(EXIT_FAILURE);
+    }
+}
+
+template <typename Argument> void issue(tov_cmd_t cmd, Argument argument)
+{
+    static const std::string device = "tov";
+
+    must(os_host::ioctl(device, cmd, &argument, sizeof(argument)));
+}
+
+sys_err_t allocate_and_copy(tov_cmd_t, unsigned long address)
+{
+    sys_buffer<tov_trunk_ioctl_t> argument(SYS_COMP_LAG);
+
+    return tov_copy_in(*argument, address) | tov_copy_out(address, *argument);
+}
+
+void command(benchmark::State &state, tov_cmd_t cmd)
+{
+    for (auto _ : state)
+        issue(cmd, tov_trunk_ioctl_t{});
+}
+
+// Frames that every handler is asked about, and that none takes.
+void receive(benchmark::State &state)
+{
+    constexpr u32 BURST = 64;
+    const sim_nic_rx_t rx{.length = 64, .frame = {2, 0, 0, 0, 0, 1, 2, 0, 0, 0, 0, 2, 0x08}};
+    std::vector<kel_nic_handler_t> handlers(state.range());
+
+    for (u32 i = 0; i < handlers.size(); i++) {
+        handlers[i] = {.priority = u8(100 + i), .etherType = u16(0x9000 + i)};
+        std::snprintf(handlers[i].name, sizeof(handlers[i].name), "bench%u", i);
+        must(kel_nic_handler_register(&handlers[i]));
+    }
+    while (state.KeepRunningBatch(BURST)) {
+        for (u32 i = 0; i < BURST; i++)
+            must(!sim_nic_inject(&rx));
+        os_host::settle();
+    }
+    for (kel_nic_handler_t &handler : handlers)
+        must(kel_nic_handler_unregister(&handler));
+}
+
+// Each entry belongs in front of all that are there.
+void acl_fill(benchmark::State &state)
+{
+    constexpr u32 PROTO = KEL_ACL_PROTO_USER_MAC;
+    constexpr kel_acl_cb_t by_number{[](const kel_acl_entry_t *entry, const kel_acl_entry_t *stored) -> i32 {
+        return entry->key.as<u32>() < stored->key.as<u32>();
+    }};
+    const kel_acl_entryAction_t action{.actionMask = KEL_ACL_ACTION_DROP};
+    kel_acl_entryField_t fields{};
+
+    fields.select(KEL_ACL_FIELD_SMAC);
+    kel_acl_cb_register(PROTO, &by_number);
+    for (auto _ : state) {
+        for (u32 number = state.range(); number > 0; number--) {
+            const auto key = kel_acl_entryKey_t::of(number);
+            must(kel_acl_entry_add(PROTO, &key, &action, &fields, SYS_ENABLED));
+        }
+        state.PauseTiming();
+        for (u32 number = state.range(); number > 0; number--) {
+            const auto key = kel_acl_entryKey_t::of(number);
+            must(kel_acl_entry_del(PROTO, &key));
+        }
+        state.ResumeTiming();
+    }
+}
+
+void regenerate(benchmark::State &state)
+{
+    u32 learned = 0;
+
+    issue(TOV_L2_MAC_CLEAR, tov_l2_ioctl_t{.clear = {KEL_L2_CLEAR_ALL}});
+    // An address whose bucket in the chip is full is not learned; the switch's own takes one place.
+    for (u32 host = 0; learned < state.range() - 1 && host < 64 * MAC_ENTRIES; host++) {
+        qon_l2_ucastAddr_t entry{};
+        entry.vid = 1;
+        entry.mac = {2, 0, 1, u8(host >> 16), u8(host >> 8), u8(host)};
+        sim_l2_learn(host % SIM_FRONT_PORTS, entry.vid, &entry.mac);
+        learned += sim_l2_peek(&entry);
+    }
+    state.counters["addresses"] = learned;
+    for (auto _ : state)
+        issue(TOV_L2_DB_GEN, tov_l2_ioctl_t{});
+}
+
+BENCHMARK_CAPTURE(command, bare, tov_cmd(SPARE_GROUP, TOV_FIRST_GET_INDEX));
+BENCHMARK_CAPTURE(command, get, TOV_TRUNK_HASHALGO_GET);
+BENCHMARK(receive)->Arg(HANDLERS / 8)->Arg(HANDLERS)->UseRealTime();
+BENCHMARK(acl_fill)->Arg(ACL_ENTRIES / 8)->Arg(ACL_ENTRIES)->Unit(benchmark::kMillisecond);
+BENCHMARK(regenerate)->Arg(MAC_ENTRIES / 8)->Arg(MAC_ENTRIES)->Unit(benchmark::kMillisecond);
+
+// The benchmarks come in pairs.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(OO_None) {}
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        runs_.insert(runs_.end(), runs.begin(), runs.end());
+    }
+
+    void Finalize() override
+    {
+        for (size_t i = 1; i < runs_.size(); i += 2)
+            std::printf("%-22s : %-22s = %.2f\n", runs_[i].benchmark_name().c_str(), runs_[i - 1].benchmark_name().c_str(),
+                        runs_[i].GetAdjustedRealTime() / runs_[i - 1].GetAdjustedRealTime());
+    }
+
+private:
+    std::vector<Run> runs_;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    RatioReporter reporter;
+
+    benchmark::Initialize(&argc, argv);
+    must(tov_sim_init("X2A", SIM_BOARD_REFERENCE));
+    must(tov_core_init());
+    must(tov_handler_register(SPARE_GROUP, allocate_and_copy));
+    issue(TOV_SYS_STATUS_SET, tov_sys_ioctl_t{.value = KEL_SYS_STATUS_READY});
+    for (u32 port : sim_board.frontPorts)
+        sim_link_set(port, true);
+    os_host::advance(1s);
+
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    tov_core_exit();
+    tov_sim_exit();
+}
