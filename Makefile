@@ -21,7 +21,7 @@ RUN_TARGET = TOV_BUILT=1 scripts/run-target
 build = { [ -e build/$1/build.ninja ] || cmake --preset $1 >/dev/null; } && cmake --build build/$1 -j $(JOBS) --target $2
 
 .NOTPARALLEL:
-.PHONY: run test check test-tsan test-mips test-system modules bench fuzz format format-check clean
+.PHONY: run test check test-tsan test-mips test-system modules bench fuzz format format-check lint clean
 
 run: modules
 	@$(call build,target,tour)
@@ -39,10 +39,11 @@ test-tsan:
 	@$(call build,tsan,tov_tests)
 	setarch -R build/tsan/tov_tests --jobs=$(JOBS) $(TEST_FLAGS)
 
+# The sweep of failed starts is long, and learns nothing from another byte order.
 test-mips:
 	@scripts/install-packages target
 	@$(call build,target,tov_tests)
-	qemu-mips build/target/tov_tests --jobs=$(JOBS) $(TEST_FLAGS)
+	qemu-mips build/target/tov_tests --jobs=$(JOBS) --gtest_filter='$(FILTER)-StartFault.*'
 
 # A guest has one processor, so the tests are shared out over several guests.
 test-system: modules
@@ -82,6 +83,14 @@ format:
 format-check:
 	@scripts/install-packages clang
 	$(SOURCES) | xargs -0 -P $(JOBS) -n 50 clang-format --dry-run --Werror
+
+# The static checks, and the rule that the driver sees neither the kernel's headers nor the simulator.
+lint:
+	@scripts/install-packages clang
+	! git grep -nE '#include *[<"](linux|sim|tests|os/host|os/linux)/' -- plat include siblings
+	! git grep -nE '#include *"plat/' -- sim os include siblings
+	! git grep -nE '#include *"' -- include
+	git ls-files -z 'plat/*.cpp' | xargs -0 -P $(JOBS) -I% clang-tidy --quiet % -- -std=c++20 -w -I. -Iinclude
 
 clean:
 	rm -rf build

@@ -5,6 +5,7 @@
 #include <tov/l2.h>
 #include <tov/system.h>
 #include <tov/trunk.h>
+#include <tov/vlan.h>
 
 #include "os/host/host.h"
 #include "os/module.h"
@@ -19,7 +20,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto SPARE_GROUP = tov_group_t(5);
-constexpr u32 HANDLERS = 16, ACL_ENTRIES = 2048, MAC_ENTRIES = 16384;
+constexpr u32 VLANS = 4094, HANDLERS = 16, ACL_ENTRIES = 2048, MAC_ENTRIES = 16384;
 
 void must(long result)
 {
@@ -47,6 +48,22 @@ void command(benchmark::State &state, tov_cmd_t cmd)
 {
     for (auto _ : state)
         issue(cmd, tov_trunk_ioctl_t{});
+}
+
+// One port joins a VLAN and leaves it.
+void vlan_member(benchmark::State &state)
+{
+    tov_vlan_ioctl_t change{.mask = {3, SYS_VLAN_TAGGED}};
+
+    change.mask.vlans.set(10);
+    for (u32 vid = 2; vid <= state.range(); vid++)
+        issue(TOV_VLAN_ADMINENTRY_CREATE, tov_vlan_ioctl_t{.name = {vid}});
+    for (auto _ : state) {
+        issue(TOV_VLAN_PORTADMINVLANMASK_ADD, change);
+        issue(TOV_VLAN_PORTADMINVLANMASK_DEL, change);
+    }
+    for (u32 vid = 2; vid <= state.range(); vid++)
+        issue(TOV_VLAN_ADMINENTRY_DESTROY, tov_vlan_ioctl_t{.value = vid});
 }
 
 // Frames that every handler is asked about, and that none takes.
@@ -116,6 +133,7 @@ void regenerate(benchmark::State &state)
 
 BENCHMARK_CAPTURE(command, bare, tov_cmd(SPARE_GROUP, TOV_FIRST_GET_INDEX));
 BENCHMARK_CAPTURE(command, get, TOV_TRUNK_HASHALGO_GET);
+BENCHMARK(vlan_member)->Arg(16)->Arg(VLANS);
 BENCHMARK(receive)->Arg(HANDLERS / 8)->Arg(HANDLERS)->UseRealTime();
 BENCHMARK(acl_fill)->Arg(ACL_ENTRIES / 8)->Arg(ACL_ENTRIES)->Unit(benchmark::kMillisecond);
 BENCHMARK(regenerate)->Arg(MAC_ENTRIES / 8)->Arg(MAC_ENTRIES)->Unit(benchmark::kMillisecond);
@@ -150,6 +168,7 @@ int main(int argc, char **argv)
 
     benchmark::Initialize(&argc, argv);
     must(tov_sim_init("X2A", SIM_BOARD_REFERENCE));
+    sim_board.defaults[DEFDB_VLAN_MAX] = VLANS;
     must(tov_core_init());
     must(tov_handler_register(SPARE_GROUP, allocate_and_copy));
     issue(TOV_SYS_STATUS_SET, tov_sys_ioctl_t{.value = KEL_SYS_STATUS_READY});

@@ -4,7 +4,7 @@
 namespace {
 
 // The faults of a board are shared out over several tests, which can run side by side.
-constexpr u32 SHARES = 4;
+constexpr u32 SHARES = 8;
 
 class StartFault : public Switch, public testing::WithParamInterface<std::tuple<Board, u32>> {
 protected:
