@@ -49,7 +49,7 @@ test-mips:
 test-system: modules
 	@$(call build,target,tov_system_tests tour)
 	$(RUN_TARGET) build/target/tour >/dev/null
-	seq 0 $$(($(JOBS) - 1)) | TIMEOUT=900 xargs -P $(JOBS) -I% \
+	seq 0 $$(($(JOBS) - 1)) | TIMEOUT=900 SHOW_STACK=1 xargs -P $(JOBS) -I% \
 		env $(RUN_TARGET) --no-load build/target/tov_system_tests --shard=%/$(JOBS) $(TEST_FLAGS)
 
 modules:

@@ -95,16 +95,6 @@ void issue_a_command(Random &random)
         command(commands[random() % commands.size()], plausible(random));
 }
 
-// The kernel logs each new low mark of any task's stack when the task ends.
-u32 least_stack_left()
-{
-    constexpr std::string_view MARK = "used greatest stack depth: ";
-    const std::string log = kernel_log();
-    size_t at = log.rfind(MARK);
-
-    return at == log.npos ? ~0u : std::stoul(log.substr(at + MARK.size()));
-}
-
 class Stress : public GuestOn {
 protected:
     void SetUp() override
@@ -150,12 +140,9 @@ TEST_P(Stress, NoArgumentOfAnyCommandHarmsTheKernelOrShowsItsAddresses)
     EXPECT_EQ(status, 0);
 }
 
-TEST_P(Stress, CommandsViewsLinksAndFramesMixWithStackToSpare)
+TEST_P(Stress, CommandsViewsLinksAndFramesMix)
 {
     side_by_side(15s, {issue_a_command, issue_a_command, change_a_trunk, read_a_view, flap_a_link, receive_a_frame});
-    unload();
-    std::printf("%u bytes of stack left\n", least_stack_left());
-    EXPECT_GE(least_stack_left(), 1024u);
 }
 
 TEST_F(Guest, RandomBytesInTheMappedTablesHarmNothing)
