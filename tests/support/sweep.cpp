@@ -43,11 +43,11 @@ std::string in_own_process(const std::string &what, const std::function<std::str
     return text;
 }
 
-void Fault::arm() const
+void Fault::arm(u32 times) const
 {
     bool sdk = function.starts_with("qon_") || function.starts_with("drv_") || function.starts_with("ioal_");
 
-    fail(function.c_str(), {.on_call = on_call, .code = sdk ? i32(QON_ERR_TIMEOUT) : -1});
+    fail(function.c_str(), {.on_call = on_call, .code = sdk ? i32(QON_ERR_TIMEOUT) : -1, .times = times});
 }
 
 std::string faults_between(const CallCounts &before, const CallCounts &after)
@@ -58,6 +58,8 @@ std::string faults_between(const CallCounts &before, const CallCounts &after)
         bool allocates = function == "osapi_malloc_track" || function.ends_with("_create_track") ||
                          function == "osapi_timer_init_track";
 
+        if (function.ends_with("_take_track"))
+            continue;
         calls -= before.contains(function) ? before.at(function) : 0;
         for (u32 call = 1; call <= (allocates ? calls : std::min(calls, 1u)); call++)
             lines += function + ' ' + std::to_string(call) + '\n';

@@ -19,10 +19,10 @@ struct Fault {
     std::string function;
     u32 on_call;
 
-    void arm() const;
+    void arm(u32 times = 1) const;
     std::string text() const { return function + ", call " + std::to_string(on_call); }
 };
 
-// Each allocation between the two counts, and the first call of every other function, as lines of text.
+// Each allocation between the two counts, and the first call of every other function but a lock's, as lines of text.
 std::string faults_between(const CallCounts &before, const CallCounts &after);
 std::vector<Fault> parse_faults(const std::string &lines);

@@ -8,6 +8,7 @@
 #include <tov/l2.h>
 #include <tov/l3.h>
 #include <tov/log.h>
+#include <tov/mib.h>
 #include <tov/mirror.h>
 #include <tov/poe.h>
 #include <tov/port.h>
@@ -44,7 +45,7 @@ template <typename Argument> SetCommand set(const char *group, tov_cmd_t cmd, Ar
 const SetCommand SET_COMMANDS[] = {
     set("System", TOV_SYS_CPUQUEUERATE_SET, tov_sys_ioctl_t{.cpuQueue = {1, 100}}),
     set("Board", TOV_BOARD_LED_ACT_SET, tov_board_ioctl_t{.led = {0, 1}}),
-    set("Acl", TOV_ACL_ENTRY_CREATE, tov_acl_ioctl_t{"list"}),
+    set("Acl", TOV_ACL_ENTRY_CREATE, tov_acl_ioctl_t{.name = "list", .type = KEL_ACL_USR_MAC}),
     set("CableDiag", TOV_CABLEDIAG_COPPER_SET, tov_cablediag_ioctl_t{.lport = 3}),
     set("Dos", TOV_DOS_PORTENABLE_SET, tov_dos_ioctl_t{.port = {3, SYS_ENABLED, KEL_DOS_PORT_ALL}}),
     set("Eee", TOV_EEE_PORTENABLE_SET, tov_eee_ioctl_t{.port = {3, SYS_ENABLED}}),
@@ -53,7 +54,7 @@ const SetCommand SET_COMMANDS[] = {
     set("L3", TOV_L3_INTFIP_ADD, tov_l3_ioctl_t{.intf = {SYS_L3_INTF_MGMT}, .ip = {.ipv4 = {0x0A000001, 24}}}),
     set("Log", TOV_LOG_CONFIG_SET, tov_log_ioctl_t{.config = {SYS_ENABLED}}),
     set("MgmtAcl", TOV_ACL_MGMT_LIST_ADD, tov_acl_mgmt_ioctl_t{"list"}),
-    set("Counters", tov_cmd(TOV_GROUP_MIB, 1), std::array<u64, 72>{}),
+    set("Counters", TOV_MIB_CNTR_CLR, tov_mib_ioctl_t{3}),
     set("Mirror", TOV_MIRROR_EGRMODE_SET, tov_mirror_ioctl_t{3, 1}),
     set("Poe", TOV_POE_THRESHOLD_SET, tov_poe_ioctl_t{.value = 80}),
     set("Port", TOV_PORT_ADMINENABLE_SET, tov_port_ioctl_t{.port = {3, SYS_DISABLED}}),
@@ -83,7 +84,7 @@ protected:
     std::string issue_with(const Fault &fault)
     {
         Switch::SetUp();
-        fault.arm();
+        fault.arm(SIM_FOREVER); // some calls are tried again
         EXPECT_NE(GetParam().issue(), SYS_ERR_OK) << fault.text();
         sim_faults_clear();
         EXPECT_EQ(GetParam().issue(), SYS_ERR_OK) << "after " << fault.text();

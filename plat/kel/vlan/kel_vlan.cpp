@@ -137,8 +137,19 @@ sys_err_t kel_vlan_adminEntry_create(u32 vid, const char *name)
     sys_mask_set_once(db.adminExist, vid, true);
     _kel_vlan_trunkPorts_join(vid);
 
+    // A VLAN that the chip has refused must not stand in the way of a retry.
+    sys_scope_exit forget([vid] {
+        sys_mask_set_once(db.adminExist, vid, false);
+        _kel_vlan_ports_release(vid);
+        if (db.operExist.test(vid)) {
+            SYS_ERR_NORET(_kel_vlan_operEntry_update(vid));
+            SYS_ERR_NORET(_kel_vlan_destroy(vid));
+        }
+    });
     SYS_ERR_CHK(_kel_vlan_create(vid, KEL_VLAN_TYPE_STATIC));
     SYS_ERR_CHK(_kel_vlan_operEntry_update(vid));
+    forget.dismiss();
+
     _kel_vlan_event_raise(SYS_NT_VLAN_ADMINVLAN_CREATE, {.vid = vid});
     return SYS_ERR_OK;
 }
