@@ -187,9 +187,10 @@ u32 _kel_qos_firstNamed_ret(const kel_acl_names_t aclName)
 // Moves the types to the front and returns the first free place. There is always one: no type is listed twice.
 u32 _kel_qos_order_compact(std::span<u32> order)
 {
+    auto unused = std::remove(order.begin(), order.end(), KEL_ACL_USR_NONE);
 
-    std::fill(std::remove(order.begin(), order.end(), KEL_ACL_USR_NONE), order.end(), KEL_ACL_USR_NONE);
-    return unused.begin() - order.begin();
+    std::fill(unused, order.end(), KEL_ACL_USR_NONE);
+    return unused - order.begin();
 }
 
 // ---- Deletions
