@@ -95,9 +95,13 @@ void tov_add(u32 port, u32 i)
 
 void bridge_add(u32 port, u32 i)
 {
-    ndmsg entry{.ndm_family = AF_BRIDGE, .ndm_ifindex = bridge_ports[port], .ndm_state = NUD_NOARP, .ndm_flags = NTF_MASTER};
+    ndmsg entry{
+        .ndm_family = AF_BRIDGE, .ndm_ifindex = bridge_ports[port], .ndm_state = NUD_NOARP, .ndm_flags = NTF_MASTER};
 
-    must(NetlinkRequest(RTM_NEWNEIGH, NLM_F_CREATE, entry).add(NDA_LLADDR, address(port, i)).add(NDA_VLAN, u16{1}).send(route));
+    must(NetlinkRequest(RTM_NEWNEIGH, NLM_F_CREATE, entry)
+             .add(NDA_LLADDR, address(port, i))
+             .add(NDA_VLAN, u16{1})
+             .send(route));
 }
 
 void tov_delete(u32 port, u32 i)
@@ -129,7 +133,8 @@ void compare(const char *work, u32 count, Step ours, Step theirs, Step undo_ours
         if (undo_ours)
             microseconds_each(undo_ours, port, count);
     }
-    std::printf("%-36s tov %7.1f us  bridge %7.1f us  ratio %.2f\n", work, best_ours, best_theirs, best_ours / best_theirs);
+    std::printf("%-36s tov %7.1f us  bridge %7.1f us  ratio %.2f\n", work, best_ours, best_theirs,
+                best_ours / best_theirs);
 }
 
 } // namespace

@@ -152,7 +152,8 @@ public:
     void Finalize() override
     {
         for (size_t i = 1; i < runs_.size(); i += 2)
-            std::printf("%-22s : %-22s = %.2f\n", runs_[i].benchmark_name().c_str(), runs_[i - 1].benchmark_name().c_str(),
+            std::printf("%-22s : %-22s = %.2f\n", runs_[i].benchmark_name().c_str(),
+                        runs_[i - 1].benchmark_name().c_str(),
                         runs_[i].GetAdjustedRealTime() / runs_[i - 1].GetAdjustedRealTime());
     }
 

@@ -130,7 +130,7 @@ constexpr struct {
     const char *title;
     void (*visit)();
 } stops[] = {
-    {"The chip", start}, {"VLANs", vlans}, {"Links and trunks", trunks}, {"The address table", addresses},
+    {"The chip", start},  {"VLANs", vlans}, {"Links and trunks", trunks}, {"The address table", addresses},
     {"The board", board},
 };
 

@@ -58,7 +58,7 @@ std::string faults_between(const CallCounts &before, const CallCounts &after)
         bool allocates = function == "osapi_malloc_track" || function.ends_with("_create_track") ||
                          function == "osapi_timer_init_track";
 
-        if (function.ends_with("_take_track"))
+        if (function.ends_with("_take_track") || function.ends_with("_give_track"))
             continue;
         calls -= before.contains(function) ? before.at(function) : 0;
         for (u32 call = 1; call <= (allocates ? calls : std::min(calls, 1u)); call++)

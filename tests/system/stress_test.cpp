@@ -70,9 +70,10 @@ void receive_a_frame(Random &random)
 
 void read_a_view(Random &random)
 {
-    constexpr const char *views[] = {"trunk", "optical", "psecure", "storm", "qos", "acl_entry", "acl_block", "vlan",
-                                     "hosts", "dos", "poe", "stp", "nt.observer", "mirror/group", "l2/info",
-                                     "l2/mac-ucast", "l2/limit", "auth/info", "rate/info", "rate/port", "board/env/info"};
+    constexpr const char *views[] = {
+        "trunk",   "optical",      "psecure",  "storm",     "qos",       "acl_entry",   "acl_block",
+        "vlan",    "hosts",        "dos",      "poe",       "stp",       "nt.observer", "mirror/group",
+        "l2/info", "l2/mac-ucast", "l2/limit", "auth/info", "rate/info", "rate/port",   "board/env/info"};
 
     read_file(std::string("/proc/") + views[random() % std::size(views)]);
 }
@@ -157,8 +158,10 @@ TEST_F(Guest, RandomBytesInTheMappedTablesHarmNothing)
         };
     };
     auto use_l2 = [](Random &random) {
-        constexpr tov_cmd_t commands[] = {TOV_L2_MAC_ADD, TOV_L2_MAC_ADD, TOV_L2_MAC_SEARCH, TOV_L2_MAC_DEL, TOV_L2_DB_GEN};
-        tov_l2_ioctl_t argument{.entry = {1, {2, 0, 0, 0, 0, u8(random())}, {}, u32(random() % 28), KEL_L2_TYPE_STATIC}};
+        constexpr tov_cmd_t commands[] = {TOV_L2_MAC_ADD, TOV_L2_MAC_ADD, TOV_L2_MAC_SEARCH, TOV_L2_MAC_DEL,
+                                          TOV_L2_DB_GEN};
+        tov_l2_ioctl_t argument{
+            .entry = {1, {2, 0, 0, 0, 0, u8(random())}, {}, u32(random() % 28), KEL_L2_TYPE_STATIC}};
         command(commands[random() % std::size(commands)], argument);
     };
     auto use_l3 = [](Random &random) {

@@ -44,13 +44,40 @@ TEST_P(Commands, EveryViewAndDeviceExists)
 {
     EXPECT_EQ(kel_auth_init(), SYS_ERR_OK); // as the authentication module does
     EXPECT_THAT(os_host::device_names(), testing::UnorderedElementsAre("tov", "syslog", "l2db", "l3db"));
-    EXPECT_THAT(os_host::proc_names(),
-                testing::IsSupersetOf(std::vector<std::string>{
-                    "sysdbg", "sysdbg_pkt", "switchdev", "trunk", "optical", "psecure", "storm", "qos", "acl_template",
-                    "acl_entry", "acl_block", "acl_range", "acl_meter", "acl_proto", "vlan", "hosts", "dos", "poe", "stp",
-                    "nt.event", "nt.observer", "nic/tx", "mirror/group", "l2/info", "l2/mac-ucast", "l2/limit",
-                    "auth/info", "rate/info", "rate/port", "board/i2c_probe", "board/led", "board/watchdog",
-                    "board/env/monitor", "board/env/info"}));
+    EXPECT_THAT(os_host::proc_names(), testing::IsSupersetOf(std::vector<std::string>{"sysdbg",
+                                                                                      "sysdbg_pkt",
+                                                                                      "switchdev",
+                                                                                      "trunk",
+                                                                                      "optical",
+                                                                                      "psecure",
+                                                                                      "storm",
+                                                                                      "qos",
+                                                                                      "acl_template",
+                                                                                      "acl_entry",
+                                                                                      "acl_block",
+                                                                                      "acl_range",
+                                                                                      "acl_meter",
+                                                                                      "acl_proto",
+                                                                                      "vlan",
+                                                                                      "hosts",
+                                                                                      "dos",
+                                                                                      "poe",
+                                                                                      "stp",
+                                                                                      "nt.event",
+                                                                                      "nt.observer",
+                                                                                      "nic/tx",
+                                                                                      "mirror/group",
+                                                                                      "l2/info",
+                                                                                      "l2/mac-ucast",
+                                                                                      "l2/limit",
+                                                                                      "auth/info",
+                                                                                      "rate/info",
+                                                                                      "rate/port",
+                                                                                      "board/i2c_probe",
+                                                                                      "board/led",
+                                                                                      "board/watchdog",
+                                                                                      "board/env/monitor",
+                                                                                      "board/env/info"}));
 }
 
 } // namespace
