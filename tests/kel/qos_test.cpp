@@ -325,6 +325,19 @@ TEST_P(Qos, BadArgumentsAreRefused)
         EXPECT_EQ(command(cmd, argument), result) << std::hex << cmd;
 }
 
+TEST_P(Qos, ATrustChangeCannotUndoAConcurrentEntryIntoTunnelMode)
+{
+    for (u32 round = 0; round < 40; round++) {
+        vlan_mode(1, KEL_VLAN_MODE_ACCESS);
+        os_host::run_in_parallel({
+            [] { set(TOV_QOS_PORTTRUSTTYPE_SET, 1, KEL_QOS_TRUST_DSCP); },
+            [] { set(TOV_QOS_TRUSTTYPE_SET, KEL_QOS_TRUST_IPP); },
+            [] { vlan_mode(1, KEL_VLAN_MODE_TUNNEL); },
+        });
+        ASSERT_EQ(tag_source(1), 2u) << round;
+    }
+}
+
 TEST_P(Qos, PortsAgreeWithTheModeAfterConcurrentChanges)
 {
     auto repeat = [](auto step) {

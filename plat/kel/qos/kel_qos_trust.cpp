@@ -214,6 +214,8 @@ sys_err_t _kel_qos_portTrustType_set(u32 lport, u32 type)
 sys_err_t kel_qos_portTrustType_set(u32 lport, u32 type)
 {
     SYS_LPORT_CHK(lport);
+    // Whether a port is programmed depends on its VLAN mode and its trunk role, which must not change meanwhile.
+    SYS_LOCK(g_vlan_lock);
     SYS_LOCK(g_qos_lock);
 
     _kel_qos_portTrust_store(lport, type);
@@ -227,6 +229,7 @@ sys_err_t kel_qos_portTrustType_get(u32 lport, u32 *type)
 
 sys_err_t kel_qos_trustType_set(u32 type)
 {
+    SYS_LOCK(g_vlan_lock);
     SYS_LOCK(g_qos_lock);
 
     for (u32 lport : logic_ports()) {
