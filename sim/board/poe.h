@@ -132,6 +132,7 @@ bool sim_poe_powered_ret(u32 lport);
 
 void sim_poe_health_set(const sim_poe_health_t *health);
 u32 sim_poe_erases_ret();
+u32 sim_poe_interleaved_ret();
 
 // Replaces the noise; `times` of 0 ends it.
 void sim_poe_noise_set(const sim_poe_noise_t *noise);

@@ -228,3 +228,9 @@ u32 sim_poe_erases_ret()
     os_spin_guard guard(sim_lock);
     return sim_poe.erases;
 }
+
+u32 sim_poe_interleaved_ret()
+{
+    os_spin_guard guard(sim_lock);
+    return sim_poe.interleaved;
+}

@@ -1,12 +1,14 @@
 #include "tests/system/guest.h"
 
 #include <sys/klog.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include <tov/system.h>
+#include <tov/trunk.h>
 
 namespace fs = std::filesystem;
 
@@ -74,6 +76,15 @@ void system_ready()
     ask(TOV_SYS_STATUS_SET, tov_sys_ioctl_t{.value = KEL_SYS_STATUS_READY});
 }
 
+void static_trunk(u32 id, std::initializer_list<u32> members)
+{
+    sys_logic_portmask_t mask{};
+
+    for (u32 lport : members)
+        mask.set(lport);
+    ask(TOV_TRUNK_STATICGROUP_SET, tov_trunk_ioctl_t{.group = {id, u32(&mask)}});
+}
+
 std::string read_file(const std::string &path)
 {
     std::ostringstream text;
@@ -105,6 +116,23 @@ bool eventually(const std::function<bool()> &condition, std::chrono::seconds lim
         std::this_thread::sleep_for(20ms);
     }
     return true;
+}
+
+void run_in_processes(const std::vector<std::function<void()>> &jobs)
+{
+    std::fflush(nullptr);
+    for (auto &job : jobs) {
+        pid_t child = fork();
+
+        EXPECT_GE(child, 0);
+        if (child == 0) {
+            job();
+            std::fflush(nullptr);
+            _exit(testing::Test::HasFailure());
+        }
+    }
+    for (int status; wait(&status) > 0;)
+        EXPECT_EQ(status, 0);
 }
 
 std::set<std::string> kernel_objects()

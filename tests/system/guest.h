@@ -66,6 +66,9 @@ template <typename Argument> Argument ask(tov_cmd_t cmd, Argument argument)
 // Tells the driver that the system is up, as the management programs do.
 void system_ready();
 
+// Must succeed. Ids count from 0; trunk(id) is the logical port.
+void static_trunk(u32 id, std::initializer_list<u32> members);
+
 // A device's area, mapped for a scope; false when it was refused.
 template <typename T> class Mapping {
 public:
@@ -95,6 +98,9 @@ std::string kernel_log();
 
 // Waits for the module's threads, which run on the real clock.
 bool eventually(const std::function<bool()> &condition, std::chrono::seconds limit = 30s);
+
+// Runs each job in a process of its own, and waits for all. Their failures are the test's.
+void run_in_processes(const std::vector<std::function<void()>> &jobs);
 
 // The kernel threads, character devices, network devices and /proc files that exist.
 std::set<std::string> kernel_objects();

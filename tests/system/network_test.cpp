@@ -1,6 +1,5 @@
 #include <tov/acl_mgmt.h>
 #include <tov/dos.h>
-#include <tov/trunk.h>
 #include <tov/vlan.h>
 
 #include "tests/system/network.h"
@@ -33,10 +32,9 @@ TEST_P(Network, OnlyHostsInTheManagementVlanAreAnswered)
 
 TEST_P(Network, ASynFloodOverBothFamiliesBlocksTheTrunkForItsRecoveryTime)
 {
-    const sys_logic_portmask_t members{{1 << 2 | 1 << 3}};
     auto status = [] { return ask(TOV_DOS_TCPSYNPORTSTATUS_GET, tov_dos_ioctl_t{}).status[trunk(0)].status; };
 
-    ask(TOV_TRUNK_STATICGROUP_SET, tov_trunk_ioctl_t{.group = {0, u32(&members)}});
+    static_trunk(0, {2, 3});
     access_port(trunk(0), KEL_VLAN_DEFAULT_VID);
     RemoteHost host(2, 2);
     int listener = listen_on(HTTP);

@@ -1,5 +1,3 @@
-#include <sys/wait.h>
-
 #include <random>
 #include <thread>
 
@@ -24,16 +22,15 @@ using Argument = std::array<u32, LARGEST_ARGUMENT / sizeof(u32)>;
 void side_by_side(std::chrono::seconds time, const std::vector<std::function<void(Random &)>> &steps)
 {
     const auto end = std::chrono::steady_clock::now() + time;
+    std::vector<std::function<void()>> jobs;
 
     for (size_t i = 0; i < steps.size(); i++) {
-        if (fork() == 0) {
+        jobs.push_back([&, i] {
             for (Random random(i); std::chrono::steady_clock::now() < end;)
                 steps[i](random);
-            _exit(testing::Test::HasFailure());
-        }
+        });
     }
-    for (int status; wait(&status) > 0;)
-        EXPECT_EQ(status, 0);
+    run_in_processes(jobs);
 }
 
 // Small numbers get past the first checks.
@@ -115,7 +112,7 @@ TEST_P(Stress, NoArgumentOfAnyCommandHarmsTheKernelOrShowsItsAddresses)
 
     ones.fill(~0u);
     // One of the commands makes its caller unkillable, so they get a process of their own.
-    if (fork() == 0) {
+    run_in_processes({[&] {
         for (tov_cmd_t cmd = 0; cmd <= TOV_GROUP_END * TOV_GROUP_COMMANDS; cmd++) {
             auto group = std::ranges::find(GROUPS, tov_cmd_group(cmd), &Group::id);
             bool has_argument = group != GROUPS.end() && group->size > 0;
@@ -132,13 +129,7 @@ TEST_P(Stress, NoArgumentOfAnyCommandHarmsTheKernelOrShowsItsAddresses)
                 EXPECT_EQ(std::ranges::count_if(argument, is_kernel_address), 0) << std::hex << cmd;
             }
         }
-        std::fflush(nullptr);
-        _exit(HasFailure());
-    }
-
-    int status;
-    wait(&status);
-    EXPECT_EQ(status, 0);
+    }});
 }
 
 TEST_P(Stress, CommandsViewsLinksAndFramesMix)
