@@ -1,5 +1,6 @@
 #include "sim/board/reset.h"
 
+#include "sim/board/conf.h"
 #include "sim/sim_sdk.h"
 
 void (*qon_watchdog_kick_func)();
@@ -38,6 +39,12 @@ void qon_hook_restart_function(void (*hook)())
     void (*previous)() = __atomic_exchange_n(&restart_hook, hook, __ATOMIC_ACQ_REL);
 
     sim_resource_add("restart hook", (hook != nullptr) - (previous != nullptr));
+}
+
+void sim_watchdog_type_set(u32 type)
+{
+    os_spin_guard guard(sim_lock);
+    sim_conf.watchdog.type = decltype(sim_conf.watchdog.type)(type);
 }
 
 bool sim_watchdog_enabled_ret()

@@ -96,9 +96,8 @@ TEST_F(PortSecurity, ATrappedFrameOverTheMaximumErrorDisablesThePort)
 
     broadcast_from(0xB);
     EXPECT_TRUE(eventually([&] { return errdisable() == KEL_PORT_ERRDISABLE_PSECURE; }));
-    EXPECT_TRUE(eventually([] {
-        return testing::Value(kernel_log(), HasSubstr("MAC address (02:00:00:bb:00:0b) on GigabitEthernet6"));
-    }));
+    EXPECT_TRUE(eventually(
+        [] { return testing::Value(kernel_log(), HasSubstr("MAC address (02:00:00:bb:00:0b) on GigabitEthernet6")); }));
 }
 
 } // namespace

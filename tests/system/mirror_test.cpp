@@ -28,7 +28,8 @@ TEST_F(Mirror, TrunkDestinationFollowsTheLinksOfItsMembers)
             qon_mirror_entry_t entry{};
             SIM_CALL(sim_mirror_entry_get, SESSION, &entry);
             return entry.enable && entry.dstPort == step.chosen;
-        })) << "step " << &step - steps;
+        })) << "step "
+            << &step - steps;
     }
 }
 

@@ -55,6 +55,30 @@ short events_of(int socket, short wanted, std::chrono::milliseconds patience)
     return watched.revents;
 }
 
+// Repeats the message; false when nothing has reached the receiver within the time.
+bool send_until_heard(int sender, const void *message, size_t size, int receiver, std::chrono::milliseconds patience)
+{
+    constexpr auto INTERVAL = 250ms;
+
+    for (; patience > 0ms; patience -= INTERVAL) {
+        send(sender, message, size, 0);
+        if (events_of(receiver, POLLIN, INTERVAL) & POLLIN)
+            return true;
+    }
+    return false;
+}
+
+// A socket of the switch, for both families.
+int bound_socket(int type, u16 port)
+{
+    int bound = socket(AF_INET6, type, 0), on = 1;
+    sockaddr_in6 any{AF_INET6, htons(port)};
+
+    setsockopt(bound, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    EXPECT_EQ(bind(bound, reinterpret_cast<sockaddr *>(&any), sizeof(any)), 0);
+    return bound;
+}
+
 int open_current_space()
 {
     return open("/proc/thread-self/ns/net", O_RDONLY);
@@ -110,16 +134,11 @@ int RemoteHost::open_socket(int family, int type, int protocol) const
 
 bool RemoteHost::pings(std::chrono::milliseconds patience) const
 {
-    constexpr auto INTERVAL = 250ms;
     const icmphdr request{.type = ICMP_ECHO, .checksum = htons(u16(~(ICMP_ECHO << 8)))};
     int socket = open_socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
-    bool answered = false;
 
     EXPECT_EQ(connect_to_switch(socket, AF_INET, 0), 0);
-    for (; !answered && patience > 0ms; patience -= INTERVAL) {
-        send(socket, &request, sizeof(request), 0);
-        answered = events_of(socket, POLLIN, INTERVAL) & POLLIN;
-    }
+    bool answered = send_until_heard(socket, &request, sizeof(request), socket, patience);
     close(socket);
     return answered;
 }
@@ -141,6 +160,17 @@ bool RemoteHost::connects(int family, u16 port, std::chrono::milliseconds patien
     return connected;
 }
 
+bool RemoteHost::delivers(int family, u16 port, std::chrono::milliseconds patience) const
+{
+    int receiver = bound_socket(SOCK_DGRAM, port), sender = open_socket(family, SOCK_DGRAM, 0);
+
+    EXPECT_EQ(connect_to_switch(sender, family, port), 0);
+    bool arrived = send_until_heard(sender, "?", 1, receiver, patience);
+    close(sender);
+    close(receiver);
+    return arrived;
+}
+
 void Network::SetUp()
 {
     ASSERT_NO_FATAL_FAILURE(GuestOn::SetUp());
@@ -157,11 +187,8 @@ void Network::access_port(u32 lport, u32 vid)
 
 int Network::listen_on(u16 port)
 {
-    int listener = socket(AF_INET6, SOCK_STREAM, 0), on = 1;
-    sockaddr_in6 any{AF_INET6, htons(port)};
+    int listener = bound_socket(SOCK_STREAM, port);
 
-    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-    EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&any), sizeof(any)), 0);
     EXPECT_EQ(listen(listener, SOMAXCONN), 0);
     return listener;
 }

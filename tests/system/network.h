@@ -18,6 +18,8 @@ public:
     // Opens a connection to the switch, without waiting; the caller closes the socket.
     int start_connection(int family, u16 port) const;
     bool connects(int family, u16 port, std::chrono::milliseconds patience) const;
+    // Whether a datagram reaches a socket that the switch opens on the port.
+    bool delivers(int family, u16 port, std::chrono::milliseconds patience) const;
 
 private:
     int open_socket(int family, int type, int protocol) const;

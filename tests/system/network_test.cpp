@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr u16 HTTP = 80;
+constexpr u16 HTTP = 80, SNMP = 161;
 
 RUN_ON(Network, EACH_FAMILY);
 
@@ -74,6 +74,15 @@ TEST_P(Network, TheManagementAclAdmitsOnlyItsPort)
     for (int family : {AF_INET, AF_INET6}) {
         EXPECT_TRUE(admitted.connects(family, HTTP, ANSWER_TIME));
         EXPECT_FALSE(other.connects(family, HTTP, SILENCE_TIME));
+        EXPECT_TRUE(admitted.delivers(family, SNMP, ANSWER_TIME));
+    }
+    for (auto [family, source] : {std::pair(AF_INET, "10\\.0\\.0\\.5"), {AF_INET6, "fd00:0:0:0:0:0:0:5"}}) {
+        const std::string line = "SNMP deny. Packet drop: interface GigabitEthernet6, SMAC [0-9A-F:]+ and SIP ";
+
+        EXPECT_TRUE(eventually([&] {
+            EXPECT_FALSE(other.delivers(family, SNMP, SILENCE_TIME));
+            return testing::Value(kernel_log(), testing::ContainsRegex(line + source));
+        })) << source;
     }
 
     ask(TOV_ACL_MGMT_CLASS_DEL, list);
