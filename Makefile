@@ -90,7 +90,7 @@ lint:
 	! git grep -nE '#include *[<"](linux|sim|tests|os/host|os/linux)/' -- plat include siblings
 	! git grep -nE '#include *"plat/' -- sim os include siblings
 	! git grep -nE '#include *"' -- include
-	git ls-files -z 'plat/*.cpp' | xargs -0 -P $(JOBS) -I% clang-tidy --quiet % -- -std=c++20 -w -I. -Iinclude
+	git ls-files -z 'plat/*.cpp' | xargs -0 -P $(JOBS) -I% clang-tidy --quiet % -- -std=c++20 -w -fno-caret-diagnostics -I. -Iinclude
 
 clean:
 	rm -rf build

@@ -7,16 +7,16 @@ sys_err_t sys_area::create(u32 size)
 
     memory_ = static_cast<u8 *>(os_area_alloc(size));
     if (!memory_) {
-        SYS_DBG(spec_.component, SYS_DBG_CRITICAL, "Allocate memory failed");
+        SYS_DBG(config_.component, SYS_DBG_CRITICAL, "Allocate memory failed");
         return SYS_ERR_FAILED;
     }
     size_ = size;
 
     sys_scope_exit rollback([this] { destroy(); });
-    if (sys_err_t err = spec_.fill(memory_, size))
+    if (sys_err_t err = config_.fill(memory_, size))
         return err;
     if (os_device_register(&device_) != 0) {
-        SYS_DBG(spec_.component, SYS_DBG_CRITICAL, spec_.majorError, int(device_.major));
+        SYS_DBG(config_.component, SYS_DBG_CRITICAL, config_.majorError, int(device_.major));
         return SYS_ERR_FAILED;
     }
     rollback.dismiss();
@@ -30,7 +30,7 @@ int sys_area::map(os_mapping *mapping) const
 {
     if (mapping->page_offset != 0 || mapping->length > size_)
         return -OS_EIO;
-    return os_area_map(mapping, memory_, spec_.writable);
+    return os_area_map(mapping, memory_, config_.writable);
 }
 
 void sys_area::withdraw()
@@ -40,7 +40,7 @@ void sys_area::withdraw()
 
 void sys_area::destroy()
 {
-    spec_.forget();
+    config_.forget();
     os_area_free(memory_);
     memory_ = nullptr;
 }

@@ -7,7 +7,7 @@
 
 class sys_area {
 public:
-    struct spec_t {
+    struct config_t {
         sys_comp_t component;
         const char *name;
         u32 major;
@@ -18,8 +18,8 @@ public:
         const char *majorError = "unable to get major device %d";
     };
 
-    constexpr explicit sys_area(const spec_t &spec)
-        : spec_(spec), device_{.name = spec.name, .major = spec.major, .mmap = spec.mmap}
+    constexpr explicit sys_area(const config_t &config)
+        : config_(config), device_{.name = config.name, .major = config.major, .mmap = config.mmap}
     {
     }
 
@@ -31,7 +31,7 @@ private:
     void withdraw();
     void destroy();
 
-    spec_t spec_;
+    config_t config_;
     os_device device_;
     u8 *memory_ = nullptr;
     u32 size_ = 0;
