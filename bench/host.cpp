@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto SPARE_GROUP = tov_group_t(5);
-constexpr u32 VLANS = 4094, HANDLERS = 16, ACL_ENTRIES = 2048, MAC_ENTRIES = 16384;
+constexpr u32 VLANS = 4094, HANDLERS = 16, MAC_ENTRIES = 16384;
 
 void must(long result)
 {
@@ -87,28 +87,47 @@ void receive(benchmark::State &state)
         must(kel_nic_handler_unregister(&handler));
 }
 
-// Each entry belongs in front of all that are there.
-void acl_fill(benchmark::State &state)
+constexpr u32 ACL_PROTO = KEL_ACL_PROTO_USER_MAC;
+
+// Each entry belongs in front of all that are there. Returns how many have found room.
+u32 acl_add(u32 count)
 {
-    constexpr u32 PROTO = KEL_ACL_PROTO_USER_MAC;
-    constexpr kel_acl_cb_t by_number{[](const kel_acl_entry_t *entry, const kel_acl_entry_t *stored) -> i32 {
-        return entry->key.as<u32>() < stored->key.as<u32>();
-    }};
     const kel_acl_entryAction_t action{.actionMask = KEL_ACL_ACTION_DROP};
     kel_acl_entryField_t fields{};
 
     fields.select(KEL_ACL_FIELD_SMAC);
-    kel_acl_cb_register(PROTO, &by_number);
+    for (u32 added = 0; added < count; added++) {
+        const auto key = kel_acl_entryKey_t::of(added + 1);
+        if (kel_acl_entry_add(ACL_PROTO, &key, &action, &fields, SYS_ENABLED) != SYS_ERR_OK)
+            return added;
+    }
+    return count;
+}
+
+void acl_delete(u32 count)
+{
+    for (u32 number = 1; number <= count; number++) {
+        const auto key = kel_acl_entryKey_t::of(number);
+        must(kel_acl_entry_del(ACL_PROTO, &key));
+    }
+}
+
+// The argument is the eighths of the table to fill.
+void acl_fill(benchmark::State &state)
+{
+    static constexpr kel_acl_cb_t highest_first{[](const kel_acl_entry_t *entry, const kel_acl_entry_t *stored) -> i32 {
+        return entry->key.as<u32>() > stored->key.as<u32>();
+    }};
+
+    kel_acl_cb_register(ACL_PROTO, &highest_first);
+    const u32 room = acl_add(~0u), count = room * state.range() / 8;
+    acl_delete(room);
+
+    state.counters["entries"] = count;
     for (auto _ : state) {
-        for (u32 number = state.range(); number > 0; number--) {
-            const auto key = kel_acl_entryKey_t::of(number);
-            must(kel_acl_entry_add(PROTO, &key, &action, &fields, SYS_ENABLED));
-        }
+        must(acl_add(count) != count);
         state.PauseTiming();
-        for (u32 number = state.range(); number > 0; number--) {
-            const auto key = kel_acl_entryKey_t::of(number);
-            must(kel_acl_entry_del(PROTO, &key));
-        }
+        acl_delete(count);
         state.ResumeTiming();
     }
 }
@@ -135,7 +154,7 @@ BENCHMARK_CAPTURE(command, bare, tov_cmd(SPARE_GROUP, TOV_FIRST_GET_INDEX));
 BENCHMARK_CAPTURE(command, get, TOV_TRUNK_HASHALGO_GET);
 BENCHMARK(vlan_member)->Arg(16)->Arg(VLANS);
 BENCHMARK(receive)->Arg(HANDLERS / 8)->Arg(HANDLERS)->UseRealTime();
-BENCHMARK(acl_fill)->Arg(ACL_ENTRIES / 8)->Arg(ACL_ENTRIES)->Unit(benchmark::kMillisecond);
+BENCHMARK(acl_fill)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(regenerate)->Arg(MAC_ENTRIES / 8)->Arg(MAC_ENTRIES)->Unit(benchmark::kMillisecond);
 
 // The benchmarks come in pairs.
