@@ -12,12 +12,15 @@ target_link_libraries(tov_host PUBLIC Threads::Threads)
 
 if(CMAKE_CROSSCOMPILING)
     target_link_libraries(tov_host PUBLIC atomic)
+    foreach(library tov_driver tov_simulator tov_host)
+        target_compile_options(${library} PRIVATE ${TARGET_OPTIMISATION})
+    endforeach()
 
     set(googletest /usr/src/googletest)
     add_library(gmock STATIC ${googletest}/googletest/src/gtest-all.cc ${googletest}/googlemock/src/gmock-all.cc)
     target_include_directories(gmock PRIVATE ${googletest}/googletest ${googletest}/googlemock)
     target_include_directories(gmock SYSTEM PUBLIC ${googletest}/googletest/include ${googletest}/googlemock/include)
-    target_compile_options(gmock PRIVATE -w)
+    target_compile_options(gmock PRIVATE -w -O1)
     # Only for streaming results over the network, which a static program cannot do.
     target_link_options(gmock INTERFACE LINKER:--defsym=getaddrinfo=abort)
     add_library(GTest::gmock ALIAS gmock)

@@ -3,12 +3,11 @@
 # The C library's headers ask for this file when there is no floating-point unit.
 file(CONFIGURE OUTPUT kernel_include/gnu/stubs-o32_soft.h CONTENT "")
 
-# Without -fno-ipa-icf, GCC 12 folds the methods of bit sets of different sizes and then warns of their bounds.
 function(add_kernel_library name)
     add_library(${name} STATIC ${ARGN})
     target_include_directories(${name} SYSTEM PRIVATE ${PROJECT_BINARY_DIR}/kernel_include)
     target_compile_options(${name} PRIVATE ${FREESTANDING}
-        -Os -fno-ipa-icf -Wframe-larger-than=1280 -fno-asynchronous-unwind-tables -fno-stack-protector -fno-common
+        ${TARGET_OPTIMISATION} -Wframe-larger-than=1280 -fno-asynchronous-unwind-tables -fno-stack-protector -fno-common
         -fno-delete-null-pointer-checks -EB -mabi=32 -march=mips32r2 -msoft-float -G0 -mno-abicalls -fno-pic
         -mlong-calls -mno-check-zero-division)
 endfunction()

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+extern "C" [[gnu::weak]] int __lsan_do_recoverable_leak_check();
+
 namespace {
 
 constexpr unsigned TIME_LIMIT_SECONDS = 240;
@@ -77,7 +79,11 @@ std::vector<std::string> selected_tests(const Options &options)
     dup2(fileno(child.output), STDERR_FILENO);
     alarm(TIME_LIMIT_SECONDS);
     GTEST_FLAG_SET(filter, child.test);
-    std::exit(RUN_ALL_TESTS());
+    bool failed = RUN_ALL_TESTS() != 0 || (__lsan_do_recoverable_leak_check && __lsan_do_recoverable_leak_check());
+
+    // Destroying the records of all the other tests would take longer than most tests do.
+    std::fflush(nullptr);
+    _exit(failed);
 }
 
 bool report(const Child &child, int status, bool verbose)
