@@ -35,6 +35,17 @@ template <typename Record, u32 Count> struct table_t {
         return record;
     }
 
+    sys_err_t get(const char *name, Record **record, const char *missingTrace, sys_err_t missingCode)
+    {
+        KEL_ACL_NAME_CHK(name);
+
+        *record = _kel_qos_name_find(list, name);
+        if (*record)
+            return SYS_ERR_OK;
+        QOS_ADV_TRACE(missingTrace, name);
+        return missingCode;
+    }
+
     void remove(Record *record)
     {
         QOS_ADV_TRACE("del class name %p %s %s\n", record, record->name, record->name);
@@ -61,13 +72,7 @@ table_t<kel_qos_aggPolicer_t, KEL_QOS_AGG_POLICERS> policers;
 
 sys_err_t _kel_qos_class_get(const char *name, kel_qos_class_t **classMap)
 {
-    KEL_ACL_NAME_CHK(name);
-
-    *classMap = _kel_qos_name_find(classes.list, name);
-    if (*classMap)
-        return SYS_ERR_OK;
-    QOS_ADV_TRACE("class %s not found\n", name);
-    return SYS_ERR_CLASS_NOT_FOUND;
+    return classes.get(name, classMap, "class %s not found\n", SYS_ERR_CLASS_NOT_FOUND);
 }
 
 sys_err_t _kel_qos_policyClass_get(const kel_qos_policy_t &policy, const char *name, kel_qos_class_t **classMap)
@@ -244,24 +249,12 @@ const sys_ring<kel_qos_policy_t> &_kel_qos_policies_ret()
 
 sys_err_t _kel_qos_policy_get(const char *name, kel_qos_policy_t **policy)
 {
-    KEL_ACL_NAME_CHK(name);
-
-    *policy = _kel_qos_name_find(policies.list, name);
-    if (*policy)
-        return SYS_ERR_OK;
-    QOS_ADV_TRACE("policy %s not found\n", name);
-    return SYS_ERR_POLICY_NOT_FOUND;
+    return policies.get(name, policy, "policy %s not found\n", SYS_ERR_POLICY_NOT_FOUND);
 }
 
 sys_err_t _kel_qos_aggPolicer_get(const char *name, kel_qos_aggPolicer_t **policer)
 {
-    KEL_ACL_NAME_CHK(name);
-
-    *policer = _kel_qos_name_find(policers.list, name);
-    if (*policer)
-        return SYS_ERR_OK;
-    QOS_ADV_TRACE("aggregate policer %s not found\n", name);
-    return SYS_ERR_POLICER_NOT_FOUND;
+    return policers.get(name, policer, "aggregate policer %s not found\n", SYS_ERR_POLICER_NOT_FOUND);
 }
 
 sys_err_t _kel_qos_tables_clear()
