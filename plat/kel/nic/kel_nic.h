@@ -67,26 +67,19 @@ sys_err_t kel_nic_handler_unregister(const kel_nic_handler_t *handler);
 // Any context.
 sys_err_t kel_nic_pkt_alloc(u32 length, drv_nic_pkt_t **packet);
 sys_err_t kel_nic_pkt_free(drv_nic_pkt_t *packet);
-// A packet with room for `length` bytes, 60 to 1600, that holds the source's frame but not its receive tag.
-sys_err_t kel_nic_pkt_clone(u32 length, drv_nic_pkt_t **copy, const drv_nic_pkt_t *source);
 
-// Every transmit operation takes the packet, also when it fails. All but the last may sleep.
+// Every transmit operation takes the packet, also when it fails. These may sleep.
 //
 // Without ports, all are meant; without filters as well, the chip forwards the frame by its own tables.
 // A VLAN id that is not valid stands for the default VLAN.
-sys_err_t kel_nic_pkt_tx(drv_nic_pkt_t *packet, const sys_logic_portmask_t *ports, u32 priority, u32 vid,
-                         kel_nic_txFilter_t filters);
 // The callback frees each packet that has left: under the VLAN filter these are copies, from none to two.
 sys_err_t kel_nic_pkt_txcb(drv_nic_pkt_t *packet, const sys_logic_portmask_t *ports, u32 priority, u32 vid,
                            kel_nic_txFilter_t filters, drv_nic_tx_cb_t callback, void *cookie);
 // To every port but the blocked ones, through all filters.
-sys_err_t kel_nic_pktBlkPM_flood(drv_nic_pkt_t *packet, u32 vid, sys_logic_portmask_t blocked, u32 priority);
 sys_err_t kel_nic_pktBlkPort_flood(drv_nic_pkt_t *packet, u32 vid, u32 blocked, u32 priority);
 // The same, but a destination that the MAC table knows gets the frame on its own port only.
 sys_err_t kel_nic_pktByDmacBlkPM_tx(drv_nic_pkt_t *packet, u32 priority, u32 vid, sys_logic_portmask_t blocked);
 sys_err_t kel_nic_pktByDmacBlkPort_tx(drv_nic_pkt_t *packet, u32 priority, u32 vid, u32 blocked);
-// Has the chip forward an untagged frame in a VLAN. Any context. On hov chips the callback gets a copy.
-sys_err_t kel_nic_pktByVlanDmac_txcb(drv_nic_pkt_t *packet, u32 vid, drv_nic_tx_cb_t callback, void *cookie);
 
 // The VLAN of a received packet whose source port is the logical one.
 sys_err_t kel_nic_pktVid_get(const drv_nic_pkt_t *packet, u32 *vid);
@@ -95,6 +88,16 @@ u32 kel_nic_isPktMyMac_ret(const drv_nic_pkt_t *packet);
 // The Internet checksum of `length` bytes, in the byte order of the data.
 sys_err_t kel_nic_checksum_get(const u16 *data, i32 length, u16 *sum);
 }
+
+// A packet with room for `length` bytes, 60 to 1600, that holds the source's frame but not its receive tag.
+sys_err_t kel_nic_pkt_clone(u32 length, drv_nic_pkt_t **copy, const drv_nic_pkt_t *source);
+
+// The forms of transmitting that only this module uses. They take the packet as those above do.
+sys_err_t kel_nic_pkt_tx(drv_nic_pkt_t *packet, const sys_logic_portmask_t *ports, u32 priority, u32 vid,
+                         kel_nic_txFilter_t filters);
+sys_err_t kel_nic_pktBlkPM_flood(drv_nic_pkt_t *packet, u32 vid, sys_logic_portmask_t blocked, u32 priority);
+// Has the chip forward an untagged frame in a VLAN. Any context. On hov chips the callback gets a copy.
+sys_err_t kel_nic_pktByVlanDmac_txcb(drv_nic_pkt_t *packet, u32 vid, drv_nic_tx_cb_t callback, void *cookie);
 
 // Owns a packet for a scope.
 class [[nodiscard]] kel_nic_pkt_guard {
