@@ -256,6 +256,24 @@ protected:
     void SetUp() override { power_on(); }
 };
 
+TEST_F(MibStart, WithoutItsThreadItLogsAndTheGettersStillCountWraps)
+{
+    // The start stops at an earlier feature's thread, before it reaches the counters.
+    fail("osapi_thread_create_track");
+    ASSERT_GE(load(), 0);
+    debug_log();
+
+    fail("osapi_thread_create_track");
+    EXPECT_EQ(kel_mib_init(), SYS_ERR_OK);
+    EXPECT_THAT(debug_log(), HasSubstr("SYS_ERR_NORET"));
+    for (u64 count : {WRAP - 1, WRAP + 5}) {
+        u64 value = 0;
+        set_count(chip_port(1), QON_STAT_IN_UCAST, count);
+        EXPECT_EQ(kel_mib_ifHCInUcastPkts_get(1, &value), SYS_ERR_OK);
+        EXPECT_EQ(value, count);
+    }
+}
+
 TEST_F(MibStart, UnknownChipIsNotSupported)
 {
     u64 value;
