@@ -155,8 +155,10 @@ TEST_P(TcpSynOn, FloodOnTwoMembersBlocksTheTrunkUntilItHasRecovered)
     static_trunk(0, {1, 2});
     protect(KEL_DOS_TCPSYN_BLOCK);
 
+    const u32 allocations = calls("osapi_malloc_track");
     send_syns(1, 30, OS_NF_IPV4);
     send_syns(2, 29, OS_NF_IPV6);
+    EXPECT_EQ(calls("osapi_malloc_track"), allocations);
     EXPECT_EQ(status(trunk(0)), KEL_DOS_TCPSYN_NORMAL);
     send_syns(2, 20, OS_NF_IPV6);
     EXPECT_THAT(record(trunk(0)), testing::FieldsAre(NOW, KEL_DOS_TCPSYN_BLOCKED, KEL_DOS_TCPSYN_BLOCK));

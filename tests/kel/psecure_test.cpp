@@ -150,7 +150,9 @@ TEST_F(Psecure, TrapWaitTurnsTrapToDropAndBack)
 
         EXPECT_EQ(frame_from(PORT, B), QON_L2_ACTION_TRAP);
         EXPECT_EQ(frame_from(PORT, C), QON_L2_ACTION_DROP);
+        const u32 allocations = calls("osapi_malloc_track");
         receive_frame(PORT, Frame{.smac = C}, {.reason = DRV_NIC_REASON_LEARN_LIMIT});
+        EXPECT_EQ(calls("osapi_malloc_track"), allocations) << "by the classifiers";
         EXPECT_EQ(messages(TOV_MSG_PSECURE_VIOLATION).size(), 1u);
 
         advance(9s);
@@ -368,6 +370,21 @@ TEST_F(PsecureNotified, StoreFollowsTheChip)
 
     ask(TOV_L2_MAC_CLEAR, tov_l2_ioctl_t{.clear = {KEL_L2_CLEAR_PORT, PORT}});
     EXPECT_THAT(psecure_store(PORT), IsEmpty());
+}
+
+// Recorded as sticky without a slot in the store, nothing would ever clear or replace it.
+TEST_F(PsecureNotified, MovedAddressThatCannotBeSecuredStaysDynamic)
+{
+    psecure_port(PORT, classic(2));
+    learn(OTHER, A);
+    deliver_l2_notifications();
+
+    sim_l2.limit.at(chip_port(PORT)) = QON_L2_NO_LIMIT;
+    fail("qon_l2_addr_add", {.code = QON_ERR_TIMEOUT});
+    learn(PORT, A);
+    deliver_l2_notifications();
+    EXPECT_THAT(psecure_store(PORT), IsEmpty());
+    EXPECT_THAT(l2db_entries(), ElementsAre(mac_entry(A, PORT)));
 }
 
 } // namespace

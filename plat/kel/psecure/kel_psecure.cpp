@@ -286,14 +286,17 @@ sys_err_t kel_psecure_dynamicMac_learn(kel_l2_macEntry_t *entry)
 
     const bool classic = _psecure_isClassic(entry->lport);
     const bool chipHasIt = !classic && entry->type == KEL_L2_TYPE_DYNAMIC;
+    kel_l2_macEntry_t secure = *entry;
     sys_err_t learned = SYS_ERR_OK;
 
-    entry->type = classic ? KEL_L2_TYPE_SECURE_STICKY : KEL_L2_TYPE_SECURE_DYNAMIC;
+    secure.type = classic ? KEL_L2_TYPE_SECURE_STICKY : KEL_L2_TYPE_SECURE_DYNAMIC;
     // A failure of the learning limit alone is not passed on: the address would count as a violation.
     _psecure_port_change(entry->lport, [&] {
-        learned = chipHasIt ? kel_psecure_dbMac_add(entry) : _psecure_mac_install(entry);
+        learned = chipHasIt ? kel_psecure_dbMac_add(&secure) : _psecure_mac_install(&secure);
         return learned;
     });
+    if (learned == SYS_ERR_OK)
+        *entry = secure;
     return learned;
 }
 
