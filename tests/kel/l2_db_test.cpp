@@ -329,4 +329,28 @@ TEST_P(MacNotifications, EachAddressWithoutRoomIsLoggedAndQueuedBatchesEndWithTh
     advance(2ms);
 }
 
+TEST_P(MacNotifications, AnOverflowOfTheChipDriversBufferIsReported)
+{
+    learn_hosts(2000);
+    advance(5ms);
+    EXPECT_THAT(debug_log(), HasSubstr("runOutBufferType 0"));
+}
+
+class MacNotificationsStart : public Switch, public testing::WithParamInterface<const char *> {
+    void SetUp() override { power_on(); }
+};
+INSTANTIATE_TEST_SUITE_P(, MacNotificationsStart,
+                         testing::Values("drv_l2ntfy_enable_set", "drv_l2ntfy_notificationEventEnable_set",
+                                         "drv_l2ntfy_register"));
+
+TEST_P(MacNotificationsStart, AFailedStepFailsTheStartAndLeavesNothingAtUnload)
+{
+    l2db_notifications_on();
+    fail(GetParam());
+    ASSERT_EQ(load(), 0);
+
+    EXPECT_THAT(debug_log(), HasSubstr("Init TOV Core Driver Module....FAILED"));
+    EXPECT_EQ(l2db_generate(), SYS_ERR_FAILED);
+}
+
 } // namespace
