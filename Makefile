@@ -58,12 +58,13 @@ modules:
 	@cmake --preset target -DTOV_POE_FIRMWARE='$(abspath $(POE_FIRMWARE))' >/dev/null
 	@$(call build,target,tov_modules)
 
+# The guest runs without slab and lock debugging, whose stack traces would be most of what is measured.
 bench: modules
 	@scripts/install-packages host bench
 	@$(call build,bench,tov_bench)
 	@$(call build,target,tov_bench)
 	build/bench/tov_bench
-	$(RUN_TARGET) build/target/tov_bench
+	KERNEL_ARGS="slub_debug=- lockdep.prove_locking=0" $(RUN_TARGET) build/target/tov_bench
 	mips-linux-gnu-size build/target/modules/tov.ko
 
 # New inputs gather in build/fuzz/<target>; tests/fuzz/corpus has the ones that the tests replay.

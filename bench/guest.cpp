@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr u32 PORTS = 28, FIRST_VID = 2, VLANS = 255, ADDRESSES = 256, ROUNDS = 7;
+constexpr u32 PORTS = 28, FIRST_VID = 2, VLANS = 255, ADDRESSES = 256, ROUNDS = 21;
 
 const int tov = open("/dev/tov", O_RDWR);
 const int route = socket(AF_NETLINK, SOCK_RAW, NETLINK_ROUTE);

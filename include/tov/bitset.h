@@ -48,14 +48,19 @@ template <u32 Bits> struct sys_bitset {
     // The lowest set bit at or above `from`; BITS when there is none.
     constexpr u32 next(u32 from) const
     {
-        while (from < Bits) {
-            if (u32 rest = words[from / WORD_BITS] >> from % WORD_BITS) {
-                from += __builtin_ctz(rest);
-                return from < Bits ? from : Bits;
-            }
-            from = (from / WORD_BITS + 1) * WORD_BITS;
+        if (from >= Bits)
+            return Bits;
+
+        u32 index = from / WORD_BITS;
+        u32 rest = words[index] & ~(word_bit(from) - 1);
+        while (rest == 0) {
+            if (++index == WORDS)
+                return Bits;
+            rest = words[index];
         }
-        return Bits;
+
+        u32 bit = index * WORD_BITS + __builtin_ctz(rest);
+        return bit < Bits ? bit : Bits;
     }
 
     constexpr u32 lowest() const { return next(0); }

@@ -41,20 +41,27 @@ template <size_t N> void copy_text(char (&to)[N], const char *from)
 }
 
 // The time of day once the driver says that the system is up, the uptime before.
+// Lines come in bursts, so the text of the latest time is kept.
 void stamp(sys_dbg_line_t &line)
 {
     constexpr u32 MINUTE = 60, HOUR = 60 * MINUTE, DAY = 24 * HOUR;
+    static char text[sizeof(line.time)];
+    static u32 text_time;
     u32 status = 0;
     i32 zoneMinutes = 0;
 
-    if (driver.status_get && driver.status_get(&status) == SYS_ERR_OK && status != 0 &&
-        driver.tz_diff_get(&zoneMinutes) == SYS_ERR_OK) {
-        u32 time = (os_time_of_day(nullptr) + u32(zoneMinutes) * MINUTE) % DAY;
-        os_snprintf(line.time, sizeof(line.time), "%02u:%02u:%02u", time / HOUR, time % HOUR / MINUTE, time % MINUTE);
-    } else {
-        u32 uptime = os_uptime_ms();
-        os_snprintf(line.time, sizeof(line.time), "+%u.%03u", uptime / 1000, uptime % 1000);
+    const bool ready = driver.status_get && driver.status_get(&status) == SYS_ERR_OK && status != 0 &&
+                       driver.tz_diff_get(&zoneMinutes) == SYS_ERR_OK;
+    const u32 time = ready ? (os_time_of_day(nullptr) + u32(zoneMinutes) * MINUTE) % DAY : os_uptime_ms();
+
+    if (text[0] == '\0' || time != text_time || ready == (text[0] == '+')) {
+        if (ready)
+            os_snprintf(text, sizeof(text), "%02u:%02u:%02u", time / HOUR, time % HOUR / MINUTE, time % MINUTE);
+        else
+            os_snprintf(text, sizeof(text), "+%u.%03u", time / 1000, time % 1000);
+        text_time = time;
     }
+    copy_text(line.time, text);
 }
 
 bool is_wanted(u32 component, u32 level)
