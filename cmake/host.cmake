@@ -21,8 +21,6 @@ if(CMAKE_CROSSCOMPILING)
     target_include_directories(gmock PRIVATE ${googletest}/googletest ${googletest}/googlemock)
     target_include_directories(gmock SYSTEM PUBLIC ${googletest}/googletest/include ${googletest}/googlemock/include)
     target_compile_options(gmock PRIVATE -w -O1)
-    # Only for streaming results over the network, which a static program cannot do.
-    target_link_options(gmock INTERFACE LINKER:--defsym=getaddrinfo=abort)
     add_library(GTest::gmock ALIAS gmock)
 else()
     find_package(GTest REQUIRED)
