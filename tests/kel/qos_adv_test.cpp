@@ -15,6 +15,7 @@ using testing::StartsWith;
 
 constexpr u32 MAC = KEL_ACL_USR_MAC, IPV4 = KEL_ACL_USR_IPV4, IPV6 = KEL_ACL_USR_IPV6, QOS = KEL_ACL_PROTO_QOS_ADV;
 constexpr u32 NONE = ~0u;
+constexpr u32 NO_TRUST = 0, COS = 1, IP = 2; // the chip's selection groups
 
 std::vector<std::string> names(u32 type, const std::string &policy = "")
 {
@@ -213,6 +214,10 @@ protected:
     {
         return sim_board.is_vardo() ? sim_acl.meter[meter].slbRate : sim_acl.meter[meter].lb0Rate;
     }
+    static std::array<u32, 2> trusts()
+    {
+        return {sim_qos.selGroup.at(chip_port(1)), sim_qos.selGroup.at(chip_port(2))};
+    }
     u32 meters() const { return acl_meters_used() - idleMeters; }
 
     // That the mixed policy acts on exactly these front ports.
@@ -391,6 +396,26 @@ TEST_P(QosPolicy, ChipFailureAtAnyPointLeavesNoHalfBoundPort)
     }
 }
 
+TEST_P(QosPolicy, RepeatingAHalfDoneBindingGivesAllItsPortsTheirTrust)
+{
+    make_mixed_policy();
+    for (u32 call = 1; bound_ports("p").none(); call++) {
+        fail("qon_acl_ruleAction_set", {.on_call = call});
+        ASSERT_NE(bind_policy("p", ports({1, 2})), SYS_ERR_OK);
+    }
+    ASSERT_EQ(bind_policy("p", ports({1, 2})), SYS_ERR_OK);
+    EXPECT_THAT(trusts(), ElementsAre(COS, COS));
+}
+
+TEST_P(QosPolicy, EnteringTheModeReportsARefusedTrust)
+{
+    ASSERT_EQ(set(TOV_QOS_ADV_ADVTRUSTSTATE_SET, SYS_ENABLED), SYS_ERR_OK);
+    ASSERT_EQ(set_mode(KEL_QOS_MODE_OFF), SYS_ERR_OK);
+    fail("qon_qos_portPriSelGroup_set", {.on_call = 3});
+    EXPECT_NE(set_mode(KEL_QOS_MODE_ADVANCED), SYS_ERR_OK);
+    EXPECT_THAT(trusts(), ElementsAre(COS, NO_TRUST));
+}
+
 TEST_P(QosPolicy, FollowsATrunksMembersAlongsideAnAclWithoutTakingMeters)
 {
     make_mixed_policy();
@@ -419,8 +444,6 @@ TEST_P(QosPolicy, FollowsATrunksMembersAlongsideAnAclWithoutTakingMeters)
 
 TEST_P(QosPolicy, TrustStateDecidesTheOtherPortsAndTheUnclassifiedFrames)
 {
-    constexpr u32 NO_TRUST = 0, COS = 1, IP = 2; // the chip's selection groups
-    auto trusts = [] { return std::array{sim_qos.selGroup.at(chip_port(1)), sim_qos.selGroup.at(chip_port(2))}; };
     auto queues = [] { return std::array{queue(IPV4, 1, 1), queue(MAC, 1, 1), queue(IPV4, 9, 1)}; };
 
     make_policy("p", {{"trust", {"v4"}, {KEL_QOS_ACTION_TRUST}}, {"none", {"mac"}}});

@@ -5,6 +5,7 @@
 #include "plat/common/sys_notifier.h"
 #include "plat/kel/qos/kel_qos.h"
 #include "sim/chip/qos.h"
+#include "tests/support/qos_adv.h"
 #include "tests/support/trunk.h"
 #include "tests/support/vlan.h"
 
@@ -332,6 +333,9 @@ TEST_P(Qos, ATrustChangeCannotUndoAConcurrentEntryIntoTunnelMode)
         os_host::run_in_parallel({
             [] { set(TOV_QOS_PORTTRUSTTYPE_SET, 1, KEL_QOS_TRUST_DSCP); },
             [] { set(TOV_QOS_TRUSTTYPE_SET, KEL_QOS_TRUST_IPP); },
+            [] { ask(TOV_QOS_ADV_ADVTRUSTTYPE_SET, tov_qos_adv_ioctl_t{.value = KEL_QOS_TRUST_DSCP}); },
+            [] { ask(TOV_QOS_ADV_ADVTRUSTSTATE_SET, tov_qos_adv_ioctl_t{.value = SYS_ENABLED}); },
+            [] { EXPECT_EQ(unbind_policy(ports({1})), SYS_ERR_OK); },
             [] { vlan_mode(1, KEL_VLAN_MODE_TUNNEL); },
         });
         ASSERT_EQ(tag_source(1), 2u) << round;

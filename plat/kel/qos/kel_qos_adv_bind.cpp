@@ -2,6 +2,7 @@
 #include "plat/common/sys_notifier.h"
 #include "plat/kel/qos/kel_qos.h"
 #include "plat/kel/qos/kel_qos_adv_private.h"
+#include "plat/kel/vlan/kel_vlan.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ u32 _kel_qos_defaultTrust_ret()
     return _kel_qos_isTrusting_ret() ? trust_type : KEL_QOS_TRUST_NONE;
 }
 
+// Needs g_vlan_lock too: whether a port is programmed depends on its VLAN mode and its trunk role.
 sys_err_t _kel_qos_advTrust_apply(const sys_logic_portmask_t &ports)
 {
     for (u32 lport : ports) {
@@ -70,6 +72,7 @@ sys_err_t kel_qos_policy_bind(const char *name, const sys_logic_portmask_t *port
     kel_qos_policy_t *policy;
 
     SYS_NULL_CHK(ports);
+    SYS_LOCK(g_vlan_lock);
     SYS_LOCK(g_user_acl_sem);
     SYS_ERR_CHK(_kel_qos_policy_get(name, &policy));
 
@@ -80,12 +83,14 @@ sys_err_t kel_qos_policy_bind(const char *name, const sys_logic_portmask_t *port
     SYS_ERR_CHK(kel_qos_bind_chk({.ports = &added}));
     SYS_ERR_CHK(kel_acl_entry_4qos_bind(*policy, added));
     QOS_ADV_TRACE("bind portmask %x to policy %s\n", added.words[0], name);
-    return _kel_qos_advTrust_apply(added);
+    // Not only the added ones: a request that failed part way has bound ports without giving them their trust.
+    return _kel_qos_advTrust_apply(logic_ports(*ports));
 }
 
 sys_err_t kel_qos_policy_unbind(const sys_logic_portmask_t *ports)
 {
     SYS_NULL_CHK(ports);
+    SYS_LOCK(g_vlan_lock);
     SYS_LOCK(g_user_acl_sem);
 
     SYS_ERR_CHK(kel_acl_entry_4qos_unbind(logic_ports(*ports)));
@@ -118,6 +123,7 @@ sys_err_t kel_qos_portBindedPolicy_get(u32 lport, char *name)
 sys_err_t kel_qos_advTrustType_set(u32 type)
 {
     SYS_PARAM_CHK(type >= KEL_QOS_TRUST_END, SYS_ERR_INPUT);
+    SYS_LOCK(g_vlan_lock);
     SYS_LOCK(g_user_acl_sem);
 
     sys_write_once(trust_type, type);
@@ -135,6 +141,7 @@ sys_err_t kel_qos_advTrustType_get(u32 *type)
 sys_err_t kel_qos_advTrustState_set(u32 state)
 {
     SYS_PARAM_CHK(state > SYS_ENABLED, SYS_ERR_INPUT);
+    SYS_LOCK(g_vlan_lock);
     SYS_LOCK(g_user_acl_sem);
 
     sys_write_once(trust_state, state);
