@@ -126,6 +126,18 @@ sys_err_t _kel_trunk_lacpChange_announce(u32 event, u32 trunkId)
     return SYS_ERR_OK;
 }
 
+// The end of a new member list, once the trunk holds it: the new ports join, and the trunk's link follows.
+sys_err_t _kel_trunk_groupSet_announce(u32 trunkId, const sys_logic_portmask_t &added, const char *format,
+                                       const sys_logic_portmask_t &members)
+{
+    if (added.any())
+        SYS_ERR_CHK(_kel_trunk_event_raise(SYS_NT_TRK_MBR_JOIN, trunkId, added));
+
+    _kel_trunk_members_log(format, trunkId, members);
+    SYS_ERR_CHK(_kel_trunk_linkStatus_update(trunkId));
+    return SYS_ERR_OK;
+}
+
 // Entered again, for the trunk's own port, from the link update.
 sys_err_t _kel_trunk_linkevent_handler(u32, void *data)
 {
@@ -185,12 +197,7 @@ sys_err_t kel_trunk_staticGroup_set(u32 trunkId, const sys_logic_portmask_t *mem
     sys_write_once(trunkMbrActual[trunkId], *members);
     _kel_trunk_role_set(trunkId, KEL_TRUNK_ROLE_TRUNK_STATIC);
     SYS_ERR_CHK(_kel_trunk_staticPorts_assign(*members, trunkId));
-    if (added.any())
-        SYS_ERR_CHK(_kel_trunk_event_raise(SYS_NT_TRK_MBR_JOIN, trunkId, added));
-
-    _kel_trunk_members_log("Trunk %d set as STATIC type with member %s", trunkId, *members);
-    SYS_ERR_CHK(_kel_trunk_linkStatus_update(trunkId));
-    return SYS_ERR_OK;
+    return _kel_trunk_groupSet_announce(trunkId, added, "Trunk %d set as STATIC type with member %s", *members);
 }
 
 sys_err_t kel_trunk_staticGroup_del(u32 trunkId)
@@ -229,12 +236,7 @@ sys_err_t kel_trunk_lacpGroup_set(u32 trunkId, const sys_logic_portmask_t *membe
 
     _kel_trunk_role_set(trunkId, KEL_TRUNK_ROLE_TRUNK_LACP);
     _kel_trunk_ports_assign(*members, trunkId);
-    if (added.any())
-        SYS_ERR_CHK(_kel_trunk_event_raise(SYS_NT_TRK_MBR_JOIN, trunkId, added));
-
-    _kel_trunk_members_log("Trunk %d set as LACP type with member %s", trunkId, *members);
-    SYS_ERR_CHK(_kel_trunk_linkStatus_update(trunkId));
-    return SYS_ERR_OK;
+    return _kel_trunk_groupSet_announce(trunkId, added, "Trunk %d set as LACP type with member %s", *members);
 }
 
 sys_err_t kel_trunk_lacpGroup_del(u32 trunkId)
