@@ -220,26 +220,26 @@ sys_err_t _kel_acl_rules_show(seq_file *file)
 
 // ---- acl_range
 
+// The VLAN and the L4 port ranges differ only in their name and in the setting beside their bounds.
+template <typename Range, u32 Rows>
+void _kel_acl_hovRangeKind_show(seq_file *file, const char *kind, const kel_acl_checker_t<Range> (&rows)[Rows],
+                                const char *setting, u32 Range::*value)
+{
+    for (u32 index = 0; index < Rows; index++) {
+        const auto &[range, refCnt] = rows[index];
+
+        os_seq_printf(file, "\n%s Range Entry %u Usage %u\n", kind, index, refCnt);
+        if (refCnt) {
+            os_seq_printf(file, " %s:%u\n", setting, range.*value);
+            os_seq_printf(file, " lower:%u upper:%u\n", range.lower, range.upper);
+        }
+    }
+}
+
 sys_err_t _kel_acl_hovRanges_show(seq_file *file)
 {
-    for (u32 index = 0; index < KEL_ACL_VLAN_RANGES; index++) {
-        const auto &[range, refCnt] = g_acl_db.vlanRange[index];
-
-        os_seq_printf(file, "\nVLAN Range Entry %u Usage %u\n", index, refCnt);
-        if (refCnt) {
-            os_seq_printf(file, " type:%u\n", range.type);
-            os_seq_printf(file, " lower:%u upper:%u\n", range.lower, range.upper);
-        }
-    }
-    for (u32 index = 0; index < KEL_ACL_L4PORT_RANGES; index++) {
-        const auto &[range, refCnt] = g_acl_db.l4PortRange[index];
-
-        os_seq_printf(file, "\nL4 Port Range Entry %u Usage %u\n", index, refCnt);
-        if (refCnt) {
-            os_seq_printf(file, " direction:%u\n", range.direction);
-            os_seq_printf(file, " lower:%u upper:%u\n", range.lower, range.upper);
-        }
-    }
+    _kel_acl_hovRangeKind_show(file, "VLAN", g_acl_db.vlanRange, "type", &kel_acl_vlanRange_t::type);
+    _kel_acl_hovRangeKind_show(file, "L4 Port", g_acl_db.l4PortRange, "direction", &kel_acl_hovL4Range_t::direction);
     return SYS_ERR_OK;
 }
 
