@@ -2,6 +2,8 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 
@@ -122,19 +124,27 @@ double microseconds_each(Step step, u32 port, u32 count)
     return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / count;
 }
 
-// The two take turns, on another port each round; the best round of each counts.
+double median(std::array<double, ROUNDS> values)
+{
+    std::ranges::nth_element(values, values.begin() + ROUNDS / 2);
+    return values[ROUNDS / 2];
+}
+
+// The two take turns, on another port each round. A round's ratio compares two runs side by side, so that the
+// host's changing speed cancels out; the medians of the rounds count.
 void compare(const char *work, u32 count, Step ours, Step theirs, Step undo_ours = nullptr)
 {
-    double best_ours = 1e9, best_theirs = 1e9;
+    std::array<double, ROUNDS> times_ours, times_theirs, ratios;
 
     for (u32 port = 0; port < ROUNDS; port++) {
-        best_ours = std::min(best_ours, microseconds_each(ours, port, count));
-        best_theirs = std::min(best_theirs, microseconds_each(theirs, port, count));
+        times_ours[port] = microseconds_each(ours, port, count);
+        times_theirs[port] = microseconds_each(theirs, port, count);
+        ratios[port] = times_ours[port] / times_theirs[port];
         if (undo_ours)
             microseconds_each(undo_ours, port, count);
     }
-    std::printf("%-36s tov %7.1f us  bridge %7.1f us  ratio %.2f\n", work, best_ours, best_theirs,
-                best_ours / best_theirs);
+    std::printf("%-36s tov %7.1f us  bridge %7.1f us  ratio %.2f\n", work, median(times_ours), median(times_theirs),
+                median(ratios));
 }
 
 } // namespace

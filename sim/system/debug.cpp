@@ -6,6 +6,7 @@
 
 #include "os/clock.h"
 #include "os/proc.h"
+#include "os/task.h"
 #include "siblings/debug.h"
 #include "siblings/qoncore/nic.h"
 #include "sim/sim.h"
@@ -30,14 +31,40 @@ struct component_t {
 os_spinlock *cache_lock; // guards all of the below
 sys_dbg_config_t cache_config = {SYS_ENABLED, SYS_ENABLED};
 component_t components[SYS_COMP_COUNT];
-sim_ring<sys_dbg_line_t, CACHE_LINES> lines;
+// Allocated at start: on MIPS that memory is mostly outside the mapped area of module data, where the lines,
+// each in another place, would mostly miss the processor's few TLB entries.
+sim_ring<sys_dbg_line_t, CACHE_LINES> *line_ring;
+
+sim_ring<sys_dbg_line_t, CACHE_LINES> &lines()
+{
+    return *line_ring;
+}
 sim_ring<sys_dbg_packet_t, SNIFFED_PACKETS> packets;
 u32 read_cursor;
 sys_dbg_extFunc_t driver;
 
+// Copies what fits, terminated. The bytes after the end are left as they were.
 template <size_t N> void copy_text(char (&to)[N], const char *from)
 {
-    memcpy(to, from, strnlen(from, N - 1));
+    size_t length = strnlen(from, N - 1);
+
+    memcpy(to, from, length);
+    to[length] = '\0';
+}
+
+// A cached line as it leaves the cache: a slot keeps what its earlier lines left behind their ends.
+template <typename Record> void copy_record(Record &to, const sys_dbg_line_t &from)
+{
+    memset(&to, 0, sizeof(to));
+    to.sequence = from.sequence;
+    to.component = from.component;
+    to.level = from.level;
+    to.unit = from.unit;
+    to.line = from.line;
+    copy_text(to.time, from.time);
+    copy_text(to.file, from.file);
+    copy_text(to.function, from.function);
+    copy_text(to.text, from.text);
 }
 
 // The time of day once the driver says that the system is up, the uptime before.
@@ -108,6 +135,10 @@ sys_err_t component_set(u32 component, const component_t &state)
 
 bool sim_debug_start()
 {
+    line_ring = static_cast<decltype(line_ring)>(os_alloc_large(sizeof(*line_ring)));
+    if (!line_ring)
+        return false;
+    memset(line_ring, 0, sizeof(*line_ring));
     return (cache_lock = os_spinlock_create("cache_lock")) != nullptr;
 }
 
@@ -115,6 +146,9 @@ void sim_debug_stop()
 {
     if (cache_lock)
         os_spinlock_destroy(cache_lock);
+    cache_lock = nullptr;
+    os_free(line_ring);
+    line_ring = nullptr;
 }
 
 sys_err_t sys_dbg_cache_printf(u32 component, i32 unit, u32 level, const char *file, const char *function, u32 line,
@@ -127,9 +161,9 @@ sys_err_t sys_dbg_cache_printf(u32 component, i32 unit, u32 level, const char *f
     if (!is_wanted(component, level))
         return SYS_ERR_OK;
 
-    sys_dbg_line_t &record = lines.push();
-    memset(&record, 0, sizeof(record));
-    record.sequence = lines.end - 1;
+    // Lines come often and are read seldom: only their texts' ends are written, and readers copy up to them.
+    sys_dbg_line_t &record = lines().push();
+    record.sequence = lines().end - 1;
     record.component = component;
     record.level = level;
     record.unit = unit;
@@ -211,7 +245,7 @@ sys_err_t sys_dbg_cache_config_set(const sys_dbg_config_t *config)
 
 sys_err_t sys_dbg_cache_clear(const sys_dbg_clear_t *request)
 {
-    return clear(lines, request);
+    return clear(lines(), request);
 }
 
 sys_err_t sys_dbg_cache_sniffer_clear(const sys_dbg_clear_t *request)
@@ -223,8 +257,8 @@ sys_err_t sys_dbg_cache_info_get(sys_dbg_info_t *info)
 {
     os_spin_guard guard(cache_lock);
 
-    *info = {.capacity = CACHE_LINES, .written = lines.end};
-    for_each_record(lines, [&](const sys_dbg_line_t &) { info->cached++; });
+    *info = {.capacity = CACHE_LINES, .written = lines().end};
+    for_each_record(lines(), [&](const sys_dbg_line_t &) { info->cached++; });
     return SYS_ERR_OK;
 }
 
@@ -232,12 +266,11 @@ sys_err_t sys_dbg_cache_getnext(sys_dbg_entry_t *entry)
 {
     os_spin_guard guard(cache_lock);
 
-    for (read_cursor = std::max(read_cursor, lines.first); lines.holds(read_cursor);) {
-        const sys_dbg_line_t &line = lines[read_cursor++];
+    for (read_cursor = std::max(read_cursor, lines().first); lines().holds(read_cursor);) {
+        const sys_dbg_line_t &line = lines()[read_cursor++];
 
         if (line.component != CLEARED) {
-            memcpy(entry, &line, sizeof(*entry)); // the same record with a shorter text
-            entry->text[sizeof(entry->text) - 1] = '\0';
+            copy_record(*entry, line); // the same record with a shorter text
             return SYS_ERR_OK;
         }
     }
@@ -258,7 +291,7 @@ int sys_dbg_cache_proc_dump(seq_file *file)
 {
     os_spin_guard guard(cache_lock);
 
-    for_each_record(lines, [&](const sys_dbg_line_t &line) {
+    for_each_record(lines(), [&](const sys_dbg_line_t &line) {
         size_t length = strlen(line.text);
         os_seq_printf(file, "%s %-5s %u %s:%u %s: %s%s", line.time, component_names[line.component], line.level,
                       line.file, line.line, line.function, line.text,
@@ -303,15 +336,15 @@ void dump_log_buf(char *buffer, u32 size)
 u32 sim_debug_lines_ret()
 {
     os_spin_guard guard(cache_lock);
-    return lines.end;
+    return lines().end;
 }
 
 bool sim_debug_line_get(u32 sequence, sys_dbg_line_t *line)
 {
     os_spin_guard guard(cache_lock);
 
-    if (!lines.holds(sequence) || lines[sequence].component == CLEARED)
+    if (!lines().holds(sequence) || lines()[sequence].component == CLEARED)
         return false;
-    *line = lines[sequence];
+    copy_record(*line, lines()[sequence]);
     return true;
 }
