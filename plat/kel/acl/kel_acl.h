@@ -224,6 +224,9 @@ struct kel_acl_cb_t {
     i32 (*entry2str)(const kel_acl_entry_t *entry, char *buf, u32 size);
 };
 
+// A `prio_cmp` for keys that start with a 16-bit index: the lower index goes first.
+i32 kel_acl_entryPrio_cmp(const kel_acl_entry_t *newEntry, const kel_acl_entry_t *stored);
+
 inline constexpr u32 KEL_ACL_VLAN_RANGES = 16;  // vardo and selko
 inline constexpr u32 KEL_ACL_L4PORT_RANGES = 8; // vardo and selko
 inline constexpr u32 KEL_ACL_RANGE_CHECKS = 16; // bruna

@@ -84,13 +84,6 @@ constexpr kel_acl_template_t jut_templates[] = {
 
 // The default callbacks, for protocols whose keys start with a 16-bit index.
 
-i32 _kel_acl_entryPrio_cmp(const kel_acl_entry_t *newEntry, const kel_acl_entry_t *stored)
-{
-    SYS_NULL_CHK(newEntry);
-    SYS_NULL_CHK(stored);
-    return newEntry->key.as<u16>() < stored->key.as<u16>();
-}
-
 i32 _kel_acl_entryInfo_dump(const kel_acl_entry_t *entry)
 {
     SYS_NULL_CHK(entry);
@@ -106,7 +99,7 @@ i32 _kel_acl_entry2Str_get(const kel_acl_entry_t *entry, char *buf, u32 size)
     return SYS_ERR_OK;
 }
 
-constexpr kel_acl_cb_t default_callbacks = {_kel_acl_entryPrio_cmp, _kel_acl_entryInfo_dump, _kel_acl_entry2Str_get};
+constexpr kel_acl_cb_t default_callbacks = {kel_acl_entryPrio_cmp, _kel_acl_entryInfo_dump, _kel_acl_entry2Str_get};
 
 sys_err_t _kel_acl_family_select()
 {
@@ -179,6 +172,13 @@ void _kel_acl_release()
 }
 
 } // namespace
+
+i32 kel_acl_entryPrio_cmp(const kel_acl_entry_t *newEntry, const kel_acl_entry_t *stored)
+{
+    SYS_NULL_CHK(newEntry);
+    SYS_NULL_CHK(stored);
+    return newEntry->key.as<u16>() < stored->key.as<u16>();
+}
 
 sys_err_t _kel_acl_capacity_init()
 {

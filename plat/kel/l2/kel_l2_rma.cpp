@@ -22,14 +22,6 @@ constexpr rma_t RMA_END = 0x30;
 constexpr char BRIDGE_TEXT[] = "Bridge(Flood in VLAN)";
 constexpr char FORWARD_TEXT[] = "Forward";
 
-i32 _l2_rma_acl_entryPrio_cmp(const kel_acl_entry_t *newEntry, const kel_acl_entry_t *stored)
-{
-    SYS_NULL_CHK(newEntry);
-    SYS_NULL_CHK(stored);
-
-    return newEntry->key.as<rma_t>() < stored->key.as<rma_t>();
-}
-
 i32 _l2_rma_acl_entry_dump(const kel_acl_entry_t *entry)
 {
     SYS_NULL_CHK(entry);
@@ -55,7 +47,7 @@ i32 _l2_rma_acl_entry2Str_get(const kel_acl_entry_t *entry, char *buf, u32 size)
     return SYS_ERR_OK;
 }
 
-constexpr kel_acl_cb_t callbacks = {_l2_rma_acl_entryPrio_cmp, _l2_rma_acl_entry_dump, _l2_rma_acl_entry2Str_get};
+constexpr kel_acl_cb_t callbacks = {kel_acl_entryPrio_cmp, _l2_rma_acl_entry_dump, _l2_rma_acl_entry2Str_get};
 
 sys_err_t _l2_rma_jutFlood_init()
 {
