@@ -58,13 +58,18 @@ modules:
 	@cmake --preset target -DTOV_POE_FIRMWARE='$(abspath $(POE_FIRMWARE))' >/dev/null
 	@$(call build,target,tov_modules)
 
-# The guest runs without slab and lock debugging, whose stack traces would be most of what is measured.
+# The guest runs without slab and lock debugging, whose stack traces would be most of what is measured. It runs
+# twice: on the host's time, and with the emulator counting instructions, where a TLB refill costs what the
+# refill handler executes rather than what emulating it costs.
+GUEST_BENCH = KERNEL_ARGS="slub_debug=- lockdep.prove_locking=0" $(RUN_TARGET) build/target/tov_bench
+
 bench: modules
 	@scripts/install-packages host bench
 	@$(call build,bench,tov_bench)
 	@$(call build,target,tov_bench)
 	build/bench/tov_bench
-	KERNEL_ARGS="slub_debug=- lockdep.prove_locking=0" $(RUN_TARGET) build/target/tov_bench
+	$(GUEST_BENCH)
+	QEMU_ARGS="-icount shift=0" $(GUEST_BENCH) --instructions
 	mips-linux-gnu-size build/target/modules/tov.ko
 
 # New inputs gather in build/fuzz/<target>; tests/fuzz/corpus has the ones that the tests replay.

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include <tov/l2.h>
 #include <tov/vlan.h>
@@ -21,6 +22,7 @@ constexpr u32 PORTS = 28, FIRST_VID = 2, VLANS = 255, ADDRESSES = 256, ROUNDS = 
 const int tov = open("/dev/tov", O_RDWR);
 const int route = socket(AF_NETLINK, SOCK_RAW, NETLINK_ROUTE);
 int bridge_ports[PORTS];
+bool counted; // the clock counts instructions, so times are not microseconds
 
 void must(int result)
 {
@@ -143,14 +145,18 @@ void compare(const char *work, u32 count, Step ours, Step theirs, Step undo_ours
         if (undo_ours)
             microseconds_each(undo_ours, port, count);
     }
-    std::printf("%-36s tov %7.1f us  bridge %7.1f us  ratio %.2f\n", work, median(times_ours), median(times_theirs),
-                median(ratios));
+    if (counted)
+        std::printf("%-36s counted in instructions: ratio %.2f\n", work, median(ratios));
+    else
+        std::printf("%-36s tov %7.1f us  bridge %7.1f us  ratio %.2f\n", work, median(times_ours), median(times_theirs),
+                    median(ratios));
 }
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    counted = argc > 1 && std::strcmp(argv[1], "--instructions") == 0;
     set_up();
     compare("a port joins a VLAN, over 255", VLANS, tov_join, bridge_join);
     compare("a static address is added, over 256", ADDRESSES, tov_add, bridge_add, tov_delete);
