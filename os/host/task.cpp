@@ -17,7 +17,7 @@ using std::chrono::microseconds;
 
 namespace {
 constexpr uint64_t NEVER = UINT64_MAX;
-constexpr uint64_t US_PER_MS = 1000, US_PER_SECOND = 1000000;
+constexpr uint64_t US_PER_MS = 1000, US_PER_SECOND = 1000000, MS_PER_SECOND = 1000;
 } // namespace
 
 struct os_thread {
@@ -295,6 +295,11 @@ uint32_t os_jiffies()
 uint32_t os_uptime_ms()
 {
     return uint32_t(clock_us() / US_PER_MS);
+}
+
+uint32_t os_uptime_coarse_ms()
+{
+    return os_jiffies() * (MS_PER_SECOND / OS_HZ);
 }
 
 uint32_t os_uptime_us()

@@ -20,6 +20,11 @@ uint32_t os_uptime_us(void)
     return ktime_to_us(ktime_get());
 }
 
+uint32_t os_uptime_coarse_ms(void)
+{
+    return jiffies_to_msecs(jiffies - INITIAL_JIFFIES);
+}
+
 uint32_t os_time_of_day(uint32_t *microseconds)
 {
     struct timespec64 now;

@@ -67,7 +67,7 @@ template <typename Record> void copy_record(Record &to, const sys_dbg_line_t &fr
     copy_text(to.text, from.text);
 }
 
-// The time of day once the driver says that the system is up, the uptime before.
+// The time of day once the driver says that the system is up, the uptime to the last clock tick before.
 // Lines come in bursts, so the text of the latest time is kept.
 void stamp(sys_dbg_line_t &line)
 {
@@ -79,7 +79,7 @@ void stamp(sys_dbg_line_t &line)
 
     const bool ready = driver.status_get && driver.status_get(&status) == SYS_ERR_OK && status != 0 &&
                        driver.tz_diff_get(&zoneMinutes) == SYS_ERR_OK;
-    const u32 time = ready ? (os_time_of_day(nullptr) + u32(zoneMinutes) * MINUTE) % DAY : os_uptime_ms();
+    const u32 time = ready ? (os_time_of_day(nullptr) + u32(zoneMinutes) * MINUTE) % DAY : os_uptime_coarse_ms();
 
     if (text[0] == '\0' || time != text_time || ready == (text[0] == '+')) {
         if (ready)
