@@ -279,12 +279,47 @@ TYPED_TEST(McastGroup, PortsAndCountFollowEveryOperation)
             EXPECT_EQ(Kind::del(&gone), SYS_ERR_OK);
         }
 
-        EXPECT_EQ(entry.groupId, 3u);
+        EXPECT_EQ(entry.groupId, step.held ? 3u : KEL_MCAST_GROUP_NONE) << "a group that is gone leaves no id";
         EXPECT_EQ(held<Kind>(entry), step.held);
         EXPECT_EQ(mapped_count(), 1u + step.held.has_value());
         EXPECT_EQ(groups(), mapped_count());
     }
     EXPECT_EQ(held<Kind>(bystander), chip_ports({1}));
+}
+
+TYPED_TEST(McastGroup, RecordOfAnEntryThatIsGoneReachesNoOtherGroup)
+{
+    using Kind = TypeParam;
+    using End = sys_err_t (*)(typename Kind::Entry *);
+    const std::pair<const char *, End> ends[] = {
+        {"delete", Kind::del},
+        {"add without ports",
+         [](typename Kind::Entry *entry) {
+             entry->portmask = ports({});
+             return Kind::add(entry);
+         }},
+    };
+
+    for (auto [way, end] : ends) {
+        SCOPED_TRACE(way);
+        auto gone = Kind::sample(1, {1}), other = Kind::sample(2, {2, 3});
+        ASSERT_EQ(Kind::add(&gone), SYS_ERR_OK);
+        const u32 freed = gone.groupId;
+        EXPECT_EQ(end(&gone), SYS_ERR_OK);
+
+        // The chip hands the freed group to the next entry; the old record is used again as a new entry.
+        ASSERT_EQ(Kind::add(&other), SYS_ERR_OK);
+        EXPECT_EQ(other.groupId, freed);
+        gone.portmask = ports({5});
+        EXPECT_EQ(Kind::add(&gone), SYS_ERR_OK);
+        EXPECT_EQ(held<Kind>(other), chip_ports({2, 3}));
+        EXPECT_EQ(held<Kind>(gone), chip_ports({5}));
+        EXPECT_EQ(mapped_count(), 2u);
+        EXPECT_EQ(groups(), 2u);
+
+        EXPECT_EQ(Kind::del(&gone), SYS_ERR_OK);
+        EXPECT_EQ(Kind::del(&other), SYS_ERR_OK);
+    }
 }
 
 TYPED_TEST(McastGroup, OnlyIpv4MarksAnEntryWithoutPorts)

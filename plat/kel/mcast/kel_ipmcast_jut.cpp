@@ -168,6 +168,8 @@ template <typename Entry> sys_err_t _kel_ipmcast_jut_entry_del(Entry &entry)
     SYS_ERR_CHK(_kel_ipmcast_jut_egressIntf_clear(entry.groupId));
     SYS_ERR_CHK(_kel_ipmcast_jut_group_destroy(entry.groupId));
     abandon.dismiss();
+    // The chip hands the id to the next group it makes; a later add with this record must not reach that one.
+    entry.groupId = KEL_MCAST_GROUP_NONE;
     return SYS_ERR_OK;
 }
 
@@ -180,13 +182,17 @@ template <typename Entry> sys_err_t _kel_ipmcast_jut_entry_add(Entry &entry)
     return _kel_ipmcast_jut_entry_replace(entry);
 }
 
-// Like an add, except that an entry which loses its last port comes back for the CPU.
+// Like an add, except that an entry which loses its last port comes back for the CPU, under the id that it had.
 template <typename Entry> sys_err_t _kel_ipmcast_jut_entry_set(Entry &entry)
 {
-    bool forCpu = entry.groupId != KEL_MCAST_GROUP_NONE && _kel_ipmcast_jut_isPortless_ret(entry.portmask);
+    const u32 groupId = entry.groupId;
+    bool forCpu = groupId != KEL_MCAST_GROUP_NONE && _kel_ipmcast_jut_isPortless_ret(entry.portmask);
 
     SYS_ERR_CHK(_kel_ipmcast_jut_entry_add(entry));
-    return forCpu ? _kel_ipmcast_jut_entry_create(entry, WITH_CPU) : SYS_ERR_OK;
+    if (!forCpu)
+        return SYS_ERR_OK;
+    entry.groupId = groupId;
+    return _kel_ipmcast_jut_entry_create(entry, WITH_CPU);
 }
 
 template <typename Entry> sys_err_t _kel_ipmcast_jut_entryIncCPU_set(Entry &entry)
