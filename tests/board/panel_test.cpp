@@ -66,6 +66,35 @@ TEST_F(Button, LedShowsWhatAReleaseWouldDoAndIsHandedBack)
     }
 }
 
+// A reset button whose longest holds reach statuses that mean nothing to user space.
+class ButtonPastTheLed : public Button {
+protected:
+    static constexpr board_button_hold_t holds[] = {{3, 1}, {5, 5}, {7, 9}};
+    static constexpr board_button_conf_t reset = {
+        .line = &sim_conf.lines[SIM_LINE_RESET_BUTTON], .holdCount = std::size(holds), .holds = holds};
+    static constexpr board_button_t buttons[] = {{BOARD_BUTTON_RESET, &reset}, {BOARD_BUTTON_END}};
+
+    void prepare() override { sim_board.conf.buttons = buttons; }
+};
+
+TEST_F(ButtonPastTheLed, ReleaseReportsNothingAndHandsTheLedBack)
+{
+    system_ready();
+    sim_fan_stall_set(0, true);
+    advance(ENV_ROUND);
+
+    for (auto time : {6s, 8s}) {
+        SCOPED_TRACE(time.count());
+        sim_line_set(SIM_LINE_RESET_BUTTON, true);
+        advance(time);
+        EXPECT_EQ(sim_led_system_ret(), ARMED);
+        sim_line_set(SIM_LINE_RESET_BUTTON, false);
+        advance(1s);
+        EXPECT_THAT(messages(TOV_MSG_RESET_STATUS), IsEmpty());
+        EXPECT_EQ(sim_led_system_ret(), ALARM);
+    }
+}
+
 class Led : public SwitchOn {
 protected:
     static std::vector<u32> entities(u32 lport)

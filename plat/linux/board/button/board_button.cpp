@@ -30,9 +30,15 @@ void _button_hold(button_t &button)
         button.status = hold->status;
 }
 
+// Statuses past the LED's are shown while the button is held, but a release reports nothing.
+bool _button_reports_ret(u32 status)
+{
+    return status != STATUS_NONE && status <= KEL_SYS_RESET_STATUS_LED;
+}
+
 void _button_release(button_t &button)
 {
-    if (button.status != STATUS_NONE && button.status <= KEL_SYS_RESET_STATUS_LED)
+    if (_button_reports_ret(button.status))
         kel_sys_resetStatus_set(button.status);
     button = {.conf = button.conf};
 }
@@ -78,11 +84,11 @@ void _button_poll(button_t &button, void (*feedback)(const button_t &) = nullptr
 
 sys_err_t _button_reset_monitor(u32)
 {
-    bool tapped = reset_button.seconds > 0 && reset_button.status == STATUS_NONE;
+    bool unheard = reset_button.seconds > 0 && !_button_reports_ret(reset_button.status);
 
     _button_poll(reset_button, _button_reset_feedback);
-    // Nobody hears of a press too short for a status, and the LED would hide the alarm for good.
-    if (tapped && reset_button.seconds == 0)
+    // Nobody hears of a press that reports no status, and the LED would hide the alarm for good.
+    if (unheard && reset_button.seconds == 0)
         _button_led_set(BOARD_LED_ACT_OFF);
     return SYS_ERR_OK;
 }
