@@ -382,6 +382,47 @@ TEST_F(PoeLeds, StatesAreRememberedWhileTheNormalDisplayIsOn)
     EXPECT_EQ(mode(), SYS_DISABLED);
 }
 
+// Port 0 has an entity LED without a table, port 1 a table without rows.
+class PoeLedTables : public Poe {
+protected:
+    static constexpr board_poe_ledActCfg_t no_rows = {BOARD_POE_LED_STATE_END};
+
+    void prepare() override
+    {
+        sim_conf.poePortLeds[0].actions = nullptr;
+        sim_conf.poePortLeds[1].actions = &no_rows;
+    }
+
+    // Whether an argument check has failed since the last call, by the line that the debug cache holds.
+    static bool argument_refused()
+    {
+        static u32 next;
+        bool refused = false;
+
+        for (sys_dbg_line_t line; next < sim_debug_lines_ret(); next++)
+            refused |= sim_debug_line_get(next, &line) && line.component == SYS_COMP_DEBUG &&
+                       line.level == SYS_DBG_ERROR && std::string_view(line.text) == "SYS_PARAM_CHK: error";
+        return refused;
+    }
+};
+
+TEST_F(PoeLedTables, MissingTableIsRefusedWhereAMissingRowIsNot)
+{
+    const std::pair<u32, bool> cases[] = {{0, true}, {1, false}, {2, false}};
+
+    argument_refused();
+    for (auto [lport, refused] : cases) {
+        poe_plug(lport, POE_CLASS_1, 1000);
+        advance(5s);
+        EXPECT_EQ(argument_refused(), refused) << "port " << lport;
+    }
+    EXPECT_EQ(led(2), QON_LED_ON);
+
+    // The pass over all ports stops at port 0.
+    EXPECT_EQ(board_poe_ledMode_switch(SYS_ENABLED), SYS_ERR_OK);
+    EXPECT_TRUE(argument_refused());
+}
+
 // ---- LLDP
 
 class PoeLldp : public Poe {

@@ -14,10 +14,13 @@ u32 g_poe_ledMode;
 bool g_poe_portLedCtrl = true;
 bool g_poe_portLedEnable = true;
 
-// Null when there is no table, or no row for the state.
+// Null when there is no table, or no row for the state. A board without the table is misconfigured; one
+// without the row simply leaves that state unshown.
 const board_poe_ledActCfg_t *_board_poe_portLedActCfg_get(const board_poe_ledActCfg_t *table, u32 state)
 {
-    for (const board_poe_ledActCfg_t *row = table; row && row->state != BOARD_POE_LED_STATE_END; row++)
+    SYS_PARAM_CHK_RET(table == nullptr || state >= BOARD_POE_LED_STATE_END, nullptr);
+
+    for (const board_poe_ledActCfg_t *row = table; row->state != BOARD_POE_LED_STATE_END; row++)
         if (row->state == state)
             return row;
     return nullptr;
