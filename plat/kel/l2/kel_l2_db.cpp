@@ -116,14 +116,14 @@ u32 _kel_l2_dbEmptyEntry_find(u32 hint)
 
 // ---- The whole table. The caller holds g_l2_dbSem.
 
-// Removes the learned entries for which `chosen(entry)` holds.
-template <typename Choice> void _kel_l2_dbLearned_remove(Choice chosen)
+// Removes the entries for which `chosen(entry)` holds.
+template <typename Choice> void _kel_l2_dbEntries_remove(Choice chosen)
 {
     for (sys_l2_bucket_t &bucket : _kel_l2_dbBuckets_ret()) {
         for (kel_l2_dbCursor at(bucket); at;) {
             kel_l2_macEntry_t entry = at.entry();
 
-            if (!_kel_l2_isLearned_ret(entry.type) || !chosen(entry)) {
+            if (!chosen(entry)) {
                 at.next();
                 continue;
             }
@@ -132,6 +132,13 @@ template <typename Choice> void _kel_l2_dbLearned_remove(Choice chosen)
             at.remove();
         }
     }
+}
+
+// Removes the learned entries for which `chosen(entry)` holds.
+template <typename Choice> void _kel_l2_dbLearned_remove(Choice chosen)
+{
+    _kel_l2_dbEntries_remove(
+        [&](const kel_l2_macEntry_t &entry) { return _kel_l2_isLearned_ret(entry.type) && chosen(entry); });
 }
 
 sys_err_t _kel_l2_dbLearned_forget()
@@ -297,6 +304,11 @@ kel_l2_dbEntry_t *_kel_l2_dbStatic_ret(u32 slot)
     kel_l2_dbEntry_t *node = sys_l2_dbEntry_ret(sys_read_once(g_l2DbStatic[slot]));
 
     return node && sys_read_once(node->used) ? node : nullptr;
+}
+
+void _kel_l2_dbSystemMacs_forget()
+{
+    _kel_l2_dbEntries_remove([](const kel_l2_macEntry_t &entry) { return entry.type == KEL_L2_TYPE_SYSTEM; });
 }
 
 sys_err_t kel_l2_dbEntry_add(const kel_l2_macEntry_t *entry)

@@ -87,6 +87,8 @@ inline kel_l2_macEntry_t _kel_l2_dbEntry_copy(const kel_l2_dbEntry_t &node)
 // The entry in a slot of the static table, or null. The caller holds g_l2_dbSem.
 kel_l2_dbEntry_t *_kel_l2_dbStatic_ret(u32 slot);
 bool _kel_l2_dbNotified_ret();
+// Removes the switch's own addresses. The caller holds g_l2_dbSem.
+void _kel_l2_dbSystemMacs_forget();
 
 sys_err_t kel_l2_db_init();
 sys_err_t kel_l2_dbEntry_add(const kel_l2_macEntry_t *entry);
