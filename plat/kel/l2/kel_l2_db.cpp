@@ -7,6 +7,7 @@
 
 constinit sys_mutex g_l2_dbSem{SYS_COMP_L2, "g_l2_dbSem"};
 u32 g_l2DbSyncing;
+u32 g_l2DbUnrecorded;
 
 namespace {
 
@@ -409,12 +410,17 @@ sys_err_t kel_l2_db_sync()
     SYS_ERR_CHK(_kel_l2_dbLearned_forget());
 
     // Locked for one entry at a time: others get their turn, but no add slips in between the reading and the recording.
+    u32 learned = 0;
     for (i32 index = QON_L2_SCAN_START;;) {
         SYS_LOCK(g_l2_dbSem);
         qon_l2_ucastAddr_t chipEntry{};
 
-        if (qon_err_t code = _kel_l2_chip_call<qon_l2_nextValidAddr_get>(SYS_UNIT, &index, false, &chipEntry))
+        if (qon_err_t code = _kel_l2_chip_call<qon_l2_nextValidAddr_get>(SYS_UNIT, &index, false, &chipEntry)) {
+            const u32 recorded = sys_read_once(g_l2Db->num.dynamic);
+            sys_write_once(g_l2DbUnrecorded, learned > recorded ? learned - recorded : 0);
             return _kel_l2_chipWalk_ended(code) ? SYS_ERR_OK : SYS_ERR_XLATE(code);
+        }
+        learned += !(chipEntry.flags & QON_L2_FLAG_STATIC);
         _kel_l2_dbChipEntry_record(chipEntry);
     }
 }

@@ -41,6 +41,9 @@ inline u32 _kel_l2_dbPort_ret(u32 lport)
 extern sys_mutex g_l2_dbSem;
 // Set while kel_l2_db_sync runs.
 extern u32 g_l2DbSyncing;
+// The addresses that the chip counts as learned and the last kel_l2_db_sync left out of the dynamic count: those of
+// VLAN 4095, on no logical port, or without room.
+extern u32 g_l2DbUnrecorded;
 
 // A place on a hash chain, valid while g_l2_dbSem is held. However user space has damaged the chain, the cursor stays
 // within the entries and comes to an end.
