@@ -169,9 +169,11 @@ TEST_P(Auth, MacBasedPortIsAuthorizedWhileItHasAnAdmittedAddress)
     EXPECT_FALSE(chip_mac(B));
     EXPECT_EQ(limit_row(PORT), "N/A 0 fwd trap");
 
-    // Withdrawing an address that was never admitted must not take the count below 0.
-    EXPECT_OK(mac_add(mac_entry(A, PORT, KEL_L2_TYPE_STATIC)));
-    EXPECT_OK(kel_auth_macBasedAuthMac_del(1, PORT, &A));
+    // Withdrawing an address that was never admitted leaves it, and the count, alone.
+    EXPECT_OK(mac_add(mac_entry(A, OTHER, KEL_L2_TYPE_STATIC)));
+    EXPECT_EQ(kel_auth_macBasedAuthMac_del(1, PORT, &A), SYS_ERR_L2_NOT_FOUND);
+    EXPECT_EQ(mac_search(A), mac_entry(A, OTHER, KEL_L2_TYPE_STATIC));
+    EXPECT_EQ(chip_mac(A)->port, chip_port(OTHER));
 
     for (const sys_mac_t &mac : {A, B, A})
         EXPECT_OK(kel_auth_macBasedAuthMac_add(1, PORT, &mac));

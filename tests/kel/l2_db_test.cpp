@@ -134,6 +134,26 @@ TEST_F(L2Db, InDatabaseModeTheMonitorSynchronisesInsteadOfTheCommand)
     EXPECT_EQ(calls("qon_l2_nextValidAddr_get"), steps);
 }
 
+// The chip counts the addresses of VLAN 4095 as learned, and the database leaves them out.
+TEST_F(L2Db, TheMonitorComparesTheChipWithWhatTheDatabaseRecords)
+{
+    l2db().dbMode = SYS_L2_MODE_ON;
+    learn(1, A);
+    learn(2, B, 4095);
+    advance(2s);
+    EXPECT_THAT(l2db_entries(), ElementsAre(mac_entry(A, 1)));
+
+    learn(3, C);
+    advance(2s);
+    EXPECT_THAT(l2db_entries(), UnorderedElementsAre(mac_entry(A, 1), mac_entry(C, 3)));
+
+    // A rebuild now would find the chip unreadable, and leave user space an empty table.
+    fail("qon_l2_nextValidAddr_get", {.code = QON_ERR_INPUT, .times = SIM_FOREVER});
+    advance(10s);
+    EXPECT_THAT(l2db_entries(), UnorderedElementsAre(mac_entry(A, 1), mac_entry(C, 3)));
+    EXPECT_EQ(l2db().num.dynamic, 2u);
+}
+
 // The switch's own address takes the first entry.
 class SmallL2Db : public Switch {
     void prepare() override { sim_board.device.l2_learn_limit_cnt_wo_cam_max = SMALL_CAPACITY; }

@@ -189,6 +189,19 @@ TEST_P(MacTable, TheSwitchsOwnAddressMovesWithTheManagementVlan)
     EXPECT_FALSE(chip_mac(A));
 }
 
+TEST_P(MacTable, TheSwitchHasOneOwnAddressInTheChipAndTheDatabase)
+{
+    ASSERT_TRUE(mac_search(sim_board.mac));
+
+    EXPECT_EQ(mac_add(mac_entry(A, 0, KEL_L2_TYPE_SYSTEM)), SYS_ERR_OK);
+    EXPECT_FALSE(chip_mac(sim_board.mac));
+    EXPECT_FALSE(mac_search(sim_board.mac));
+    EXPECT_EQ(chip_mac(A)->port, cpu_port());
+
+    EXPECT_EQ(mac_add(mac_entry(A, 0, KEL_L2_TYPE_SYSTEM)), SYS_ERR_OK);
+    EXPECT_EQ(mac_search(A), mac_entry(A, 0, KEL_L2_TYPE_SYSTEM));
+}
+
 TEST_P(MacTable, AStaticAddressOfATrunkStaysOnAMember)
 {
     auto expect_on = [](u32 member) {

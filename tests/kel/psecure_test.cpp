@@ -249,6 +249,62 @@ TEST_F(Psecure, StaticAddressesCountAgainstTheMaximum)
     EXPECT_EQ(limit_row(PORT), "psecure 0 trap fwd");
 }
 
+TEST_F(Psecure, AddressesGivenWhileInactiveReachTheChipWhenThePortBecomesActive)
+{
+    constexpr u32 SHUTDOWN = KEL_PSECURE_ACTION_SHUTDOWN;
+    struct {
+        kel_psecure_portCfg_t cfg;
+        bool byGlobalSwitch; // else by the port's own enable
+    } cases[] = {{classic(2, SHUTDOWN), true}, {dynamic(2, SHUTDOWN), false}};
+
+    for (auto [cfg, byGlobalSwitch] : cases) {
+        SCOPED_TRACE(cfg.mode);
+        kel_psecure_portCfg_t off = cfg;
+        off.enable = SYS_DISABLED;
+        psecure_port(PORT, {});
+        if (byGlobalSwitch)
+            ask(TOV_PSECURE_ENABLE_SET, tov_psecure_ioctl_t{.enable = SYS_DISABLED});
+        ASSERT_EQ(configure(PORT, byGlobalSwitch ? cfg : off), SYS_ERR_OK);
+        EXPECT_EQ(secure_add(A), SYS_ERR_OK);
+        EXPECT_EQ(secure_add(B, STICKY), SYS_ERR_OK);
+        EXPECT_FALSE(chip_mac(A) || chip_mac(B));
+
+        if (byGlobalSwitch)
+            ask(TOV_PSECURE_ENABLE_SET, tov_psecure_ioctl_t{.enable = SYS_ENABLED});
+        else
+            ASSERT_EQ(configure(PORT, cfg), SYS_ERR_OK);
+        EXPECT_TRUE(pinned_in_chip(A) && pinned_in_chip(B));
+        EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, STATIC), mac_entry(B, PORT, STICKY)));
+
+        EXPECT_EQ(frame_from(PORT, A), QON_L2_ACTION_FORWARD);
+        EXPECT_EQ(frame_from(PORT, B), QON_L2_ACTION_FORWARD);
+        EXPECT_EQ(psecure_info(PORT).violations, 0u);
+        EXPECT_TRUE(port_enabled(PORT));
+    }
+}
+
+// The MAC table has one entry for an address, whichever port it is on.
+TEST_F(Psecure, AnAddressOfAnotherPortIsNeitherTakenNorDeleted)
+{
+    psecure_port(PORT, dynamic(2));
+    psecure_port(OTHER, dynamic(2));
+    ASSERT_EQ(mac_add(mac_entry(A, 4, KEL_L2_TYPE_STATIC)), SYS_ERR_OK);
+    ASSERT_EQ(secure_add(B, STATIC, 1, OTHER), SYS_ERR_OK);
+
+    EXPECT_EQ(secure_del(A), SYS_ERR_OK);
+    EXPECT_EQ(secure_del(B), SYS_ERR_OK);
+    EXPECT_EQ(mac_search(A), mac_entry(A, 4, KEL_L2_TYPE_STATIC));
+    EXPECT_EQ(mac_search(B), mac_entry(B, OTHER, STATIC));
+    EXPECT_EQ(chip_mac(A)->port, chip_port(4));
+
+    EXPECT_EQ(secure_add(B), SYS_ERR_L2_EXISTS);
+    EXPECT_THAT(psecure_store(PORT), IsEmpty());
+    EXPECT_EQ(psecure_info(PORT).total, 0u);
+    EXPECT_EQ(chip_mac(B)->port, chip_port(OTHER));
+    EXPECT_THAT(psecure_store(OTHER), ElementsAre(mac_entry(B, OTHER, STATIC)));
+    EXPECT_EQ(secure_add(B, STATIC, 1, OTHER), SYS_ERR_OK) << "it is its own";
+}
+
 TEST_F(Psecure, CountsFollowWhatTheStoreHolds)
 {
     psecure_port(PORT, classic(5));

@@ -318,9 +318,11 @@ sys_err_t kel_auth_macBasedAuthMac_del(u32 vid, u32 lport, const sys_mac_t *mac)
     const kel_l2_macEntry_t entry{.vid = vid, .mac = *mac, .lport = lport, .type = KEL_L2_TYPE_AUTHENTICATED};
     const u32 holder = _kel_auth_macPort_ret(entry);
 
-    // The MAC table deletes the address on whichever port it is.
+    // The MAC table deletes the address on whichever port it is, and whatever it is there: only an admitted one goes.
+    if (holder == SYS_PORT_NONE)
+        return sys_check_err(SYS_ERR_L2_NOT_FOUND);
     SYS_ERR_CHK(kel_l2_mac_del(&entry));
-    _kel_auth_mac_uncount(holder != SYS_PORT_NONE ? holder : lport);
+    _kel_auth_mac_uncount(holder);
     return SYS_ERR_OK;
 }
 

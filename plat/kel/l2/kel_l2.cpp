@@ -269,14 +269,14 @@ sys_err_t kel_l2_mac_add(kel_l2_macEntry_t *entry)
     }
 
     SYS_LOCK(g_l2_dbSem);
-    kel_l2_dbCursor place = kel_l2_dbCursor::find(record);
-    if (place.pinned())
+    if (kel_l2_dbCursor::find(record).pinned())
         return sys_check_err(SYS_ERR_L2_EXISTS);
 
-    // The CPU port keeps only the newest of the switch's addresses.
-    if (entry->type == KEL_L2_TYPE_SYSTEM)
-        SYS_ERR_NORET(_kel_l2_chipPort_flush(KEL_L2_CLEAR_CPU_PORT));
+    // The CPU port keeps only the newest of the switch's addresses, and the database what the CPU port keeps.
+    if (entry->type == KEL_L2_TYPE_SYSTEM && SYS_ERR_NORET(_kel_l2_chipPort_flush(KEL_L2_CLEAR_CPU_PORT)) == SYS_ERR_OK)
+        _kel_l2_dbSystemMacs_forget();
 
+    kel_l2_dbCursor place = kel_l2_dbCursor::find(record);
     KEL_L2_DBG(SYS_DBG_INFO, "Add mac %02X:%02X:%02X:%02X:%02X:%02X vid %d phyP %d flags %x route_idx %d\n",
                SYS_MAC_OCTETS(chipEntry.mac), chipEntry.vid, chipEntry.port, chipEntry.flags, chipEntry.routeIndex);
     SYS_ERR_XLATE_CHK(_kel_l2_chip_call<qon_l2_addr_add>(SYS_UNIT, &chipEntry));

@@ -7,6 +7,7 @@
 
 constinit sys_mutex g_l2_dbSem{SYS_COMP_L2, "g_l2_dbSem"};
 u32 g_l2DbSyncing;
+u32 g_l2DbUnrecorded;
 
 namespace {
 
@@ -116,14 +117,14 @@ u32 _kel_l2_dbEmptyEntry_find(u32 hint)
 
 // ---- The whole table. The caller holds g_l2_dbSem.
 
-// Removes the learned entries for which `chosen(entry)` holds.
-template <typename Choice> void _kel_l2_dbLearned_remove(Choice chosen)
+// Removes the entries for which `chosen(entry)` holds.
+template <typename Choice> void _kel_l2_dbEntries_remove(Choice chosen)
 {
     for (sys_l2_bucket_t &bucket : _kel_l2_dbBuckets_ret()) {
         for (kel_l2_dbCursor at(bucket); at;) {
             kel_l2_macEntry_t entry = at.entry();
 
-            if (!_kel_l2_isLearned_ret(entry.type) || !chosen(entry)) {
+            if (!chosen(entry)) {
                 at.next();
                 continue;
             }
@@ -132,6 +133,13 @@ template <typename Choice> void _kel_l2_dbLearned_remove(Choice chosen)
             at.remove();
         }
     }
+}
+
+// Removes the learned entries for which `chosen(entry)` holds.
+template <typename Choice> void _kel_l2_dbLearned_remove(Choice chosen)
+{
+    _kel_l2_dbEntries_remove(
+        [&](const kel_l2_macEntry_t &entry) { return _kel_l2_isLearned_ret(entry.type) && chosen(entry); });
 }
 
 sys_err_t _kel_l2_dbLearned_forget()
@@ -299,6 +307,11 @@ kel_l2_dbEntry_t *_kel_l2_dbStatic_ret(u32 slot)
     return node && sys_read_once(node->used) ? node : nullptr;
 }
 
+void _kel_l2_dbSystemMacs_forget()
+{
+    _kel_l2_dbEntries_remove([](const kel_l2_macEntry_t &entry) { return entry.type == KEL_L2_TYPE_SYSTEM; });
+}
+
 sys_err_t kel_l2_dbEntry_add(const kel_l2_macEntry_t *entry)
 {
     SYS_LOCK(g_l2_dbSem);
@@ -397,12 +410,17 @@ sys_err_t kel_l2_db_sync()
     SYS_ERR_CHK(_kel_l2_dbLearned_forget());
 
     // Locked for one entry at a time: others get their turn, but no add slips in between the reading and the recording.
+    u32 learned = 0;
     for (i32 index = QON_L2_SCAN_START;;) {
         SYS_LOCK(g_l2_dbSem);
         qon_l2_ucastAddr_t chipEntry{};
 
-        if (qon_err_t code = _kel_l2_chip_call<qon_l2_nextValidAddr_get>(SYS_UNIT, &index, false, &chipEntry))
+        if (qon_err_t code = _kel_l2_chip_call<qon_l2_nextValidAddr_get>(SYS_UNIT, &index, false, &chipEntry)) {
+            const u32 recorded = sys_read_once(g_l2Db->num.dynamic);
+            sys_write_once(g_l2DbUnrecorded, learned > recorded ? learned - recorded : 0);
             return _kel_l2_chipWalk_ended(code) ? SYS_ERR_OK : SYS_ERR_XLATE(code);
+        }
+        learned += !(chipEntry.flags & QON_L2_FLAG_STATIC);
         _kel_l2_dbChipEntry_record(chipEntry);
     }
 }

@@ -26,7 +26,8 @@ bool _l2_db_reconcile(u32 comparisons)
         const u32 chip = _l2_chipCount_ret();
         const u32 database = sys_read_once(g_l2Db->num.dynamic);
 
-        if (chip == database)
+        // Like with like: the chip also counts the addresses that the database does not record.
+        if (chip == database + sys_read_once(g_l2DbUnrecorded))
             return false;
         if (--comparisons == 0) {
             KEL_L2_DBG(SYS_DBG_DETAIL, "Start sync DB (hw:%d sw:%d)......", chip, database);

@@ -41,6 +41,9 @@ inline u32 _kel_l2_dbPort_ret(u32 lport)
 extern sys_mutex g_l2_dbSem;
 // Set while kel_l2_db_sync runs.
 extern u32 g_l2DbSyncing;
+// The addresses that the chip counts as learned and the last kel_l2_db_sync left out of the dynamic count: those of
+// VLAN 4095, on no logical port, or without room.
+extern u32 g_l2DbUnrecorded;
 
 // A place on a hash chain, valid while g_l2_dbSem is held. However user space has damaged the chain, the cursor stays
 // within the entries and comes to an end.
@@ -87,6 +90,8 @@ inline kel_l2_macEntry_t _kel_l2_dbEntry_copy(const kel_l2_dbEntry_t &node)
 // The entry in a slot of the static table, or null. The caller holds g_l2_dbSem.
 kel_l2_dbEntry_t *_kel_l2_dbStatic_ret(u32 slot);
 bool _kel_l2_dbNotified_ret();
+// Removes the switch's own addresses. The caller holds g_l2_dbSem.
+void _kel_l2_dbSystemMacs_forget();
 
 sys_err_t kel_l2_db_init();
 sys_err_t kel_l2_dbEntry_add(const kel_l2_macEntry_t *entry);

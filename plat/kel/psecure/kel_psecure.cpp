@@ -30,6 +30,26 @@ cfg_t _psecure_operCfg_ret(u32 lport)
 
 // ---- Addresses
 
+// Puts an address of the port's store into the MAC table. The table has one entry for an address: one that is secure
+// on another port stays there, and is refused here.
+sys_err_t _psecure_mac_program(kel_l2_macEntry_t *entry)
+{
+    const sys_err_t err = kel_l2_mac_add(entry);
+    if (err == SYS_ERR_OK)
+        return SYS_ERR_OK;
+
+    if (err == SYS_ERR_L2_EXISTS) {
+        kel_l2_macEntry_t holder{.vid = entry->vid, .mac = entry->mac};
+        if (kel_l2_mac_search(&holder) == SYS_ERR_OK && holder.lport == entry->lport)
+            return SYS_ERR_OK;
+    }
+
+    // When it is the database that is full, the chip has taken the address.
+    if (err == SYS_ERR_L2_FULL)
+        kel_l2_mac_del(entry);
+    return sys_check_err(err);
+}
+
 // Enters an address into the store and the MAC table, or into neither.
 sys_err_t _psecure_mac_install(kel_l2_macEntry_t *entry)
 {
@@ -37,19 +57,30 @@ sys_err_t _psecure_mac_install(kel_l2_macEntry_t *entry)
 
     SYS_ERR_CHK(kel_psecure_dbMac_add(entry));
 
-    const sys_err_t err = kel_l2_mac_add(entry);
-    if (err == SYS_ERR_OK || err == SYS_ERR_L2_EXISTS)
+    const sys_err_t err = _psecure_mac_program(entry);
+    if (err == SYS_ERR_OK)
         return SYS_ERR_OK;
-
-    // When it is the database that is full, the chip has taken the address.
-    if (err == SYS_ERR_L2_FULL)
-        kel_l2_mac_del(entry);
 
     if (replaced)
         kel_psecure_dbMac_add(&*replaced);
     else
         kel_psecure_dbMac_del(entry);
-    return sys_check_err(err);
+    return err;
+}
+
+// The sticky and static addresses that the store took while the port was inactive reach the MAC table now; those that
+// the table refuses leave the store, so that they do not count against the maximum.
+void _psecure_storedMacs_program(u32 lport)
+{
+    for (u32 slot = 0; slot < SYS_L2_PSECURE_PORT_SLOTS; slot++) {
+        std::optional<kel_l2_macEntry_t> entry = _psecure_store_at(lport, slot);
+        if (!entry || (entry->type != KEL_L2_TYPE_SECURE_STICKY && entry->type != KEL_L2_TYPE_SECURE_STATIC))
+            continue;
+
+        entry->lport = lport;
+        if (_psecure_mac_program(&*entry) != SYS_ERR_OK)
+            kel_psecure_dbMac_del(&*entry);
+    }
 }
 
 void _psecure_learnedMacs_stick(u32 lport)
@@ -82,6 +113,7 @@ void _psecure_state_change(u32 lport, const cfg_t &cfg)
             _psecure_learnedMacs_stick(lport);
         else
             kel_l2_mac_clearByPort(lport);
+        _psecure_storedMacs_program(lport);
     }
 }
 
@@ -262,9 +294,16 @@ sys_err_t kel_psecure_mac_del(kel_l2_macEntry_t *entry)
     SYS_LOCK(g_psecureSem);
 
     if (_psecure_isActive(entry->lport)) {
-        _psecure_port_change(entry->lport, [&] {
-            kel_psecure_dbMac_del(entry);
-            return kel_l2_mac_del(entry);
+        // The MAC table deletes the address on whichever port it is, so it is asked only for what this port holds.
+        _psecure_port_change(entry->lport, [&]() -> sys_err_t {
+            std::optional<kel_l2_macEntry_t> held = _psecure_store_find(*entry);
+            if (!held)
+                return SYS_ERR_OK;
+
+            held->lport = entry->lport;
+            if (kel_psecure_dbMac_del(&*held) != SYS_ERR_OK)
+                return SYS_ERR_OK;
+            return kel_l2_mac_del(&*held);
         });
     } else {
         kel_psecure_dbMac_del(entry);

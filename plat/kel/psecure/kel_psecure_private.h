@@ -75,3 +75,5 @@ u32 _psecure_portAddrNum_get(u32 lport);
 sys_err_t _psecure_store_init();
 // What the store holds for the entry's port, VLAN and address.
 std::optional<kel_l2_macEntry_t> _psecure_store_find(const kel_l2_macEntry_t &key);
+// A copy of one of the port's slots, or nothing for a free one.
+std::optional<kel_l2_macEntry_t> _psecure_store_at(u32 lport, u32 slot);

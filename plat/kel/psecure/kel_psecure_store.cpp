@@ -135,6 +135,19 @@ std::optional<kel_l2_macEntry_t> _psecure_store_find(const kel_l2_macEntry_t &ke
     return {};
 }
 
+std::optional<kel_l2_macEntry_t> _psecure_store_at(u32 lport, u32 slot)
+{
+    const std::span<kel_l2_macEntry_t> slots = _psecure_slots_ret(lport);
+    if (slot >= slots.size())
+        return {};
+
+    sys_spin_guard guard(store_lock);
+    const kel_l2_macEntry_t entry = _psecure_slot_read(slots[slot]);
+    if (entry.vid == FREE_VID)
+        return {};
+    return entry;
+}
+
 sys_err_t kel_psecure_dbMac_add(kel_l2_macEntry_t *entry)
 {
     return _psecure_store_change(entry, _psecure_slot_add);
