@@ -356,6 +356,26 @@ TEST_P(Mirror, TrunkStandsForTheMembersItHasNow)
     }
 }
 
+TEST_P(Mirror, RspanTagWithoutAPortTpidTakesTheFirstEntryOfTheTable)
+{
+    vlan_create({RSPAN_VID});
+    ask(TOV_VLAN_RSPANVLANMASK_SET, tov_vlan_ioctl_t{.vlans = vlans({RSPAN_VID})});
+
+    auto expect_tags = [&](u32 tpid) {
+        ask(TOV_MIRROR_GROUP_RSPANSOURCESESSION_SET,
+            Argument{.session = 3, .rspanSrc = {1, ports({1}), ports({2}), RSPAN_VID, 9}});
+        ask(TOV_MIRROR_GROUP_RSPANDESTINATIONSESSION_SET, Argument{.rspanDst = {RSPAN_VID, ports({5}), 9}});
+        for (u32 session : {0, 3})
+            EXPECT_EQ(sim_mirror.rspanTag.at(session),
+                      (kel_mirror_rspanTag_t{.tpid = selko() ? 0 : tpid, .vid = RSPAN_VID}))
+                << "session " << session;
+    };
+
+    expect_tags(0x8100);
+    ask(TOV_VLAN_DOT1QTUNNELTPID_SET, tov_vlan_ioctl_t{.tpidEntry = {0, 0x88A8}});
+    expect_tags(0x88A8);
+}
+
 TEST_P(Mirror, RspanSourceTagsWithTheTpidOfItsDestination)
 {
     rspan_prepare(9);

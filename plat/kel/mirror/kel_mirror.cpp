@@ -17,6 +17,9 @@ namespace {
 
 kel_mirror_group_t g_mirrorGroup[KEL_MIRROR_SESSIONS];
 
+constexpr u16 PORT_TPID_UNSET = 0; // what the VLAN feature gives for a port that was never given a TPID
+constexpr u32 TPID_ENTRY_FIRST = 0;
+
 // The session that a step has changed, if it has.
 using change_t = std::optional<kel_mirror_event_t>;
 
@@ -82,7 +85,10 @@ sys_err_t _mirror_rspanTag_fill(kel_mirror_rspanTag_t &tag, u32 vid, u32 lport)
     } else {
         u16 tpid;
 
+        // A port without a TPID of its own sends with the first entry of the table, and so must the tag.
         SYS_ERR_CHK(kel_vlan_portDot1qTunnelTpid_get(lport, &tpid));
+        if (tpid == PORT_TPID_UNSET)
+            SYS_ERR_CHK(kel_vlan_dot1qTunnelTpid_get(TPID_ENTRY_FIRST, &tpid));
         tag.tpid = tpid;
     }
     return SYS_ERR_OK;
