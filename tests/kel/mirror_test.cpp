@@ -323,6 +323,59 @@ TEST_P(Mirror, TrunkWithoutMembersDisturbsNoPortUntilItHasLink)
     EXPECT_EQ(chip(0).egrMode, KEL_MIRROR_EGR_MIRRORED_ONLY);
 }
 
+TEST_P(Mirror, TrunkStandsForTheMembersItHasNow)
+{
+    const struct {
+        tov_cmd_t cmd;
+        sys_logic_portmask_t members;
+        u32 dst;
+        sys_physic_portmask_t sources;
+    } steps[] = {
+        {TOV_TRUNK_STATICGROUP_SET, ports({6, 9}), chip_port(6), chip_ports({6, 9})},
+        {TOV_TRUNK_STATICGROUP_SET, ports({4, 9}), chip_port(4), chip_ports({4, 9})},
+        {TOV_TRUNK_STATICGROUP_DEL, {}, chip_port(0), chip_ports({})},
+    };
+
+    link_up(4);
+    static_trunk(0, {4, 6});
+    set(1, local_to(trunk(0)));
+    set(2,
+        {.type = LOCAL, .dstLport = 12, .igrSrcPortmask = ports({trunk(0)}), .egrSrcPortmask = ports({1, trunk(0)})});
+    EXPECT_EQ(chip(1).dstPort, chip_port(4));
+    EXPECT_EQ(chip(2).igrPorts, chip_ports({4, 6}));
+    announced();
+
+    for (auto &step : steps) {
+        SCOPED_TRACE(&step - steps);
+        EXPECT_EQ(trunk_command(step.cmd, 0, step.members), SYS_ERR_OK);
+        EXPECT_EQ(chip(1).dstPort, step.dst);
+        EXPECT_EQ(get(1).dstPort, step.dst);
+        EXPECT_EQ(chip(2).igrPorts, step.sources);
+        EXPECT_EQ(chip(2).egrPorts, step.sources | chip_ports({1}));
+        EXPECT_THAT(announced(), testing::AllOf(testing::Contains(1), testing::Contains(2), Not(testing::Contains(0))));
+    }
+}
+
+TEST_P(Mirror, RspanTagWithoutAPortTpidTakesTheFirstEntryOfTheTable)
+{
+    vlan_create({RSPAN_VID});
+    ask(TOV_VLAN_RSPANVLANMASK_SET, tov_vlan_ioctl_t{.vlans = vlans({RSPAN_VID})});
+
+    auto expect_tags = [&](u32 tpid) {
+        ask(TOV_MIRROR_GROUP_RSPANSOURCESESSION_SET,
+            Argument{.session = 3, .rspanSrc = {1, ports({1}), ports({2}), RSPAN_VID, 9}});
+        ask(TOV_MIRROR_GROUP_RSPANDESTINATIONSESSION_SET, Argument{.rspanDst = {RSPAN_VID, ports({5}), 9}});
+        for (u32 session : {0, 3})
+            EXPECT_EQ(sim_mirror.rspanTag.at(session),
+                      (kel_mirror_rspanTag_t{.tpid = selko() ? 0 : tpid, .vid = RSPAN_VID}))
+                << "session " << session;
+    };
+
+    expect_tags(0x8100);
+    ask(TOV_VLAN_DOT1QTUNNELTPID_SET, tov_vlan_ioctl_t{.tpidEntry = {0, 0x88A8}});
+    expect_tags(0x88A8);
+}
+
 TEST_P(Mirror, RspanSourceTagsWithTheTpidOfItsDestination)
 {
     rspan_prepare(9);

@@ -7,6 +7,7 @@
 #include "plat/kel/trunk/kel_trunk.h"
 #include "sim/chip/trunk.h"
 #include "tests/support/port.h"
+#include "tests/support/vlan.h"
 
 namespace {
 
@@ -208,6 +209,65 @@ TEST_F(Trunk, ChangeThatTheChipRefusedIsAnnouncedByTheRetry)
         EXPECT_EQ(sim_trunk.members.at(1).any(), change == kel_trunk_port_set);
     }
     EXPECT_EQ(events(), (Lines{"1 actual join { 20 }", "1 actual leave { }"}));
+}
+
+TEST_F(Trunk, MembersAreAnnouncedWhenTheirAddressesCouldNotBeFlushed)
+{
+    vlan_create({10});
+    vlan_join(trunk(1), SYS_VLAN_UNTAGGED, {10});
+    vlan_pvid(trunk(1), 10);
+    static_trunk(1, {3, 4});
+    events();
+
+    // Which flush fails: members are flushed in ascending order, after the ports that left.
+    const struct {
+        u32 on_call;
+        sys_logic_portmask_t members;
+        sys_physic_portmask_t chip;
+        Lines announced;
+        u32 joined, left;
+    } cases[] = {
+        {1, ports({4, 5}), chip_ports({4, 5}), {"1 leave { 3 }", "1 join { 5 }"}, 5, 3},
+        {2, ports({4, 5, 6}), chip_ports({4, 5, 6}), {"1 join { 6 }"}, 6, 3},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(&c - cases);
+        fail("qon_l2_ucastAddr_flush", {.on_call = c.on_call, .code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(trunk_command(TOV_TRUNK_STATICGROUP_SET, 1, c.members), SYS_ERR_TIMEOUT);
+        EXPECT_EQ(events(), c.announced);
+        EXPECT_EQ(sim_trunk.members.at(1), c.chip);
+        EXPECT_EQ(chip_vlans(c.joined), "1t 10u");
+        EXPECT_EQ(chip_pvid(c.joined), 10u);
+        EXPECT_EQ(chip_vlans(c.left), "1t");
+        EXPECT_EQ(chip_pvid(c.left), 1u);
+    }
+
+    EXPECT_EQ(trunk_command(TOV_TRUNK_STATICGROUP_SET, 1, ports({4, 5, 6})), SYS_ERR_OK);
+    EXPECT_EQ(events(), Lines{});
+
+    fail("qon_l2_ucastAddr_flush", {.code = QON_ERR_TIMEOUT});
+    EXPECT_EQ(trunk_command(TOV_TRUNK_STATICGROUP_DEL, 1, {}), SYS_ERR_TIMEOUT);
+    EXPECT_EQ(events(), Lines{"1 leave { 4 5 6 }"});
+    EXPECT_EQ(role(trunk(1)), KEL_TRUNK_ROLE_TRUNK_EMPTY);
+    EXPECT_EQ(chip_vlans(6), "1t");
+    EXPECT_EQ(chip_pvid(6), 1u);
+}
+
+TEST_F(Trunk, LacpChangeIsAnnouncedWhenTheAddressesCouldNotBeFlushed)
+{
+    lacp_trunk(2, {20, 21});
+    lacp_join(2, 21);
+    link_up(20);
+    events();
+
+    // A leave flushes the leaving port before the chip lets it go, which a retry repeats; the second flush follows.
+    for (auto [change, on_call] : {std::pair{&kel_trunk_port_set, 1u}, std::pair{&kel_trunk_port_del, 2u}}) {
+        fail("qon_l2_ucastAddr_flush", {.on_call = on_call, .code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(change(2, 20), SYS_ERR_TIMEOUT);
+        EXPECT_EQ(change(2, 20), SYS_ERR_OK);
+    }
+    EXPECT_EQ(events(), (Lines{"2 up", "2 actual join { 20 21 }", "2 down", "2 actual leave { 21 }"}));
+    EXPECT_EQ(sim_trunk.members.at(2), chip_ports({21}));
 }
 
 TEST_F(Trunk, BadArgumentsChangeNothing)

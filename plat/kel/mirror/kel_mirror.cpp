@@ -6,6 +6,7 @@
 #include "plat/common/sys_proc.h"
 #include "plat/kel/mirror/kel_mirror_private.h"
 #include "plat/kel/sys/kel_chip.h"
+#include "plat/kel/trunk/kel_trunk.h"
 #include "plat/kel/vlan/kel_vlan.h"
 #include "siblings/qon/l2.h"
 
@@ -15,6 +16,9 @@ sys_init_state_t g_mirrorInit;
 namespace {
 
 kel_mirror_group_t g_mirrorGroup[KEL_MIRROR_SESSIONS];
+
+constexpr u16 PORT_TPID_UNSET = 0; // what the VLAN feature gives for a port that was never given a TPID
+constexpr u32 TPID_ENTRY_FIRST = 0;
 
 // The session that a step has changed, if it has.
 using change_t = std::optional<kel_mirror_event_t>;
@@ -81,7 +85,10 @@ sys_err_t _mirror_rspanTag_fill(kel_mirror_rspanTag_t &tag, u32 vid, u32 lport)
     } else {
         u16 tpid;
 
+        // A port without a TPID of its own sends with the first entry of the table, and so must the tag.
         SYS_ERR_CHK(kel_vlan_portDot1qTunnelTpid_get(lport, &tpid));
+        if (tpid == PORT_TPID_UNSET)
+            SYS_ERR_CHK(kel_vlan_dot1qTunnelTpid_get(TPID_ENTRY_FIRST, &tpid));
         tag.tpid = tpid;
     }
     return SYS_ERR_OK;
@@ -106,6 +113,21 @@ sys_err_t _mirror_rspanSession_del(u32 session, kel_mirror_type_t type, sys_err_
     });
 }
 
+// Writes the sessions that `affected` picks again, so that the chip takes what their trunks stand for now.
+// The first failure ends the scan.
+template <typename Pick> void _mirror_sessions_rewrite(Pick affected)
+{
+    for (u32 session = 0; session < KEL_MIRROR_SESSIONS; session++) {
+        const kel_mirror_group_t &group = g_mirrorGroup[session];
+        auto rewrite = [&](change_t &change) {
+            return affected(group) ? _mirror_group_write(session, group, change) : SYS_ERR_OK;
+        };
+
+        if (_mirror_change(rewrite) != SYS_ERR_OK)
+            break;
+    }
+}
+
 sys_err_t _mirror_linkevent_handler(u32, void *data)
 {
     SYS_NULL_CHK(data);
@@ -116,15 +138,22 @@ sys_err_t _mirror_linkevent_handler(u32, void *data)
     if (!sys_port_isTrunk_ret(trunkPort) || (lport == trunkPort && link != SYS_LINK_UP))
         return SYS_ERR_OK;
 
-    for (u32 session = 0; session < KEL_MIRROR_SESSIONS; session++) {
-        const kel_mirror_group_t &group = g_mirrorGroup[session];
-        auto rewrite = [&](change_t &change) {
-            return group.dstLport == trunkPort ? _mirror_group_write(session, group, change) : SYS_ERR_OK;
-        };
+    _mirror_sessions_rewrite([&](const kel_mirror_group_t &group) { return group.dstLport == trunkPort; });
+    return SYS_ERR_OK;
+}
 
-        if (_mirror_change(rewrite) != SYS_ERR_OK)
-            break;
-    }
+// The chip has a trunk's members in place of the trunk, as the destination and among the sources.
+sys_err_t _mirror_trunkevent_handler(u32, void *data)
+{
+    SYS_NULL_CHK(data);
+    const u32 trunkId = static_cast<const kel_trunk_event_t *>(data)->trunkId;
+    SYS_PARAM_CHK(trunkId >= sys_trunk_num_ret(), SYS_ERR_TRUNK_ID);
+    const u32 trunkPort = sys_trunk_lport_ret(trunkId);
+
+    _mirror_sessions_rewrite([&](const kel_mirror_group_t &group) {
+        return group.dstLport == trunkPort || group.igrSrcPortmask.test(trunkPort) ||
+               group.egrSrcPortmask.test(trunkPort);
+    });
     return SYS_ERR_OK;
 }
 
@@ -199,6 +228,8 @@ sys_err_t kel_mirror_init()
     SYS_ERR_CHK(_mirror_rspanProfile_prepare());
     SYS_ERR_CHK(sys_notifier_observer_register("mirror", SYS_NT_PORT, SYS_NT_PORT_LINK_CHG, _mirror_linkevent_handler,
                                                SYS_NT_PRI_MID));
+    SYS_ERR_CHK(sys_notifier_observer_register("mirror", SYS_NT_TRUNK, SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE,
+                                               _mirror_trunkevent_handler, SYS_NT_PRI_MID));
     SYS_ERR_NORET(sys_proc_create(proc_entries));
 
     sys_publish(g_mirrorInit, SYS_INIT_COMPLETED);

@@ -1,5 +1,6 @@
 // Mirroring: four sessions, each of which copies the traffic of ports or VLANs to a destination port.
-// A trunk as the destination stands for one of its members, which is chosen again when a member's link changes.
+// A trunk as the destination stands for one of its members, which is chosen again when a member's link changes or
+// its members change. As a source, it stands for the members that it has now.
 //
 // Every function may sleep. A session that the chip refuses stays as it was, and raises no event.
 #pragma once

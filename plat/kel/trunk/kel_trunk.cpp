@@ -118,12 +118,20 @@ sys_err_t _kel_trunk_linkStatus_update(u32 trunkId)
 }
 
 // What follows a join or a leave. The hash now sends flows to other members, so their addresses are learned anew.
+// The chip holds the change already: a failed flush is the result, but the change is announced all the same.
 sys_err_t _kel_trunk_lacpChange_announce(u32 event, u32 trunkId)
 {
-    SYS_ERR_CHK(_kel_trunk_macs_flush(trunkMbrActual[trunkId]));
+    const sys_err_t flushed = _kel_trunk_macs_flush(trunkMbrActual[trunkId]);
+
     SYS_ERR_CHK(_kel_trunk_linkStatus_update(trunkId));
     SYS_ERR_CHK(_kel_trunk_event_raise(event, trunkId, trunkMbrActual[trunkId]));
-    return SYS_ERR_OK;
+    return flushed;
+}
+
+// The first failure of two steps that both had to run.
+sys_err_t _kel_trunk_firstErr_ret(sys_err_t first, sys_err_t second)
+{
+    return first != SYS_ERR_OK ? first : second;
 }
 
 // The end of a new member list, once the trunk holds it: the new ports join, and the trunk's link follows.
@@ -183,9 +191,12 @@ sys_err_t kel_trunk_staticGroup_set(u32 trunkId, const sys_logic_portmask_t *mem
     sys_write_once(trunkMbrCfg[trunkId], *members);
     sys_scope_exit forgetAdded([&] { sys_write_once(trunkMbrCfg[trunkId], *members - added); });
 
+    // A failed flush leaves stale addresses, which a retry flushes again. But a retry finds no port new or gone, so
+    // the set goes on and announces them, and the flush's failure is its result.
+    sys_err_t flushed = SYS_ERR_OK;
     if (removed.any()) {
         sys_write_once(trunkMbrActual[trunkId], trunkMbrActual[trunkId] - removed);
-        SYS_ERR_CHK(_kel_trunk_staticPorts_assign(removed, KEL_TRUNK_ID_NONE));
+        flushed = _kel_trunk_staticPorts_assign(removed, KEL_TRUNK_ID_NONE);
         SYS_ERR_CHK(_kel_trunk_event_raise(SYS_NT_TRK_MBR_LEAVE, trunkId, removed));
         _kel_trunk_members_log("Trunk %d (STATIC) remove member %s", trunkId, removed);
     }
@@ -196,8 +207,9 @@ sys_err_t kel_trunk_staticGroup_set(u32 trunkId, const sys_logic_portmask_t *mem
 
     sys_write_once(trunkMbrActual[trunkId], *members);
     _kel_trunk_role_set(trunkId, KEL_TRUNK_ROLE_TRUNK_STATIC);
-    SYS_ERR_CHK(_kel_trunk_staticPorts_assign(*members, trunkId));
-    return _kel_trunk_groupSet_announce(trunkId, added, "Trunk %d set as STATIC type with member %s", *members);
+    flushed = _kel_trunk_firstErr_ret(flushed, _kel_trunk_staticPorts_assign(*members, trunkId));
+    SYS_ERR_CHK(_kel_trunk_groupSet_announce(trunkId, added, "Trunk %d set as STATIC type with member %s", *members));
+    return flushed;
 }
 
 sys_err_t kel_trunk_staticGroup_del(u32 trunkId)
@@ -207,7 +219,8 @@ sys_err_t kel_trunk_staticGroup_del(u32 trunkId)
 
     if (sys_err_t err = _kel_trunk_chipMembers_set(trunkId, {}))
         return err;
-    SYS_ERR_CHK(_kel_trunk_staticPorts_assign(trunkMbrCfg[trunkId], KEL_TRUNK_ID_NONE));
+    // As in the set: the chip has let the members go, so a failed flush does not keep them from being announced.
+    const sys_err_t flushed = _kel_trunk_staticPorts_assign(trunkMbrCfg[trunkId], KEL_TRUNK_ID_NONE);
 
     sys_write_once(trunkMbrCfg[trunkId], {});
     _kel_trunk_role_set(trunkId, KEL_TRUNK_ROLE_TRUNK_EMPTY);
@@ -215,7 +228,7 @@ sys_err_t kel_trunk_staticGroup_del(u32 trunkId)
 
     sys_write_once(trunkMbrActual[trunkId], {});
     SYS_ERR_CHK(_kel_trunk_linkStatus_update(trunkId));
-    return SYS_ERR_OK;
+    return flushed;
 }
 
 sys_err_t kel_trunk_lacpGroup_set(u32 trunkId, const sys_logic_portmask_t *members)

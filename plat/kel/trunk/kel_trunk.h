@@ -19,6 +19,8 @@ struct kel_trunk_event_t {
 
 sys_err_t kel_trunk_init();
 
+// A change that the chip has taken is announced even when the flush of the members' addresses fails; that failure is
+// then the result, and a retry flushes again. The same holds for the LACP join and leave.
 sys_err_t kel_trunk_staticGroup_set(u32 trunkId, const sys_logic_portmask_t *members);
 sys_err_t kel_trunk_staticGroup_del(u32 trunkId);
 
