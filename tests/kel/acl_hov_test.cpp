@@ -146,17 +146,24 @@ TEST_P(AclSelko, MeterBlockServesOneBlockAndReturnsAfterItsEntryHasMovedOn)
     EXPECT_EQ(add(MAC, 0, metered(1, 0)), SYS_ERR_ACL_RATE_ID) << "nobody holds that id any more";
 }
 
-TEST_P(AclVardo, EntryPassesNoMeteredOneWhileTheMetersAreUsedUp)
+TEST_P(AclVardo, EntriesKeepTheirOrderWhileTheMetersAreUsedUp)
 {
-    for (u32 number = 10; number < 10 + 64; number++)
+    std::vector<u32> expected = {1, 2};
+
+    for (u32 number = 10; number < 10 + 64; number++) {
         ASSERT_EQ(add(RATE, number, metered()), SYS_ERR_OK);
+        expected.push_back(number);
+    }
 
+    EXPECT_EQ(add(RATE, 5, metered()), SYS_ERR_ACL_METER_FULL);
     ASSERT_EQ(add(RATE, 2), SYS_ERR_OK);
-    EXPECT_EQ(numbers(RATE).back(), 2u);
-
     ASSERT_EQ(del(RATE, 20), SYS_ERR_OK);
     ASSERT_EQ(add(RATE, 1), SYS_ERR_OK);
-    EXPECT_EQ(numbers(RATE).front(), 1u);
+    ASSERT_EQ(add(RATE, 20, metered()), SYS_ERR_OK) << "the meter of the deleted one";
+
+    EXPECT_EQ(numbers(RATE), expected);
+    EXPECT_TRUE(matches(RATE, 2) && matches(RATE, 20) && matches(RATE, 73));
+    EXPECT_TRUE(acl_chip_equals_shadow());
 }
 
 TEST_P(AclHov, FirstForwardingActionWins)

@@ -1,3 +1,4 @@
+#include "plat/kel/mcast/kel_mcast.h"
 #include "tests/support/log.h"
 #include "tests/support/packet.h"
 #include "tests/support/reserved.h"
@@ -145,6 +146,19 @@ std::vector<Rule> rules()
     };
 }
 
+// Each rule before the more general ones that would hide it; the VLAN mirrors last.
+std::vector<u32> installed_order()
+{
+    constexpr std::pair<u32, u32> runs[] = {{0, 25},  {27, 27}, {29, 36}, {38, 41}, {37, 37},
+                                            {28, 28}, {42, 45}, {26, 26}, {46, 51}};
+    std::vector<u32> types;
+
+    for (auto [first, last] : runs)
+        for (u32 type = first; type <= last; type++)
+            types.push_back(type);
+    return types;
+}
+
 void switch_rule(u32 type, u32 enable)
 {
     EXPECT_EQ(kel_acl_rsv_ruleEnable_set(type, enable), SYS_ERR_OK) << "type " << type;
@@ -187,11 +201,19 @@ RUN_ON(ReservedTable, EVERY_BOARD);
 
 TEST_P(ReservedTable, StartInstallsEveryRuleInOrderAndInItsState)
 {
-    std::vector<kel_acl_entry_t> entries = acl_entries(KEL_ACL_PROTO_RSV);
+    std::vector<u32> types;
+    const std::string chipRules = proc("acl_entry");
 
-    ASSERT_EQ(entries.size(), 52u);
-    for (u32 type = 0; type < entries.size(); type++)
-        EXPECT_EQ(entries[type].key, kel_acl_entryKey_t{{type}});
+    for (const kel_acl_entry_t &entry : acl_entries(KEL_ACL_PROTO_RSV)) {
+        u32 index = acl_index(KEL_ACL_PROTO_RSV, entry.key);
+        std::string listed =
+            "\nIdx:" + std::to_string(index % QON_PIE_BLOCK_SIZE) + " (" + std::to_string(index) + ")\n";
+
+        types.push_back(entry.key.as<u32>());
+        // The view lists the rules that the chip looks up.
+        EXPECT_EQ(occurrences(chipRules, listed), entry.status == SYS_ENABLED) << "type " << types.back();
+    }
+    EXPECT_EQ(types, installed_order());
     for (const Rule &rule : rules())
         EXPECT_EQ(reserved_rule(rule.type), rule.atStart ? rule.on : rule.off) << "type " << rule.type;
     for (u32 type = ACL_RSV_VLAN_MIR1; type <= ACL_RSV_VLAN_MIR4; type++)
@@ -249,6 +271,74 @@ TEST_P(Reserved, SwitchingKeepsTheSlotAndIsLogged)
                 ElementsAre(EndsWith("type 13 disabled, action is 0x2"),
                             EndsWith(bruna() ? "type 4 enabled, action is 0x2804004" : "action is 0x2802004"),
                             EndsWith("type 4 disabled, action is 0x0")));
+    EXPECT_TRUE(acl_chip_equals_shadow());
+}
+
+// Frames judged by the whole table, as the start installs it and as the features switch it.
+TEST_P(Reserved, SpecificRulesStandBeforeTheGeneralOnesThatWouldHideThem)
+{
+    const sys_mac_t own = sim_board.mac;
+    // To the solicited-node group of the switch's address, ff02::1:ffaa:0.
+    sim_acl_frame_t solicitation =
+        ipv6_group(0xFF000000 | own.octet[3] << 16 | own.octet[4] << 8 | own.octet[5], ICMPV6, 135);
+    solicitation.dip6.octet[11] = 1;
+    sim_acl_frame_t unknownGroup = ipv6_group(0x1234, UDP);
+    unknownGroup.dip6.octet[1] = 0x15; // outside ff00::/12
+
+    struct Frame {
+        const char *name;
+        sim_acl_frame_t frame;
+    };
+    const Frame frames[] = {
+        {"solicitation for the switch", solicitation},
+        {"MLDv2 report", ipv6_group(0x16, ICMPV6, 143)},
+        {"unknown group", unknownGroup},
+        {"SSH to the switch", to_switch(TCP, 22)},
+    };
+    struct Fated {
+        std::optional<u32> rule;
+        Fate fate;
+        u32 priority = 0;
+    };
+    const struct {
+        const char *name;
+        void (*apply)();
+        Fated fates[std::size(frames)];
+    } steps[] = {
+        {"at start",
+         [] {},
+         {{ACL_RSV_NBS, COPY_AND_FLOOD, 4}, {ACL_RSV_NBS, COPY_AND_FLOOD, 4}, {{}, OFF}, {ACL_RSV_SSH, TRAP, 3}}},
+        {"MLD snooping with the unknown groups dropped",
+         [] {
+             EXPECT_EQ(kel_mld_enable_set(SYS_ENABLED), SYS_ERR_OK);
+             EXPECT_EQ(kel_mld_unKnown_routerPortFlood_set(SYS_ENABLED), SYS_ERR_OK);
+         },
+         {{ACL_RSV_NBS, COPY_AND_FLOOD, 4},
+          {ACL_RSV_MLD_143, TRAP, 5},
+          {ACL_RSV_UNKNOWN_IPV6_DROP, DROP},
+          {ACL_RSV_SSH, TRAP, 3}}},
+        {"SSH switched off",
+         [] { switch_rule(ACL_RSV_SSH, SYS_DISABLED); },
+         {{ACL_RSV_NBS, COPY_AND_FLOOD, 4},
+          {ACL_RSV_MLD_143, TRAP, 5},
+          {ACL_RSV_UNKNOWN_IPV6_DROP, DROP},
+          {ACL_RSV_SSH, DROP}}},
+    };
+
+    for (const auto &step : steps) {
+        step.apply();
+        for (u32 at = 0; at < std::size(frames); at++) {
+            SCOPED_TRACE(testing::Message() << step.name << ": " << frames[at].name);
+            const Fated &expected = step.fates[at];
+            std::optional<sim_acl_hit_t> hit = acl_lookup(frames[at].frame);
+
+            EXPECT_EQ(reserved_hit(frames[at].frame), expected.rule);
+            EXPECT_EQ(fate_of(frames[at].frame), expected.fate);
+            if (hit && expected.priority) {
+                EXPECT_EQ((bruna() ? hit->action.cpuPriority : hit->action.priority).value, expected.priority);
+            }
+        }
+    }
     EXPECT_TRUE(acl_chip_equals_shadow());
 }
 

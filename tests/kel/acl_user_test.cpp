@@ -255,6 +255,39 @@ TEST_P(UserAclRanges, ReadBackAndStayWithinTheCheckers)
     EXPECT_EQ(modify("a", ranged(0, checkers)), SYS_ERR_INPUT);
 }
 
+TEST_P(UserAclRanges, RefusedModifyGivesBackTheCheckersOfTheNewContent)
+{
+    const u8 checkers = sim_acl_is_bruna() ? 16 : 8;
+    const struct {
+        const char *acl;
+        u32 seq;
+        bool destinationExists;
+        sys_err_t result;
+    } cases[] = {
+        {"a", 2, true, SYS_ERR_ACE_NOT_FOUND},
+        {"a", 1, false, SYS_ERR_INPUT},
+        {"bound", 1, true, SYS_ERR_ACL_BOUND},
+    };
+
+    make_acl("a", IPV4, {host_ace(IPV4, 1, PERMIT, 1)});
+    make_acl("bound", IPV4, {host_ace(IPV4, 2, PERMIT, 1)});
+    ASSERT_EQ(bind_acl("bound", IPV4, ports({1})), SYS_ERR_OK);
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
+        // Each round takes ranges of its own, and there are more rounds than checkers.
+        for (u16 round = 0; round <= checkers; round++) {
+            u8 source = take(100 + round);
+            kel_acl_ace_t ace = ranged(source, c.destinationExists ? take(200 + round) : checkers);
+
+            ace.seq = c.seq;
+            ASSERT_EQ(modify(c.acl, ace), c.result);
+        }
+        EXPECT_EQ(first_free(), 0);
+    }
+    EXPECT_THAT(sequences("a"), ElementsAre(1));
+}
+
 TEST_P(UserAclRanges, AceOwnsOneReferenceOfEach)
 {
     auto two = [](u16 lower) {

@@ -9,7 +9,6 @@ u32 _kel_acl_entryPrio_check(const kel_acl_protoInfo_t &info, const kel_acl_grou
                              const kel_acl_entry_t &entry, u32 hole)
 {
     auto prio_cmp = _kel_acl_cb_ret(info.proto).prio_cmp;
-    auto may_precede = g_acl_mapper->may_precede;
     u32 last = groups.end();
 
     if (!prio_cmp)
@@ -20,8 +19,8 @@ u32 _kel_acl_entryPrio_check(const kel_acl_protoInfo_t &info, const kel_acl_grou
 
         if (!stored.valid)
             continue;
-        if (prio_cmp(&entry, &stored) > 0 &&
-            (!may_precede || may_precede(entry, groups.blkAt(hole), stored, groups.blkAt(at))))
+        // Moving an entry needs no new meter: a meter stays charged to the block that took it.
+        if (prio_cmp(&entry, &stored) > 0)
             return at < hole ? at : at - info.entryNum;
         last = at;
     }

@@ -187,8 +187,6 @@ struct kel_acl_mapper_t {
     // What the shared code asks of the family.
     sys_err_t (*blk_lookup)(const kel_acl_protoInfo_t &info, u32 *blk); // a group with room, new if need be
     sys_err_t (*proto_defrag)(const kel_acl_protoInfo_t &info);         // gives back the groups that can be spared
-    // May be null. Whether a new entry may be put before a stored one that it outranks.
-    bool (*may_precede)(const kel_acl_entry_t &entry, u32 freeBlk, const kel_acl_entry_t &stored, u32 storedBlk);
     // Gets a copy of the record, takes what its action needs, notes that in the copy and writes the chip's
     // action. When it fails it has taken nothing.
     sys_err_t (*action_write)(kel_acl_entry_t *entry, u32 phase);

@@ -70,20 +70,6 @@ sys_err_t _kel_acl_hov_protoInfo_get(u32 proto, kel_acl_protoInfo_t *info)
     }
 }
 
-// ---- Placement
-
-// An entry is only put before a stored one if the block into which a meter would come can still give one.
-bool _kel_acl_meters_allow(const kel_acl_entry_t &entry, u32 freeBlk, const kel_acl_entry_t &stored, u32 storedBlk)
-{
-    u32 meterIdx;
-
-    if (stored.action.has(KEL_ACL_ACTION_RATE_LIMIT))
-        return _kel_acl_meterBlkFreeEntry_get(freeBlk, &meterIdx) == SYS_ERR_OK;
-    if (entry.action.has(KEL_ACL_ACTION_RATE_LIMIT))
-        return _kel_acl_meterBlkFreeEntry_get(storedBlk, &meterIdx) == SYS_ERR_OK;
-    return true;
-}
-
 // ---- The slots
 
 sys_err_t _kel_acl_stored_clr(const kel_acl_protoInfo_t &info, kel_acl_entry_t *entry)
@@ -174,7 +160,6 @@ const kel_acl_mapper_t _acl_hov_mapper = {
     .entryCounter_clr = _kel_acl_hov_entryCounter_clr,
     .blk_lookup = _kel_acl_blk_lookup,
     .proto_defrag = _kel_acl_type_integrate,
-    .may_precede = _kel_acl_meters_allow,
     .action_write = _kel_acl_hov_action_write,
     .meter_give = _kel_acl_meterEntry_del,
     .counter_give = _kel_acl_logEntry_del,

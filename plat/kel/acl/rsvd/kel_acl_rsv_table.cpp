@@ -159,9 +159,11 @@ constexpr bool ON = true, OFF = false;
         atStart, type, key, actionOn, actionOff, #type \
     }
 
-// The entries stand in the order of the rows and the first match wins. So ACL_RSV_MYMAC hides the four services
-// from ACL_RSV_SNMP on, ACL_RSV_FF0X_FLOOD the four rules after it, and ACL_RSV_UNKNOWN_IPV6_DROP, while it is on,
-// the eight after it.
+// The entries stand in the order of the rows and the first match wins, so a rule comes before every more general
+// one that would hide it: the IPv4 traps before the flood of 224.0.0.0/24 and the unknown-group drop; the MLD traps
+// and neighbour discovery before the flood of ff00::/12, and that before the unknown-group drop; the switch's own
+// services before ACL_RSV_MYMAC, so that switching one off drops it. The VLAN mirrors come last and see only the
+// frames that no other rule takes. Rules are found by their type, never by their row.
 // clang-format off
 constexpr kel_acl_rsv_rule_t g_rsvACLDefaults[] = {
     RULE(ACL_RSV_ARP_MYMAC_DROP,       ON,  ARP.managed().to(MAC_BROADCAST).from_switch(), DROP, NONE),
@@ -194,9 +196,7 @@ constexpr kel_acl_rsv_rule_t g_rsvACLDefaults[] = {
     RULE(ACL_RSV_UNKNOWN_IPV4_DROP,    OFF, ANY.to(MAC_IPV4_GROUP, 25), DROP, NONE),
     RULE(ACL_RSV_LACP,                 OFF, ANY.to(MAC_LACP), trap(7, PAST_STP_AND_RATE), NONE),
     RULE(ACL_RSV_LLDP,                 OFF, ANY.to(MAC_LLDP).not_blocked(), trap(6, PAST_STP), NONE),
-    RULE(ACL_RSV_MYMAC,                ON,  MINE.no_attack(), trap(3), DROP),
     RULE(ACL_RSV_MLD_FLOOD_DHCPV6,     ON,  ipv6_group(GROUP_DHCPV6, KEL_IP_PROTO_UDP).or_from_cpu(), FLOOD, NONE),
-    RULE(ACL_RSV_UNKNOWN_IPV6_DROP,    OFF, IPV6_MULTICAST, DROP, NONE),
     RULE(ACL_RSV_MLD_143,              OFF, IPV6_MULTICAST.icmpv6(MLDV2_REPORT), trap(5), NONE),
     RULE(ACL_RSV_MLD_130,              OFF, IPV6_MULTICAST.icmpv6(MLD_QUERY), trap(5), NONE),
     RULE(ACL_RSV_MLD_131,              OFF, IPV6_MULTICAST.icmpv6(MLD_REPORT), trap(5), NONE),
@@ -206,15 +206,17 @@ constexpr kel_acl_rsv_rule_t g_rsvACLDefaults[] = {
     RULE(ACL_RSV_MLD_MOSPF_06,         OFF, ipv6_group(GROUP_OSPF_DESIGNATED, KEL_IP_PROTO_OSPF),
                                             copy_and_flood(5), NONE),
     RULE(ACL_RSV_MLD_PIMV2_13,         OFF, ipv6_group(GROUP_PIM, KEL_IP_PROTO_PIM), copy_and_flood(5), NONE),
-    RULE(ACL_RSV_FF0X_FLOOD,           ON,  IPV6.to_ip(IPV6_GROUPS, 12), FLOOD, NONE),
     RULE(ACL_RSV_NBS_MYMAC_CPU_PERMIT, ON,  NEIGHBOUR.from_switch().or_from_cpu(), FLOOD, NONE),
     RULE(ACL_RSV_NBS_MYMAC_DROP,       ON,  NEIGHBOUR.from_switch(), DROP, NONE),
     RULE(ACL_RSV_NBS,                  ON,  NEIGHBOUR, copy_and_flood(4), DROP),
     RULE(ACL_RSV_RMA_IPV6_16,          ON,  ANY.to(MAC_IPV6_GROUP | GROUP_MLDV2), FLOOD, NONE),
+    RULE(ACL_RSV_FF0X_FLOOD,           ON,  IPV6.to_ip(IPV6_GROUPS, 12), FLOOD, NONE),
+    RULE(ACL_RSV_UNKNOWN_IPV6_DROP,    OFF, IPV6_MULTICAST, DROP, NONE),
     RULE(ACL_RSV_SNMP,                 ON,  MINE.udp(KEL_L4_PORT_SNMP), trap(3), DROP),
     RULE(ACL_RSV_SSH,                  ON,  MINE.tcp(KEL_L4_PORT_SSH), trap(3), DROP),
     RULE(ACL_RSV_TELNET,               ON,  MINE.tcp(KEL_L4_PORT_TELNET), trap(3), DROP),
     RULE(ACL_RSV_TFTP,                 ON,  MINE.udp(KEL_L4_PORT_TFTP), trap(3), DROP),
+    RULE(ACL_RSV_MYMAC,                ON,  MINE.no_attack(), trap(3), DROP),
     RULE(ACL_RSV_ZERF,                 OFF, ANY.to(MAC_BROADCAST).from_switch().ether(KEL_ETHER_TYPE_ZERF),
                                             trap(7, PAST_STP_AND_DROP), NONE),
     RULE(ACL_RSV_CDP,                  OFF, ANY.to(MAC_CDP).ether(KEL_ETHER_TYPE_CDP), trap(6, PAST_STP), NONE),

@@ -109,13 +109,12 @@ sys_err_t _kel_acl_ace_create(kel_acl_usr_acl_t &acl, const kel_acl_ace_t &ace)
     return SYS_ERR_OK;
 }
 
-sys_err_t _kel_acl_ace_modify(kel_acl_usr_acl_t &acl, const kel_acl_ace_t &ace)
+sys_err_t _kel_acl_ace_replace(kel_acl_usr_acl_t &acl, const kel_acl_ace_t &ace)
 {
+    if (sys_err_t err = _kel_acl_usr_unused_chk(acl))
+        return err;
     SYS_ERR_CHK(_kel_acl_usr_field_chk(acl.type, ace));
-    if (sys_err_t err = _kel_acl_aceDuplicate_chk(acl, ace)) {
-        _kel_acl_usr_ranges_release(acl.type, ace);
-        return sys_check_err(err);
-    }
+    SYS_ERR_CHK(_kel_acl_aceDuplicate_chk(acl, ace));
 
     kel_acl_usr_ace_t *stored = _kel_acl_ace_find(acl, ace.seq);
     if (!stored)
@@ -124,6 +123,16 @@ sys_err_t _kel_acl_ace_modify(kel_acl_usr_acl_t &acl, const kel_acl_ace_t &ace)
     _kel_acl_usr_ranges_release(acl.type, *stored);
     _kel_acl_aceContent_set(stored, ace);
     return SYS_ERR_OK;
+}
+
+// User space took the range checkers that the new content names for it, so a refused change gives them back.
+sys_err_t _kel_acl_ace_modify(kel_acl_usr_acl_t &acl, const kel_acl_ace_t &ace)
+{
+    sys_err_t err = _kel_acl_ace_replace(acl, ace);
+
+    if (err)
+        _kel_acl_usr_ranges_release(acl.type, ace);
+    return err;
 }
 
 void _kel_acl_ace_free(kel_acl_usr_acl_t &acl, kel_acl_usr_ace_t *ace)
@@ -269,7 +278,7 @@ sys_err_t kel_acl_ace_entry_modify(const char *name, const kel_acl_ace_t *ace)
 {
     SYS_NULL_CHK(ace);
     SYS_PARAM_CHK(ace->seq < SEQ_FIRST || ace->seq > KEL_ACL_USR_SEQ_MAX, SYS_ERR_INPUT);
-    return _kel_acl_usr_change(name, _kel_acl_ace_modify, *ace);
+    return _kel_acl_usr_read(name, [&](auto &acl) { return _kel_acl_ace_modify(acl, *ace); });
 }
 
 sys_err_t kel_acl_ace_entry_del(const char *name, i32 seq)

@@ -138,7 +138,7 @@ bool _kel_acl_sameMatch_ret(const kel_acl_usr_ace_t &stored, const kel_acl_ace_t
 sys_err_t _kel_acl_usr_field_chk(u32 type, const kel_acl_ace_t &ace)
 {
     const ip_t &ip = ace.field.ip;
-    u32 checkers = kel_chip_is_jut() ? KEL_ACL_RANGE_CHECKS : KEL_ACL_L4PORT_RANGES;
+    u32 checkers = _kel_acl_usr_checkers_ret();
 
     if (type == KEL_ACL_USR_MAC)
         return SYS_ERR_OK;

@@ -23,6 +23,8 @@ sys_err_t _acl_entry_get(kel_acl_usr_acl_t **acl, const char *name, u32 type);
 sys_err_t _kel_acl_usr_field_chk(u32 type, const kel_acl_ace_t &ace);
 // SYS_ERR_ENTRY_EXISTS when one of the ACL's ACEs has the same action and matches the same.
 sys_err_t _kel_acl_aceDuplicate_chk(const kel_acl_usr_acl_t &acl, const kel_acl_ace_t &ace);
+// The number of L4 port range checkers that an ACE may name.
+u32 _kel_acl_usr_checkers_ret();
 // Drops the ACE's references to range checkers.
 void _kel_acl_usr_ranges_release(u32 type, const kel_acl_ace_t &ace);
 

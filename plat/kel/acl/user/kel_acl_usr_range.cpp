@@ -73,12 +73,20 @@ sys_err_t kel_acl_l4port_range_del(u8 idx)
     return SYS_ERR_OK;
 }
 
+u32 _kel_acl_usr_checkers_ret()
+{
+    return kel_chip_is_jut() ? KEL_ACL_RANGE_CHECKS : KEL_ACL_L4PORT_RANGES;
+}
+
 void _kel_acl_usr_ranges_release(u32 type, const kel_acl_ace_t &ace)
 {
+    const kel_acl_usr_ipField_t &ip = ace.field.ip;
+
     if (type == KEL_ACL_USR_MAC)
         return;
-    if (ace.field.ip.l4SportRangeCare)
-        kel_acl_l4port_range_del(ace.field.ip.l4SportRangeIdx);
-    if (ace.field.ip.l4DportRangeCare)
-        kel_acl_l4port_range_del(ace.field.ip.l4DportRangeIdx);
+    // A refused ACE may name a checker that does not exist.
+    if (ip.l4SportRangeCare && ip.l4SportRangeIdx < _kel_acl_usr_checkers_ret())
+        kel_acl_l4port_range_del(ip.l4SportRangeIdx);
+    if (ip.l4DportRangeCare && ip.l4DportRangeIdx < _kel_acl_usr_checkers_ret())
+        kel_acl_l4port_range_del(ip.l4DportRangeIdx);
 }
