@@ -335,6 +335,40 @@ TEST_F(Vlan, UplinkRoleActsInTrunkModeAndTunnelModeClearsIt)
     EXPECT_EQ(chip_tagging(5), UPLINK);
 }
 
+TEST_F(Vlan, UplinkRoleThatTunnelModeDroppedStaysOffThroughTrunkChanges)
+{
+    Argument uplink{.port = {0, SYS_ENABLED}};
+    auto through_tunnel = [&](u32 lport) {
+        uplink.port.lport = lport;
+        ask(TOV_VLAN_PORTADMINROLEUPLINKENABLE_SET, uplink);
+        vlan_mode(lport, KEL_VLAN_MODE_TRUNK);
+        vlan_mode(lport, KEL_VLAN_MODE_TUNNEL);
+        vlan_mode(lport, KEL_VLAN_MODE_TRUNK);
+    };
+    auto asked_in_tunnel = [&](u32 lport) {
+        vlan_mode(lport, KEL_VLAN_MODE_TUNNEL);
+        uplink.port.lport = lport;
+        EXPECT_EQ(command(TOV_VLAN_PORTADMINROLEUPLINKENABLE_SET, uplink), SYS_ERR_OK);
+        vlan_mode(lport, KEL_VLAN_MODE_TRUNK);
+    };
+
+    through_tunnel(5);
+    asked_in_tunnel(6);
+    through_tunnel(trunk(2));
+    for (u32 lport : {5u, 6u, trunk(2)}) {
+        SCOPED_TRACE(lport);
+        EXPECT_EQ(get(TOV_VLAN_PORTADMINROLEUPLINKENABLE_GET, lport), SYS_DISABLED);
+    }
+
+    static_trunk(1, {5, 6});
+    static_trunk(1, {});
+    static_trunk(2, {3});
+    for (u32 lport : {5, 6, 3}) {
+        SCOPED_TRACE(lport);
+        EXPECT_EQ(chip_tagging(lport), PLAIN);
+    }
+}
+
 TEST_F(Vlan, UplinkRoleThatTheChipRefusedIsWrittenByTheRetry)
 {
     Argument uplink{.port = {5, SYS_ENABLED}};
