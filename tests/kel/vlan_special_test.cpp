@@ -278,6 +278,57 @@ TEST_F(VlanSpecial, RspanVlansUseTheirProfileAndAnnounceTheirMembers)
     EXPECT_EQ(ask(TOV_VLAN_RSPANVLANMASK_GET, Argument{}).vlans, vlans({20}));
 }
 
+TEST_F(VlanSpecial, RspanVlanGetsItsProfileBackWhenCreatedAgainAndLeavesTheSetWhileDeleted)
+{
+    struct {
+        const char *by;
+        u32 vid;
+        std::function<sys_err_t()> create;
+    } creations[] = {
+        {"configuration", 10, [] { return command(TOV_VLAN_ADMINENTRY_CREATE, Argument{.name = {10}}); }},
+        {"GVRP", 20, [] { return kel_vlan_gvrpVlan_create(20, "learned"); }},
+    };
+
+    vlan_create({10, 20});
+    ask(TOV_VLAN_RSPANVLANMASK_SET, Argument{.vlans = vlans({10, 20})});
+    vlan_destroy(10);
+    vlan_destroy(20);
+    for (const auto &creation : creations) {
+        SCOPED_TRACE(creation.by);
+        EXPECT_EQ(creation.create(), SYS_ERR_OK);
+        EXPECT_EQ(sim_vlan_table[creation.vid].profile, KEL_VLAN_PROFILE_RSPAN);
+    }
+
+    vlan_destroy(10);
+    EXPECT_EQ(command(TOV_VLAN_RSPANVLANMASK_SET, Argument{.vlans = vlans({20})}), SYS_ERR_OK);
+    EXPECT_EQ(ask(TOV_VLAN_RSPANVLANMASK_GET, Argument{}).vlans, vlans({20}));
+    vlan_create({10});
+    EXPECT_EQ(sim_vlan_table[10].profile, KEL_VLAN_PROFILE_NORMAL);
+    EXPECT_EQ(sim_vlan_table[20].profile, KEL_VLAN_PROFILE_RSPAN);
+}
+
+TEST_F(VlanSpecial, GvrpVlanThatTheChipRefusedIsRegisteredByTheRetry)
+{
+    const char *refusals[] = {"qon_vlan_create", "qon_vlan_stg_set", "qon_vlan_port_set"};
+
+    kel_vlan_stg_set(10, 3);
+    kel_vlan_portGvrpVlan_add(5, 10);
+    for (const char *call : refusals) {
+        SCOPED_TRACE(call);
+        fail(call, {.code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(kel_vlan_gvrpVlan_create(10, "learned"), SYS_ERR_TIMEOUT);
+        EXPECT_FALSE(sim_vlan_table[10].exists);
+        EXPECT_EQ(oper_entry(10).type, KEL_VLAN_TYPE_NONE);
+        EXPECT_EQ(get(TOV_VLAN_OPERENTRYNUM_GET), 1);
+        EXPECT_EQ(kel_vlan_gvrpVlan_destroy(10), SYS_ERR_VLAN_NOT_FOUND);
+    }
+
+    EXPECT_EQ(kel_vlan_gvrpVlan_create(10, "learned"), SYS_ERR_OK);
+    EXPECT_EQ(oper_entry(10).type, KEL_VLAN_TYPE_DYNAMIC);
+    EXPECT_EQ(sim_vlan_table[10].member, chip_ports({5}));
+    EXPECT_EQ(sim_vlan_table[10].msti, 3);
+}
+
 TEST_F(VlanSpecial, InstanceBindingWaitsForItsVlan)
 {
     u32 msti = 0;

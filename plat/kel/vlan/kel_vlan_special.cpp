@@ -135,8 +135,14 @@ sys_err_t kel_vlan_gvrpVlan_create(u32 vid, const char *name)
         return SYS_ERR_VLAN_FULL;
 
     db.gvrpExist.set(vid);
+    // A VLAN that the chip has refused must not stand in the way of a retry.
+    sys_scope_exit forget([vid] {
+        db.gvrpExist.reset(vid);
+        _kel_vlan_refused_undo(vid);
+    });
     SYS_ERR_CHK(_kel_vlan_create(vid, KEL_VLAN_TYPE_DYNAMIC));
     SYS_ERR_CHK(_kel_vlan_operEntry_update(vid));
+    forget.dismiss();
     return SYS_ERR_OK;
 }
 
@@ -257,13 +263,20 @@ sys_err_t kel_vlan_rspanVlanmask_set(const sys_vlanmask_t *vlans)
     SYS_NULL_CHK(vlans);
     SYS_LOCK(g_vlan_lock);
 
-    SYS_ERR_CHK(_kel_vlan_difference_walk(db.rspanVlanmask, *vlans, [vlans](u32 vid) {
+    // A VLAN that joins the set must exist, and is checked before any VLAN changes its profile. One that leaves it
+    // may have been deleted: the chip creates it on the normal profile if it comes back.
+    SYS_ERR_CHK(_kel_vlan_difference_walk(db.rspanVlanmask, *vlans, [vlans](u32 vid) -> sys_err_t {
+        return vlans->test(vid) && !db.operExist.test(vid) ? SYS_ERR_VLAN_NOT_FOUND : SYS_ERR_OK;
+    }));
+    SYS_ERR_CHK(_kel_vlan_difference_walk(db.rspanVlanmask, *vlans, [vlans](u32 vid) -> sys_err_t {
+        if (!db.operExist.test(vid))
+            return SYS_ERR_OK;
         return kel_vlan_vidRefProfileIdx_set(vid, vlans->test(vid) ? KEL_VLAN_PROFILE_RSPAN : KEL_VLAN_PROFILE_NORMAL);
     }));
 
     db.rspanVlanmaskPrev = db.rspanVlanmask;
     sys_write_once(db.rspanVlanmask, *vlans);
-    SYS_ERR_CHK(_kel_vlan_difference_walk(db.rspanVlanmaskPrev, db.rspanVlanmask, _kel_vlan_operEntry_update));
+    SYS_ERR_CHK(_kel_vlan_difference_walk(db.rspanVlanmaskPrev, db.rspanVlanmask, _kel_vlan_formerEntry_update));
     db.rspanVlanmaskPrev = db.rspanVlanmask;
     return SYS_ERR_OK;
 }
