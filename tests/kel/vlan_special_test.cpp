@@ -184,6 +184,64 @@ TEST_F(VlanSpecial, PortLeavesAGuestAndVoiceVlanThatWasDeleted)
     EXPECT_EQ(chip_pvid(5), 1);
 }
 
+TEST_F(VlanSpecial, ClearingTheGuestVlanGivesItsPortsTheirOwnPvidBack)
+{
+    vlan_create({10, 20});
+    vlan_pvid(5, 10);
+    static_trunk(1, {6});
+    EXPECT_EQ(set(TOV_VLAN_GUESTVID_SET, 20), SYS_ERR_OK);
+    for (u32 lport : {5u, trunk(1)})
+        EXPECT_EQ(kel_vlan_portGuestVlanActive_set(lport, SYS_ENABLED), SYS_ERR_OK);
+    EXPECT_EQ(chip_pvid(6), 20);
+    events();
+
+    EXPECT_EQ(set(TOV_VLAN_GUESTVID_SET, 0), SYS_ERR_OK);
+    EXPECT_EQ(chip_pvid(5), 10);
+    EXPECT_EQ(chip_pvid(6), 1);
+    EXPECT_EQ(get(TOV_VLAN_PORTOPERPVID_GET, 5), 10);
+    EXPECT_EQ(get(TOV_VLAN_PORTOPERPVID_GET, trunk(1)), 1);
+    EXPECT_EQ(chip_vlans(5), "1t");
+    EXPECT_THAT(events(), ElementsAre("entry 20 { 5 " + std::to_string(trunk(1)) + " }", "port 5 pvid 10",
+                                      "port " + std::to_string(trunk(1)) + " pvid 1"));
+}
+
+TEST_F(VlanSpecial, PortIsNotMadeActiveInAGuestOrVoiceVlanThatWasDeleted)
+{
+    struct {
+        const char *vlan;
+        sys_err_t (*set)(u32 lport, u32 enable);
+        sys_err_t (*get)(u32 lport, u32 *enable);
+        u32 lport;
+        const char *vlans;
+        u32 pvid;
+    } cases[] = {
+        {"guest", kel_vlan_portGuestVlanActive_set, kel_vlan_portGuestVlanActive_get, 5, "1t 10u", 10},
+        {"voice", kel_vlan_portVoiceVlanActive_set, kel_vlan_portVoiceVlanActive_get, 6, "1t 10t", 1},
+    };
+
+    vlan_create({10});
+    for (tov_cmd_t cmd : {TOV_VLAN_GUESTVID_SET, TOV_VLAN_VOICEVID_SET})
+        EXPECT_EQ(set(cmd, 10), SYS_ERR_OK);
+    vlan_destroy(10);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.vlan);
+        u32 enable = SYS_ENABLED;
+
+        EXPECT_EQ(c.set(c.lport, SYS_ENABLED), SYS_ERR_VLAN_NOT_FOUND);
+        EXPECT_EQ(c.get(c.lport, &enable), SYS_ERR_OK);
+        EXPECT_EQ(enable, SYS_DISABLED);
+    }
+
+    vlan_create({10});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.vlan);
+        EXPECT_EQ(chip_vlans(c.lport), "1t");
+        EXPECT_EQ(c.set(c.lport, SYS_ENABLED), SYS_ERR_OK);
+        EXPECT_EQ(chip_vlans(c.lport), c.vlans);
+        EXPECT_EQ(chip_pvid(c.lport), c.pvid);
+    }
+}
+
 TEST_F(VlanSpecial, ManagementVlanMovesBothPvidsOfTheCpuPortAndIsAnnounced)
 {
     fail("qon_vlan_portPvid_set", {.on_call = 2, .code = QON_ERR_TIMEOUT});
@@ -218,6 +276,57 @@ TEST_F(VlanSpecial, RspanVlansUseTheirProfileAndAnnounceTheirMembers)
 
     EXPECT_EQ(command(TOV_VLAN_RSPANVLANMASK_SET, Argument{.vlans = vlans({20, 30})}), SYS_ERR_VLAN_NOT_FOUND);
     EXPECT_EQ(ask(TOV_VLAN_RSPANVLANMASK_GET, Argument{}).vlans, vlans({20}));
+}
+
+TEST_F(VlanSpecial, RspanVlanGetsItsProfileBackWhenCreatedAgainAndLeavesTheSetWhileDeleted)
+{
+    struct {
+        const char *by;
+        u32 vid;
+        std::function<sys_err_t()> create;
+    } creations[] = {
+        {"configuration", 10, [] { return command(TOV_VLAN_ADMINENTRY_CREATE, Argument{.name = {10}}); }},
+        {"GVRP", 20, [] { return kel_vlan_gvrpVlan_create(20, "learned"); }},
+    };
+
+    vlan_create({10, 20});
+    ask(TOV_VLAN_RSPANVLANMASK_SET, Argument{.vlans = vlans({10, 20})});
+    vlan_destroy(10);
+    vlan_destroy(20);
+    for (const auto &creation : creations) {
+        SCOPED_TRACE(creation.by);
+        EXPECT_EQ(creation.create(), SYS_ERR_OK);
+        EXPECT_EQ(sim_vlan_table[creation.vid].profile, KEL_VLAN_PROFILE_RSPAN);
+    }
+
+    vlan_destroy(10);
+    EXPECT_EQ(command(TOV_VLAN_RSPANVLANMASK_SET, Argument{.vlans = vlans({20})}), SYS_ERR_OK);
+    EXPECT_EQ(ask(TOV_VLAN_RSPANVLANMASK_GET, Argument{}).vlans, vlans({20}));
+    vlan_create({10});
+    EXPECT_EQ(sim_vlan_table[10].profile, KEL_VLAN_PROFILE_NORMAL);
+    EXPECT_EQ(sim_vlan_table[20].profile, KEL_VLAN_PROFILE_RSPAN);
+}
+
+TEST_F(VlanSpecial, GvrpVlanThatTheChipRefusedIsRegisteredByTheRetry)
+{
+    const char *refusals[] = {"qon_vlan_create", "qon_vlan_stg_set", "qon_vlan_port_set"};
+
+    kel_vlan_stg_set(10, 3);
+    kel_vlan_portGvrpVlan_add(5, 10);
+    for (const char *call : refusals) {
+        SCOPED_TRACE(call);
+        fail(call, {.code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(kel_vlan_gvrpVlan_create(10, "learned"), SYS_ERR_TIMEOUT);
+        EXPECT_FALSE(sim_vlan_table[10].exists);
+        EXPECT_EQ(oper_entry(10).type, KEL_VLAN_TYPE_NONE);
+        EXPECT_EQ(get(TOV_VLAN_OPERENTRYNUM_GET), 1);
+        EXPECT_EQ(kel_vlan_gvrpVlan_destroy(10), SYS_ERR_VLAN_NOT_FOUND);
+    }
+
+    EXPECT_EQ(kel_vlan_gvrpVlan_create(10, "learned"), SYS_ERR_OK);
+    EXPECT_EQ(oper_entry(10).type, KEL_VLAN_TYPE_DYNAMIC);
+    EXPECT_EQ(sim_vlan_table[10].member, chip_ports({5}));
+    EXPECT_EQ(sim_vlan_table[10].msti, 3);
 }
 
 TEST_F(VlanSpecial, InstanceBindingWaitsForItsVlan)

@@ -335,6 +335,40 @@ TEST_F(Vlan, UplinkRoleActsInTrunkModeAndTunnelModeClearsIt)
     EXPECT_EQ(chip_tagging(5), UPLINK);
 }
 
+TEST_F(Vlan, UplinkRoleThatTunnelModeDroppedStaysOffThroughTrunkChanges)
+{
+    Argument uplink{.port = {0, SYS_ENABLED}};
+    auto through_tunnel = [&](u32 lport) {
+        uplink.port.lport = lport;
+        ask(TOV_VLAN_PORTADMINROLEUPLINKENABLE_SET, uplink);
+        vlan_mode(lport, KEL_VLAN_MODE_TRUNK);
+        vlan_mode(lport, KEL_VLAN_MODE_TUNNEL);
+        vlan_mode(lport, KEL_VLAN_MODE_TRUNK);
+    };
+    auto asked_in_tunnel = [&](u32 lport) {
+        vlan_mode(lport, KEL_VLAN_MODE_TUNNEL);
+        uplink.port.lport = lport;
+        EXPECT_EQ(command(TOV_VLAN_PORTADMINROLEUPLINKENABLE_SET, uplink), SYS_ERR_OK);
+        vlan_mode(lport, KEL_VLAN_MODE_TRUNK);
+    };
+
+    through_tunnel(5);
+    asked_in_tunnel(6);
+    through_tunnel(trunk(2));
+    for (u32 lport : {5u, 6u, trunk(2)}) {
+        SCOPED_TRACE(lport);
+        EXPECT_EQ(get(TOV_VLAN_PORTADMINROLEUPLINKENABLE_GET, lport), SYS_DISABLED);
+    }
+
+    static_trunk(1, {5, 6});
+    static_trunk(1, {});
+    static_trunk(2, {3});
+    for (u32 lport : {5, 6, 3}) {
+        SCOPED_TRACE(lport);
+        EXPECT_EQ(chip_tagging(lport), PLAIN);
+    }
+}
+
 TEST_F(Vlan, UplinkRoleThatTheChipRefusedIsWrittenByTheRetry)
 {
     Argument uplink{.port = {5, SYS_ENABLED}};
@@ -564,9 +598,14 @@ protected:
         sys_vlanmask_t mask = vlans({vid, VIDS[random() % std::size(VIDS)]});
         const std::function<sys_err_t()> changes[] = {
             [&] { return set(kind ? TOV_VLAN_ADMINENTRY_CREATE : TOV_VLAN_ADMINENTRY_DESTROY, vid); },
-            [&] { return set(on ? TOV_VLAN_VOICEVID_SET : TOV_VLAN_GUESTVID_SET, vid); },
+            [&] { return set(TOV_VLAN_VOICEVID_SET, vid); },
+            [&] { return set(TOV_VLAN_GUESTVID_SET, on ? vid : KEL_VLAN_VID_UNSET); },
+            [&] { return command(TOV_VLAN_RSPANVLANMASK_SET, Argument{.vlans = mask}); },
             [&] {
                 return command(TOV_VLAN_PORTADMINMODE_SET, Argument{.port = {lport, kind}});
+            },
+            [&] {
+                return command(TOV_VLAN_PORTADMINROLEUPLINKENABLE_SET, Argument{.port = {lport, on}});
             },
             [&] {
                 return command(TOV_VLAN_PORTADMINPVID_SET, Argument{.port = {lport, vid}});
@@ -594,10 +633,30 @@ protected:
         changes[random() % std::size(changes)]();
     }
 
+    // How the chip tags on a port by its stored mode and uplink role.
+    static Tagging stored_tagging(u32 lport)
+    {
+        constexpr Tagging by_mode[] = {PLAIN, ACCESS, PLAIN, TUNNEL};
+        u32 mode = get(TOV_VLAN_PORTADMINMODE_GET, lport);
+
+        if (mode == KEL_VLAN_MODE_TRUNK && get(TOV_VLAN_PORTADMINROLEUPLINKENABLE_GET, lport) == SYS_ENABLED)
+            return UPLINK;
+        return by_mode[mode];
+    }
+
     static void expect_chip_to_hold_the_operational_view()
     {
         sys_logic_portmask_t members;
         kel_trunk_member_get(0, &members);
+        sys_vlanmask_t rspan = ask(TOV_VLAN_RSPANVLANMASK_GET, Argument{}).vlans;
+
+        for (u32 vid : VIDS) {
+            if (sim_vlan_table[vid].exists) {
+                EXPECT_EQ(sim_vlan_table[vid].profile,
+                          rspan.test(vid) ? KEL_VLAN_PROFILE_RSPAN : KEL_VLAN_PROFILE_NORMAL)
+                    << "VLAN " << vid;
+            }
+        }
 
         for (u32 lport : {0, 1, 2, 27}) {
             u32 owner = members.test(lport) ? trunk(0) : lport;
@@ -614,6 +673,7 @@ protected:
                 EXPECT_EQ(column.untag.test(vid), entry.lpmUntag.test(owner));
             }
             EXPECT_EQ(chip_pvid(lport), get(TOV_VLAN_PORTOPERPVID_GET, owner)) << lport;
+            EXPECT_EQ(chip_tagging(lport), stored_tagging(owner)) << lport;
         }
     }
 };

@@ -141,10 +141,7 @@ sys_err_t kel_vlan_adminEntry_create(u32 vid, const char *name)
     sys_scope_exit forget([vid] {
         sys_mask_set_once(db.adminExist, vid, false);
         _kel_vlan_ports_release(vid);
-        if (db.operExist.test(vid)) {
-            SYS_ERR_NORET(_kel_vlan_operEntry_update(vid));
-            SYS_ERR_NORET(_kel_vlan_destroy(vid));
-        }
+        _kel_vlan_refused_undo(vid);
     });
     SYS_ERR_CHK(_kel_vlan_create(vid, KEL_VLAN_TYPE_STATIC));
     SYS_ERR_CHK(_kel_vlan_operEntry_update(vid));

@@ -237,7 +237,18 @@ sys_err_t _kel_vlan_create(u32 vid, u32 type)
 
     if (u32 msti = kel_vlan_stgTbl[vid])
         SYS_ERR_XLATE_CHK(qon_vlan_stg_set(SYS_UNIT, vid, msti));
+    // The chip creates every VLAN on the normal profile, also one that stayed in the RSPAN set while it was gone.
+    if (db.rspanVlanmask.test(vid))
+        SYS_ERR_CHK(kel_vlan_vidRefProfileIdx_set(vid, KEL_VLAN_PROFILE_RSPAN));
     return SYS_ERR_OK;
+}
+
+void _kel_vlan_refused_undo(u32 vid)
+{
+    if (!db.operExist.test(vid))
+        return;
+    SYS_ERR_NORET(_kel_vlan_operEntry_update(vid));
+    SYS_ERR_NORET(_kel_vlan_destroy(vid));
 }
 
 sys_err_t _kel_vlan_destroy(u32 vid)

@@ -15,7 +15,15 @@ struct port_setting_t {
     u32 max;
     sys_err_t (*write)(u32 port, u32 value);
     u32 kel_vlan_portAdmin_t::*field;
+    u32 (*kept)(u32 mode, u32 value) = nullptr; // what the port holds of it, if not all
 };
+
+// The chip layer keeps a tunnel port without the uplink role, and so does the database, or a trunk's next change
+// of members would write the role back.
+u32 _kel_vlan_uplinkKept_ret(u32 mode, u32 enable)
+{
+    return mode == KEL_VLAN_MODE_TUNNEL ? u32{SYS_DISABLED} : enable;
+}
 
 sys_err_t _kel_vlan_portSetting_set(u32 port, u32 value, const port_setting_t &setting)
 {
@@ -25,7 +33,8 @@ sys_err_t _kel_vlan_portSetting_set(u32 port, u32 value, const port_setting_t &s
     KEL_VLAN_DBG(setting.format, port, value);
 
     SYS_ERR_CHK(setting.write(port, value));
-    sys_write_once(db.portAdmin[port].*setting.field, value);
+    kel_vlan_portAdmin_t &admin = db.portAdmin[port];
+    sys_write_once(admin.*setting.field, setting.kept ? setting.kept(admin.mode, value) : value);
     return SYS_ERR_OK;
 }
 
@@ -172,7 +181,10 @@ sys_err_t kel_vlan_portAdminMode_set(u32 port, u32 mode)
     kel_vlan_portAdmin_t &admin = db.portAdmin[port];
     if (mode == admin.mode)
         return SYS_ERR_OK;
-    SYS_ERR_CHK(_kel_vlan_portMode_set(port, mode));
+    // The chip layer drops the role of a port bound for tunnel mode first, whether the rest is written or not.
+    sys_err_t err = _kel_vlan_portMode_set(port, mode);
+    sys_write_once(admin.roleUplinkEnable, _kel_vlan_uplinkKept_ret(mode, admin.roleUplinkEnable));
+    SYS_ERR_CHK(err);
 
     sys_write_once(admin.mode, mode);
     db.trunkModePortmask.set(port, mode == KEL_VLAN_MODE_TRUNK);
@@ -199,7 +211,7 @@ sys_err_t kel_vlan_portAdminRoleUplinkEnable_set(u32 port, u32 enable)
 {
     return _kel_vlan_portSetting_set(port, enable,
                                      {"port = %u, enable = %u", SYS_ENABLED, _kel_vlan_portRoleUplinkEnable_set,
-                                      &kel_vlan_portAdmin_t::roleUplinkEnable});
+                                      &kel_vlan_portAdmin_t::roleUplinkEnable, _kel_vlan_uplinkKept_ret});
 }
 
 sys_err_t kel_vlan_portAdminRoleUplinkEnable_get(u32 port, u32 *enable)

@@ -114,6 +114,9 @@ void _kel_vlan_forbidden_store(u32 port, u32 vid, bool forbidden);
 sys_err_t _kel_vlan_create(u32 vid, u32 type);
 // Keeps a VLAN that configuration or GVRP still holds.
 sys_err_t _kel_vlan_destroy(u32 vid);
+// After a creation that the chip refused, and the source taken back: the VLAN's entry without it, and the VLAN
+// out of the chip again unless another source holds it.
+void _kel_vlan_refused_undo(u32 vid);
 void _kel_vlan_operEntry_add(u32 vid, u32 type);
 // Recomputes a VLAN and writes it to the chip, changed or not, which makes good an earlier failed write.
 sys_err_t _kel_vlan_operEntry_update(u32 vid);

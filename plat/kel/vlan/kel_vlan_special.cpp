@@ -48,10 +48,26 @@ bool _kel_vlan_portActive_store(sys_logic_portmask_t &active, u32 port, u32 enab
     return false;
 }
 
-// A port can always stop being active, also in a VLAN that has been deleted under it.
-sys_err_t _kel_vlan_activeEntry_update(u32 vid, u32 enable)
+// Has the guest or the voice VLAN (KEL_VLAN_VID_UNSET for none), and the port's PVID if it asks for it, follow a
+// port that has just become active or stopped being so. A port can always stop being active, also in a VLAN that
+// has been deleted under it. A change that fails is taken back, so that a retry makes it again.
+sys_err_t _kel_vlan_activeChange_apply(sys_logic_portmask_t &active, u32 port, u32 enable, u32 vid, bool setsPvid)
 {
-    return enable ? _kel_vlan_operEntry_update(vid) : _kel_vlan_formerEntry_update(vid);
+    bool hasVlan = vid != KEL_VLAN_VID_UNSET;
+    sys_scope_exit forget([&] {
+        sys_mask_set_once(active, port, !enable);
+        if (hasVlan)
+            SYS_ERR_NORET(_kel_vlan_formerEntry_update(vid));
+        if (setsPvid)
+            SYS_ERR_NORET(_kel_vlan_portOperPvid_update(port));
+    });
+
+    if (hasVlan)
+        SYS_ERR_CHK(enable ? _kel_vlan_operEntry_update(vid) : _kel_vlan_formerEntry_update(vid));
+    if (setsPvid)
+        SYS_ERR_CHK(_kel_vlan_portOperPvid_update(port));
+    forget.dismiss();
+    return SYS_ERR_OK;
 }
 
 sys_err_t _kel_vlan_portActive_get(const sys_logic_portmask_t &active, u32 port, u32 *enable)
@@ -119,8 +135,14 @@ sys_err_t kel_vlan_gvrpVlan_create(u32 vid, const char *name)
         return SYS_ERR_VLAN_FULL;
 
     db.gvrpExist.set(vid);
+    // A VLAN that the chip has refused must not stand in the way of a retry.
+    sys_scope_exit forget([vid] {
+        db.gvrpExist.reset(vid);
+        _kel_vlan_refused_undo(vid);
+    });
     SYS_ERR_CHK(_kel_vlan_create(vid, KEL_VLAN_TYPE_DYNAMIC));
     SYS_ERR_CHK(_kel_vlan_operEntry_update(vid));
+    forget.dismiss();
     return SYS_ERR_OK;
 }
 
@@ -178,10 +200,10 @@ sys_err_t kel_vlan_guestVid_set(u32 vid)
     SYS_DBG(SYS_COMP_AUTHM, SYS_DBG_INFO, "guestVid = %u", vid);
 
     SYS_ERR_CHK(_kel_vlan_formerEntry_update(sys_exchange(db.guestVid, vid)));
-    if (vid == KEL_VLAN_VID_UNSET)
-        return SYS_ERR_OK;
+    if (vid != KEL_VLAN_VID_UNSET)
+        SYS_ERR_CHK(_kel_vlan_operEntry_update(vid));
 
-    SYS_ERR_CHK(_kel_vlan_operEntry_update(vid));
+    // Without a guest VLAN, the guest-active ports go back to the PVID that they have without it.
     for (u32 port : db.guestPortmask)
         SYS_ERR_CHK(_kel_vlan_portOperPvid_update(port));
     return SYS_ERR_OK;
@@ -200,10 +222,7 @@ sys_err_t kel_vlan_portGuestVlanActive_set(u32 port, u32 enable)
     if (!_kel_vlan_portActive_store(db.guestPortmask, port, enable, SYS_COMP_AUTHM, "guest"))
         return SYS_ERR_OK;
 
-    if (db.guestVid != KEL_VLAN_VID_UNSET)
-        SYS_ERR_CHK(_kel_vlan_activeEntry_update(db.guestVid, enable));
-    SYS_ERR_CHK(_kel_vlan_portOperPvid_update(port));
-    return SYS_ERR_OK;
+    return _kel_vlan_activeChange_apply(db.guestPortmask, port, enable, db.guestVid, true);
 }
 
 sys_err_t kel_vlan_portGuestVlanActive_get(u32 port, u32 *enable)
@@ -244,13 +263,20 @@ sys_err_t kel_vlan_rspanVlanmask_set(const sys_vlanmask_t *vlans)
     SYS_NULL_CHK(vlans);
     SYS_LOCK(g_vlan_lock);
 
-    SYS_ERR_CHK(_kel_vlan_difference_walk(db.rspanVlanmask, *vlans, [vlans](u32 vid) {
+    // A VLAN that joins the set must exist, and is checked before any VLAN changes its profile. One that leaves it
+    // may have been deleted: the chip creates it on the normal profile if it comes back.
+    SYS_ERR_CHK(_kel_vlan_difference_walk(db.rspanVlanmask, *vlans, [vlans](u32 vid) -> sys_err_t {
+        return vlans->test(vid) && !db.operExist.test(vid) ? SYS_ERR_VLAN_NOT_FOUND : SYS_ERR_OK;
+    }));
+    SYS_ERR_CHK(_kel_vlan_difference_walk(db.rspanVlanmask, *vlans, [vlans](u32 vid) -> sys_err_t {
+        if (!db.operExist.test(vid))
+            return SYS_ERR_OK;
         return kel_vlan_vidRefProfileIdx_set(vid, vlans->test(vid) ? KEL_VLAN_PROFILE_RSPAN : KEL_VLAN_PROFILE_NORMAL);
     }));
 
     db.rspanVlanmaskPrev = db.rspanVlanmask;
     sys_write_once(db.rspanVlanmask, *vlans);
-    SYS_ERR_CHK(_kel_vlan_difference_walk(db.rspanVlanmaskPrev, db.rspanVlanmask, _kel_vlan_operEntry_update));
+    SYS_ERR_CHK(_kel_vlan_difference_walk(db.rspanVlanmaskPrev, db.rspanVlanmask, _kel_vlan_formerEntry_update));
     db.rspanVlanmaskPrev = db.rspanVlanmask;
     return SYS_ERR_OK;
 }
@@ -288,8 +314,9 @@ sys_err_t kel_vlan_portVoiceVlanActive_set(u32 port, u32 enable)
     if (!_kel_vlan_portActive_store(db.voicePortmask, port, enable, SYS_COMP_VOICE, "voice"))
         return SYS_ERR_OK;
 
-    if (db.voiceVid != KEL_VLAN_VID_NONE)
-        SYS_ERR_CHK(_kel_vlan_activeEntry_update(db.voiceVid, enable));
+    u32 vid = db.voiceVid == KEL_VLAN_VID_NONE ? KEL_VLAN_VID_UNSET : db.voiceVid;
+    if (sys_err_t err = _kel_vlan_activeChange_apply(db.voicePortmask, port, enable, vid, false))
+        return err;
     SYS_ERR_CHK(_kel_vlan_event_raise(SYS_NT_VLAN_VOICE_PORTACT_CHG, {.port = port, .value = enable}));
     return SYS_ERR_OK;
 }
