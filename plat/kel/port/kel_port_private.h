@@ -13,6 +13,7 @@ sys_err_t kel_port_specialCongest_init();
 sys_err_t kel_port_monitor_init();
 void kel_port_state_init();
 sys_err_t kel_port_10gMedia_init();
+sys_err_t kel_port_isolation_init();
 
 // Counts one second off a port's recovery time. When that is up, clears the error-disable and gives its reason.
 kel_port_errDisableReason_t kel_port_errDisable_tick(u32 lport);
