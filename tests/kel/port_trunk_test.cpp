@@ -146,4 +146,23 @@ TEST_P(PortTrunk, ReceiverOfAMemberFollowsItsOwnSignal)
     EXPECT_TRUE(receives(TE1));
 }
 
+TEST_P(PortTrunk, MembersKeepTheFlowControlOfTheirTrunkAcrossAMediaChange)
+{
+    for (u32 lport : {TE1, TE2})
+        port_set(TOV_PORT_FLOWCTRL_SET, lport, lport == TE1);
+    static_trunk(0, {TE1, TE2});
+    port_set(TOV_PORT_FLOWCTRL_SET, trunk(0), SYS_ENABLED);
+
+    for (u32 media : {BOARD_FIBER_MEDIA_1G, BOARD_FIBER_MEDIA_10G}) {
+        ask(TOV_PORT_10GMEDIA_SET, tov_port_ioctl_t{.media10g = {trunk(0), {BOARD_FIBER_MODE_FORCE, media}}});
+        for (u32 lport : {TE1, TE2})
+            EXPECT_EQ(port_get(TOV_PORT_FLOWCTRL_GET, lport), SYS_ENABLED) << "port " << lport << " media " << media;
+    }
+
+    port_set(TOV_PORT_FLOWCTRL_SET, trunk(0), SYS_DISABLED);
+    static_trunk(0, {TE2});
+    ask(TOV_PORT_10GMEDIA_SET, tov_port_ioctl_t{.media10g = {TE1, {BOARD_FIBER_MODE_FORCE, BOARD_FIBER_MEDIA_1G}}});
+    EXPECT_EQ(port_get(TOV_PORT_FLOWCTRL_GET, TE1), SYS_ENABLED);
+}
+
 } // namespace

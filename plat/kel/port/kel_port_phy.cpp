@@ -222,7 +222,10 @@ sys_err_t kel_port_flowCtrl_set(u32 lport, u32 enable)
 
 sys_err_t kel_port_flowCtrl_restore(u32 lport)
 {
-    return kel_port_flowCtrl_set(lport, flow_ctrl[lport]);
+    // A member has the setting of its trunk, which is also the only way to write it.
+    u32 owner = sys_trunk_portTrunkInfo_ret(lport, SYS_TRUNK_INFO_LPORT);
+
+    return kel_port_flowCtrl_set(owner, flow_ctrl[owner]);
 }
 
 sys_err_t kel_port_flowCtrl_get(u32 lport, u32 *enable)
