@@ -41,20 +41,25 @@ protected:
 
 TEST_F(PortPhy, SwitchesReachEveryMemberThroughTheTrunkOnly)
 {
-    const std::pair<sys_err_t (*)(u32, u32), sim_port_t::setting<u32> *> switches[] = {
-        {kel_port_rxEnable_set, &sim_port.rxEnable},
-        {kel_port_txEnable_set, &sim_port.txEnable},
-        {kel_port_fiberRxEnable_set, &sim_port.fiberRxEnable},
-        {kel_port_backpressureEnable_set, &sim_port.backpressure},
-        {kel_port_autoNegoEnable_set, &sim_port.autoNego},
+    const struct {
+        sys_err_t (*set)(u32, u32);
+        sim_port_t::setting<u32> *chip;
+        bool memberItself; // the board's receiver control belongs to the cage of one chip port
+    } switches[] = {
+        {kel_port_rxEnable_set, &sim_port.rxEnable, false},
+        {kel_port_txEnable_set, &sim_port.txEnable, false},
+        {kel_port_fiberRxEnable_set, &sim_port.fiberRxEnable, true},
+        {kel_port_backpressureEnable_set, &sim_port.backpressure, false},
+        {kel_port_autoNegoEnable_set, &sim_port.autoNego, false},
     };
 
     static_trunk(0, {1, 3});
-    for (auto [set, chip] : switches) {
+    for (auto [set, chip, memberItself] : switches) {
         u32 before = chip->at(chip_port(1));
 
         EXPECT_EQ(set(1, !before), SYS_ERR_OK);
-        EXPECT_EQ(chip->at(chip_port(1)), before);
+        EXPECT_EQ(chip->at(chip_port(1)) != before, memberItself);
+        EXPECT_EQ(chip->at(chip_port(3)), before);
         EXPECT_EQ(set(trunk(0), !before), SYS_ERR_OK);
         for (u32 lport : {1, 2, 3})
             EXPECT_EQ(chip->at(chip_port(lport)) != before, lport != 2) << lport;

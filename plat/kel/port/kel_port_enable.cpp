@@ -272,6 +272,9 @@ sys_err_t kel_port_errDisable_set(u32 lport, u32 reason)
 {
     SYS_LPORT_CHK(lport);
     SYS_PARAM_CHK(reason >= KEL_PORT_ERRDISABLE_END, SYS_ERR_INPUT);
+
+    // A member is enabled only through its trunk, so a fault seen on it takes the whole trunk down.
+    lport = sys_trunk_portTrunkInfo_ret(lport, SYS_TRUNK_INFO_LPORT);
     {
         SYS_LOCK(enable_lock);
         u32 enable = SYS_DISABLED;

@@ -1,4 +1,5 @@
 // Protected ports.
+#include "plat/common/sys_notifier.h"
 #include "plat/kel/port/kel_port_private.h"
 
 namespace {
@@ -37,7 +38,28 @@ sys_err_t _kel_port_isolation_write()
     return SYS_ERR_OK;
 }
 
+// A port that joins a trunk takes the trunk's isolation, and one that leaves gets its own back.
+sys_err_t _kel_port_trunkEvent_handler(u32, void *)
+{
+    SYS_LOCK(g_port_configLock);
+
+    return _kel_port_isolation_write();
+}
+
+void _kel_port_trunkEvent_stop()
+{
+    SYS_ERR_NORET(sys_notifier_observer_unregister("port", SYS_NT_TRUNK, _kel_port_trunkEvent_handler));
+}
+
 } // namespace
+
+sys_err_t kel_port_isolation_init()
+{
+    SYS_ERR_CHK(sys_notifier_observer_register("port", SYS_NT_TRUNK, SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE,
+                                               _kel_port_trunkEvent_handler, SYS_NT_PRI_MID));
+    sys_at_stop<_kel_port_trunkEvent_stop>();
+    return SYS_ERR_OK;
+}
 
 sys_err_t kel_port_protected_set(u32 lport, u32 enable)
 {

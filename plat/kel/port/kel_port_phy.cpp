@@ -90,9 +90,20 @@ sys_err_t kel_port_txEnable_set(u32 lport, u32 enable)
     return _kel_port_phyEnable_set(lport, qon_port_txEnable_set, enable);
 }
 
+// The board switches the receiver of one cage by its front port, also while that is a trunk's member; a trunk
+// switches those of all its members.
 sys_err_t kel_port_fiberRxEnable_set(u32 lport, u32 enable)
 {
-    return _kel_port_phyEnable_set(lport, qon_port_fiberRxEnable_set, enable);
+    SYS_LPORT_CHK(lport);
+    SYS_PARAM_CHK(enable > SYS_ENABLED, SYS_ERR_INPUT);
+
+    if (sys_port_isTrunk_ret(lport))
+        return _kel_port_phy_write(lport, qon_port_fiberRxEnable_set, enable);
+
+    sys_physic_port_t phys;
+    SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
+    SYS_ERR_XLATE_CHK(qon_port_fiberRxEnable_set(phys.unit, phys.port, enable));
+    return SYS_ERR_OK;
 }
 
 sys_err_t kel_port_backpressureEnable_set(u32 lport, u32 enable)
@@ -211,7 +222,10 @@ sys_err_t kel_port_flowCtrl_set(u32 lport, u32 enable)
 
 sys_err_t kel_port_flowCtrl_restore(u32 lport)
 {
-    return kel_port_flowCtrl_set(lport, flow_ctrl[lport]);
+    // A member has the setting of its trunk, which is also the only way to write it.
+    u32 owner = sys_trunk_portTrunkInfo_ret(lport, SYS_TRUNK_INFO_LPORT);
+
+    return kel_port_flowCtrl_set(owner, flow_ctrl[owner]);
 }
 
 sys_err_t kel_port_flowCtrl_get(u32 lport, u32 *enable)

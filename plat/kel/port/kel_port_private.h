@@ -13,11 +13,12 @@ sys_err_t kel_port_specialCongest_init();
 sys_err_t kel_port_monitor_init();
 void kel_port_state_init();
 sys_err_t kel_port_10gMedia_init();
+sys_err_t kel_port_isolation_init();
 
 // Counts one second off a port's recovery time. When that is up, clears the error-disable and gives its reason.
 kel_port_errDisableReason_t kel_port_errDisable_tick(u32 lport);
 
-// Writes the last setting of kel_port_flowCtrl_set again.
+// Writes the last setting of kel_port_flowCtrl_set again; for a member, that of its trunk to the whole trunk.
 sys_err_t kel_port_flowCtrl_restore(u32 lport);
 
 // The configured members of a trunk, or a front port by itself.

@@ -1,0 +1,168 @@
+// Per-port settings of the port driver when ports join and leave trunks.
+#include <tov/board.h>
+
+#include "plat/common/sys_notifier.h"
+#include "plat/kel/port/kel_port.h"
+#include "sim/chip/port.h"
+#include "tests/support/board.h"
+#include "tests/support/log.h"
+#include "tests/support/port.h"
+#include "tests/support/trunk.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::Pair;
+
+std::vector<std::pair<u32, u32>> announced;
+
+sys_err_t on_admin_change(u32, void *data)
+{
+    auto [lport, value] = *static_cast<sys_nt_port_data_t *>(data);
+
+    announced.emplace_back(lport, value);
+    return SYS_ERR_OK;
+}
+
+class PortTrunk : public SwitchOn {
+protected:
+    static sys_physic_portmask_t cut_off_from(u32 lport)
+    {
+        return (sim_board.frontPorts | sys_physic_portmask_t::of(cpu_port())) - sim_port.isolation.at(chip_port(lport));
+    }
+
+    static bool receives(u32 lport) { return sim_port.fiberRxEnable.at(chip_port(lport)); }
+    static void signal(u32 lport, bool on) { sim_line_set(SIM_LINE_SFP_SIGNAL + lport - COMBO1, on); }
+};
+
+RUN_ON(PortTrunk, EACH_FAMILY);
+
+TEST_P(PortTrunk, ErrorDisableOfAMemberTakesItsTrunkDownUntilRecovery)
+{
+    const struct {
+        const char *kind;
+        void (*form)();
+        void (*dissolve)();
+    } trunks[] = {
+        {"static",
+         [] {
+             static_trunk(0, {1, 2});
+         },
+         [] { static_trunk(0, {}); }},
+        {"lacp",
+         [] {
+             lacp_trunk(0, {1, 2});
+             lacp_join(0, 1);
+             lacp_join(0, 2);
+         },
+         [] {
+             lacp_leave(0, 1);
+             lacp_leave(0, 2);
+             lacp_trunk(0, {});
+         }},
+    };
+
+    system_ready();
+    port_set(TOV_PORT_ERRDISABLETIME_SET, 0, 2);
+    ask(TOV_PORT_ERRDISABLERECOVERY_SET, tov_port_ioctl_t{.recovery = {SYS_ENABLED, KEL_PORT_ERRDISABLE_BPDU_GUARD}});
+    for (u32 lport : {1, 2})
+        port_set(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
+    sys_notifier_observer_register("test", SYS_NT_PORT, SYS_NT_PORT_ADMIN_CHG, on_admin_change, SYS_NT_PRI_LOW);
+
+    for (auto [kind, form, dissolve] : trunks) {
+        SCOPED_TRACE(kind);
+        form();
+        port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), SYS_ENABLED);
+        system_log();
+        announced.clear();
+
+        EXPECT_EQ(kel_port_errDisable_set(2, KEL_PORT_ERRDISABLE_BPDU_GUARD), SYS_ERR_OK);
+        EXPECT_FALSE(port_enabled(1) || port_enabled(2));
+        EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, trunk(0)), KEL_PORT_ERRDISABLE_BPDU_GUARD);
+        EXPECT_THAT(announced, ElementsAre(Pair(trunk(0), SYS_DISABLED)));
+        EXPECT_THAT(system_log("ERRDISABLE_SET"),
+                    ElementsAre(HasSubstr("bpduguard error detected on Port-Channel1, putting Port-Channel1 in")));
+
+        advance(3s);
+        EXPECT_TRUE(port_enabled(1) && port_enabled(2));
+        EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, trunk(0)), KEL_PORT_ERRDISABLE_NONE);
+        dissolve();
+    }
+}
+
+TEST_P(PortTrunk, IsolationFollowsPortsIntoAndOutOfProtectedTrunks)
+{
+    const struct {
+        const char *step;
+        void (*change)();
+        std::vector<std::pair<u32, sys_physic_portmask_t>> cutOff;
+    } steps[] = {
+        {"6 joins the protected trunk",
+         [] {
+             static_trunk(0, {5, 6});
+         },
+         {{1, chip_ports({3, 5, 6})}, {6, chip_ports({1, 3})}, {3, chip_ports({1, 5, 6})}}},
+        {"protected 3 joins an unprotected trunk",
+         [] {
+             lacp_trunk(1, {3, 4});
+         },
+         {{1, chip_ports({5, 6})}, {3, chip_ports({})}, {4, chip_ports({})}}},
+        {"3 leaves it", [] { lacp_trunk(1, {4}); }, {{1, chip_ports({3, 5, 6})}, {3, chip_ports({1, 5, 6})}}},
+        {"6 leaves the protected trunk", [] { static_trunk(0, {5}); }, {{1, chip_ports({3, 5})}, {6, chip_ports({})}}},
+        {"the protected trunk goes",
+         [] { ask(TOV_TRUNK_STATICGROUP_DEL, tov_trunk_ioctl_t{.group = {0}}); },
+         {{1, chip_ports({3})}, {5, chip_ports({})}}},
+    };
+
+    static_trunk(0, {5});
+    for (u32 lport : {1u, 3u, trunk(0)})
+        port_set(TOV_PORT_PROTECTED_SET, lport, SYS_ENABLED);
+    ASSERT_EQ(cut_off_from(1), chip_ports({3, 5}));
+
+    for (auto &[step, change, cutOff] : steps) {
+        SCOPED_TRACE(step);
+        change();
+        for (auto [lport, expected] : cutOff)
+            EXPECT_EQ(cut_off_from(lport), expected) << "port " << lport;
+    }
+}
+
+TEST_P(PortTrunk, ReceiverOfAMemberFollowsItsOwnSignal)
+{
+    signal(TE1, true);
+    advance(1s);
+    ASSERT_TRUE(receives(TE1));
+    static_trunk(0, {TE1, TE2});
+
+    for (bool on : {false, true}) {
+        signal(TE1, on);
+        advance(1s);
+        EXPECT_EQ(receives(TE1), on);
+        EXPECT_TRUE(receives(TE2));
+    }
+
+    EXPECT_EQ(kel_port_fiberRxEnable_set(TE2, SYS_DISABLED), SYS_ERR_OK);
+    EXPECT_FALSE(receives(TE2));
+    EXPECT_TRUE(receives(TE1));
+}
+
+TEST_P(PortTrunk, MembersKeepTheFlowControlOfTheirTrunkAcrossAMediaChange)
+{
+    for (u32 lport : {TE1, TE2})
+        port_set(TOV_PORT_FLOWCTRL_SET, lport, lport == TE1);
+    static_trunk(0, {TE1, TE2});
+    port_set(TOV_PORT_FLOWCTRL_SET, trunk(0), SYS_ENABLED);
+
+    for (u32 media : {BOARD_FIBER_MEDIA_1G, BOARD_FIBER_MEDIA_10G}) {
+        ask(TOV_PORT_10GMEDIA_SET, tov_port_ioctl_t{.media10g = {trunk(0), {BOARD_FIBER_MODE_FORCE, media}}});
+        for (u32 lport : {TE1, TE2})
+            EXPECT_EQ(port_get(TOV_PORT_FLOWCTRL_GET, lport), SYS_ENABLED) << "port " << lport << " media " << media;
+    }
+
+    port_set(TOV_PORT_FLOWCTRL_SET, trunk(0), SYS_DISABLED);
+    static_trunk(0, {TE2});
+    ask(TOV_PORT_10GMEDIA_SET, tov_port_ioctl_t{.media10g = {TE1, {BOARD_FIBER_MODE_FORCE, BOARD_FIBER_MEDIA_1G}}});
+    EXPECT_EQ(port_get(TOV_PORT_FLOWCTRL_GET, TE1), SYS_ENABLED);
+}
+
+} // namespace
