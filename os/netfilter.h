@@ -36,8 +36,8 @@ void os_nf_unregister(const struct os_nf_hook *hook);
 // Copies bytes from an offset behind the start of the IP header. False when the packet is too short.
 bool os_nf_read(const struct os_nf_packet *packet, size_t offset, void *to, size_t size);
 
-// Where the transport header starts, behind options or extension headers, and its protocol.
-// False for a malformed packet and for any fragment but the first.
+// Where the transport header starts, behind options or extension headers, and its protocol: IPv6's "no next
+// header" for a chain that ends in it. False for a malformed packet and for any fragment but the first.
 bool os_nf_transport(const struct os_nf_packet *packet, size_t *offset, uint8_t *protocol);
 // Tells those two apart.
 bool os_nf_is_later_fragment(const struct os_nf_packet *packet);

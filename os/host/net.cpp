@@ -55,6 +55,7 @@ Walk ipv4_transport(const Bytes &bytes, size_t *offset, uint8_t *protocol)
     return be16_at(bytes, IPV4_FRAGMENT_AT) & 0x1FFF ? Walk::LATER_FRAGMENT : Walk::FOUND;
 }
 
+// "No next header" ends the chain as a transport would, as it does in the kernel build.
 Walk ipv6_transport(const Bytes &bytes, size_t *offset, uint8_t *protocol)
 {
     constexpr uint8_t extensions[] = {HOP_BY_HOP, ROUTING, FRAGMENT, AUTHENTICATION, DESTINATION};

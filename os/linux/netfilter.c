@@ -95,15 +95,33 @@ bool os_nf_read(const struct os_nf_packet *packet, size_t offset, void *to, size
 }
 
 // The offset of the first header that is no extension, or of a later fragment's fragment header; else negative.
-static int ipv6_walk(const struct sk_buff *skb, uint8_t *protocol, bool *later_fragment)
+// "No next header" ends the chain as a transport would, and an extension header with fewer than the eight bytes of
+// the shortest left in the packet makes it malformed: the host build walks by the same rules.
+static int ipv6_walk(const struct os_nf_packet *packet, uint8_t *protocol, bool *later_fragment)
 {
-    __be16 fragment;
-    int end;
+    int offset = sizeof(struct ipv6hdr);
 
-    *protocol = ipv6_hdr(skb)->nexthdr;
-    end = ipv6_skip_exthdr(skb, skb_network_offset(skb) + sizeof(struct ipv6hdr), protocol, &fragment);
-    *later_fragment = fragment & htons(IP6_OFFSET);
-    return end < 0 ? end : end - skb_network_offset(skb);
+    *protocol = ipv6_hdr(packet->buffer)->nexthdr;
+    *later_fragment = false;
+    while (*protocol != NEXTHDR_NONE && ipv6_ext_hdr(*protocol)) {
+        union {
+            struct ipv6_opt_hdr options;
+            struct frag_hdr fragment;
+        } header;
+
+        if (!os_nf_read(packet, offset, &header, sizeof(header)))
+            return -EINVAL;
+        if (*protocol == NEXTHDR_FRAGMENT && (header.fragment.frag_off & htons(IP6_OFFSET))) {
+            *later_fragment = true;
+            return offset;
+        }
+
+        offset += *protocol == NEXTHDR_FRAGMENT ? sizeof(header.fragment)
+                  : *protocol == NEXTHDR_AUTH   ? ipv6_authlen(&header.options)
+                                                : ipv6_optlen(&header.options);
+        *protocol = header.options.nexthdr;
+    }
+    return offset;
 }
 
 static int transport_find(const struct os_nf_packet *packet, uint8_t *protocol, bool *later_fragment)
@@ -111,7 +129,7 @@ static int transport_find(const struct os_nf_packet *packet, uint8_t *protocol, 
     const struct sk_buff *skb = packet->buffer;
 
     if (packet->family == OS_NF_IPV6)
-        return ipv6_walk(skb, protocol, later_fragment);
+        return ipv6_walk(packet, protocol, later_fragment);
 
     *protocol = ip_hdr(skb)->protocol;
     *later_fragment = ip_hdr(skb)->frag_off & htons(IP_OFFSET);

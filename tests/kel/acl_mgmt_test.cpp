@@ -331,7 +331,7 @@ TEST_F(MgmtAcl, SwitchReachesItselfOverIpv4Only)
 
 TEST_F(MgmtAcl, NoHeaderHidesAServiceAndOtherTrafficPasses)
 {
-    constexpr u8 ICMP = 1, FRAGMENT = 44, OPTIONS = 60;
+    constexpr u8 ICMP = 1, FRAGMENT = 44, NO_NEXT_HEADER = 59, ICMPV6 = 58, OPTIONS = 60;
     constexpr u16 MORE_FRAGMENTS = 0x2000;
     const Bytes options = {TCP, 0, 0, 0, 0, 0, 0, 0};
     const Bytes optionsAndFirstFragment = {FRAGMENT, 0, 0, 0, 0, 0, 0, 0, TCP, 0, 0, 1, 0, 0, 0, 0};
@@ -357,6 +357,9 @@ TEST_F(MgmtAcl, NoHeaderHidesAServiceAndOtherTrafficPasses)
         {{.ipv6 = true, .protocol = OPTIONS, .between = optionsAndFirstFragment, .transportSize = 0}, DROPPED_SILENTLY},
         {{.ipv6 = true, .protocol = FRAGMENT, .between = laterFragment}, PASSES},
         {{.ipv6 = true, .protocol = OPTIONS, .between = optionsPastTheEnd}, DROPPED_SILENTLY},
+        {{.ipv6 = true, .protocol = NO_NEXT_HEADER, .transportSize = 0}, PASSES},
+        {{.ipv6 = true, .protocol = OPTIONS, .between = {NO_NEXT_HEADER, 0, 0, 0, 0, 0, 0, 0}}, PASSES},
+        {{.ipv6 = true, .protocol = OPTIONS, .between = {ICMPV6, 0, 0, 0}, .transportSize = 0}, DROPPED_SILENTLY},
     };
 
     system_ready();

@@ -6,6 +6,7 @@
 #include "sim/chip/qos.h"
 #include "tests/support/qos_adv.h"
 #include "tests/support/trunk.h"
+#include "tests/support/vlan.h"
 
 namespace {
 
@@ -468,6 +469,34 @@ TEST_P(QosPolicy, TrustStateDecidesTheOtherPortsAndTheUnclassifiedFrames)
 
     ASSERT_EQ(unbind_policy(ports({1})), SYS_ERR_OK);
     EXPECT_THAT(trusts(), ElementsAre(NO_TRUST, NO_TRUST));
+}
+
+TEST_P(QosPolicy, APortLeavingTunnelModeGetsTheTrustOfTheModeNotItsOwn)
+{
+    const u32 cosSource = sim_board.is_vardo() ? 7 : sim_board.is_selko() ? 5 : 0;
+    auto tag_sources = [] {
+        return std::array{sim_qos.outerDefaultSource.at(chip_port(1)), sim_qos.outerDefaultSource.at(chip_port(2))};
+    };
+
+    make_policy("p", {{"c", {"v4"}, to_queue(1)}});
+    ASSERT_EQ(bind_policy("p", ports({1})), SYS_ERR_OK);
+    ASSERT_EQ(command(TOV_QOS_PORTTRUSTTYPE_SET, tov_qos_ioctl_t{.port = {2, KEL_QOS_TRUST_COS_DSCP}}), SYS_ERR_OK);
+
+    for (u32 state : {SYS_DISABLED, SYS_ENABLED}) {
+        SCOPED_TRACE(state);
+        ASSERT_EQ(set(TOV_QOS_ADV_ADVTRUSTSTATE_SET, state), SYS_ERR_OK);
+        ASSERT_EQ(set(TOV_QOS_ADV_ADVTRUSTTYPE_SET, KEL_QOS_TRUST_DSCP), SYS_ERR_OK);
+        for (u32 lport : {1, 2})
+            vlan_mode(lport, KEL_VLAN_MODE_TUNNEL);
+        EXPECT_THAT(tag_sources(), testing::Each(2u));
+
+        // Missed by the ports in tunnel mode, and theirs when they leave it.
+        ASSERT_EQ(set(TOV_QOS_ADV_ADVTRUSTTYPE_SET, KEL_QOS_TRUST_COS), SYS_ERR_OK);
+        for (u32 lport : {1, 2})
+            vlan_mode(lport, KEL_VLAN_MODE_ACCESS);
+        EXPECT_THAT(trusts(), ElementsAre(COS, state ? COS : NO_TRUST));
+        EXPECT_THAT(tag_sources(), ElementsAre(cosSource, state ? cosSource : 1u));
+    }
 }
 
 TEST_P(QosPolicy, LeavingTheModeLeavesNothingAndEndsWhenTheChipRefuses)

@@ -171,6 +171,14 @@ bool RemoteHost::delivers(int family, u16 port, std::chrono::milliseconds patien
     return arrived;
 }
 
+int RemoteHost::raw_ipv6_socket(u8 protocol) const
+{
+    int socket = open_socket(AF_INET6, SOCK_RAW, protocol);
+
+    EXPECT_EQ(connect_to_switch(socket, AF_INET6, 0), 0) << std::strerror(errno);
+    return socket;
+}
+
 void Network::SetUp()
 {
     ASSERT_NO_FATAL_FAILURE(GuestOn::SetUp());

@@ -20,6 +20,9 @@ public:
     bool connects(int family, u16 port, std::chrono::milliseconds patience) const;
     // Whether a datagram reaches a socket that the switch opens on the port.
     bool delivers(int family, u16 port, std::chrono::milliseconds patience) const;
+    // A raw IPv6 socket of the protocol, connected to the switch: the host's stack puts the IPv6 header before what
+    // is sent, and what the switch sends of that protocol arrives from its transport header on.
+    int raw_ipv6_socket(u8 protocol) const;
 
 private:
     int open_socket(int family, int type, int protocol) const;

@@ -16,6 +16,8 @@ sys_err_t kel_qos_adv_init();
 // Follows a change of the QoS mode. Called with g_vlan_lock held, after the mode has been stored.
 // Any mode but the advanced one unbinds every port and empties the tables, as far as it can.
 sys_err_t kel_qos_advMode_set(u32 mode);
+// What a port trusts in advanced mode: the advanced type with a policy or with the state on, else none.
+sys_err_t kel_qos_portAdvTrust_get(u32 lport, u32 *type);
 
 // A class map is in one policy map at most, and cannot change while it is there.
 sys_err_t kel_qos_class_add(const char *name, const kel_qos_classMatch_t *match);

@@ -24,13 +24,16 @@ u32 _kel_qos_defaultTrust_ret()
     return _kel_qos_isTrusting_ret() ? trust_type : KEL_QOS_TRUST_NONE;
 }
 
+u32 _kel_qos_portAdvTrust_ret(u32 lport)
+{
+    return g_acl_binded_head[lport].qosPolicy ? trust_type : _kel_qos_defaultTrust_ret();
+}
+
 // Needs g_vlan_lock too: whether a port is programmed depends on its VLAN mode and its trunk role.
 sys_err_t _kel_qos_advTrust_apply(const sys_logic_portmask_t &ports)
 {
-    for (u32 lport : ports) {
-        u32 type = g_acl_binded_head[lport].qosPolicy ? trust_type : _kel_qos_defaultTrust_ret();
-        SYS_ERR_CHK(_kel_qos_portTrustType_set(lport, type));
-    }
+    for (u32 lport : ports)
+        SYS_ERR_CHK(_kel_qos_portTrustType_set(lport, _kel_qos_portAdvTrust_ret(lport)));
     return SYS_ERR_OK;
 }
 
@@ -153,6 +156,16 @@ sys_err_t kel_qos_advTrustState_get(u32 *state)
     SYS_NULL_CHK(state);
 
     *state = sys_read_once(trust_state);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_qos_portAdvTrust_get(u32 lport, u32 *type)
+{
+    SYS_LPORT_CHK(lport);
+    SYS_NULL_CHK(type);
+    SYS_LOCK(g_user_acl_sem);
+
+    *type = _kel_qos_portAdvTrust_ret(lport);
     return SYS_ERR_OK;
 }
 

@@ -248,13 +248,21 @@ sys_err_t kel_qos_portVlanTunnel_set(u32 lport, u32 enable)
     if (enable == SYS_ENABLED)
         return sys_trunk_skip_ok(
             _kel_qos_port_write(lport, qon_qos_portOuter1pDfltPriSrcSel_set, QON_QOS_DFLT_PRI_INNER_TAG));
-    if (!_kel_qos_isOn_ret() || !sys_read_once(g_qos_portTrustEnable[lport]))
+
+    // In advanced mode the port gets what advanced QoS gives every port, whatever its own trust.
+    bool advanced = sys_read_once(g_qos_mode) == KEL_QOS_MODE_ADVANCED;
+    u32 type = KEL_QOS_TRUST_NONE;
+    if (advanced)
+        SYS_ERR_CHK(kel_qos_portAdvTrust_get(lport, &type));
+    else if (!_kel_qos_isOn_ret() || !sys_read_once(g_qos_portTrustEnable[lport]))
         return SYS_ERR_OK;
 
     // The VLAN database still has the port in tunnel mode: it stores the new mode only after this call.
     SYS_LOCK(g_qos_lock);
-    u32 type = g_qos_portTrustType[lport];
-    _kel_qos_portTrust_store(lport, type);
+    if (!advanced) {
+        type = g_qos_portTrustType[lport];
+        _kel_qos_portTrust_store(lport, type);
+    }
     return _kel_qos_portTrust_apply(lport, type);
 }
 
