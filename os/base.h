@@ -19,6 +19,7 @@ enum {
     OS_EPERM = 1,
     OS_ENOENT = 2,
     OS_EIO = 5,
+    OS_EAGAIN = 11,
     OS_ENOMEM = 12,
     OS_EFAULT = 14,
     OS_EBUSY = 16,

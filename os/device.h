@@ -22,11 +22,18 @@ struct os_device {
     int (*release)(void);
     long (*ioctl)(uint32_t command, unsigned long argument);
     int (*mmap)(struct os_mapping *mapping);
+    bool gated; // refuses opens and commands with -OS_EAGAIN until os_devices_admit
 };
 
 // The record must stay in place until it is unregistered. Returns 0 or a negative error number.
 int os_device_register(const struct os_device *device);
 void os_device_unregister(const struct os_device *device);
+
+// The kernel frees a module whose start it refuses, open files or not. So a module's gated devices stay shut until
+// its start admits them, last, once it keeps the module.
+void os_devices_admit(void);
+// Shuts them again, and waits for the commands in flight. Before a refused start's undo, and at stop.
+void os_devices_refuse(void);
 
 // Zeroed whole pages, or null.
 void *os_area_alloc(size_t size);

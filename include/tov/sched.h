@@ -64,14 +64,15 @@ struct sched_single_t {
 };
 
 // A window such as 22:00 to 06:00 covers the beginning and the end of each enabled day.
-// That day's dayWrap is then set, and dayStart and dayEnd bound the gap between them.
+// That day's dayWrap is then set (and cleared for a day that does not wrap), and dayStart and dayEnd bound the
+// gap between them.
 struct sched_list_t {
     u8 dayEnable[SCHED_WEEKDAYS];
     u8 startHour;
     u8 startMin;
     u8 endHour;
     u8 endMin;
-    u8 dayWrap[SCHED_WEEKDAYS]; // the caller clears it
+    u8 dayWrap[SCHED_WEEKDAYS]; // derived for each enabled day
     i16 dayStart[SCHED_WEEKDAYS];
     i16 dayEnd[SCHED_WEEKDAYS];
     u16 reserved;

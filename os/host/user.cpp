@@ -48,6 +48,8 @@ thread_local Region call_memory;
 std::mutex registry;
 std::map<std::string, const os_device *, std::less<>> devices;
 std::map<std::string, ProcFile> proc_files;
+bool admitted; // under the registry's lock
+InUse device_use;
 
 bool is_user_memory(unsigned long address, size_t size)
 {
@@ -65,13 +67,18 @@ template <typename Operation> long with_device(const std::string &name, Operatio
         return -OS_ENODEV;
 
     const os_device &device = *found->second;
-    lock.unlock();
-    if (int err = device.open ? device.open() : 0)
-        return err;
+    if (device.gated && !admitted)
+        return -OS_EAGAIN;
 
-    long result = operation(device);
-    if (device.release)
-        device.release();
+    device_use.enter();
+    lock.unlock();
+    long result = device.open ? device.open() : 0;
+    if (result == 0) {
+        result = operation(device);
+        if (device.release)
+            device.release();
+    }
+    device_use.leave();
     return result;
 }
 
@@ -134,6 +141,20 @@ void os_device_unregister(const os_device *device)
 {
     std::lock_guard lock(registry);
     devices.erase(device->name);
+}
+
+void os_devices_admit()
+{
+    std::lock_guard lock(registry);
+    admitted = true;
+}
+
+void os_devices_refuse()
+{
+    std::unique_lock lock(registry);
+    admitted = false;
+    lock.unlock();
+    device_use.wait_until_idle();
 }
 
 std::vector<std::string> os_host::device_names()

@@ -122,12 +122,13 @@ void sched_rec_derive(sched_rec_view_t &record)
         if (!list.dayEnable[day])
             continue;
 
+        // Derived both ways: a record read back and given again carries the wrap of its former times.
         list.dayStart[day] = _sched_minuteOfWeek_ret(day, list.startHour, list.startMin);
         list.dayEnd[day] = _sched_minuteOfWeek_ret(day, list.endHour, list.endMin);
-        if (list.dayEnd[day] < list.dayStart[day]) {
-            list.dayWrap[day] = SYS_ENABLED;
+        bool wraps = list.dayEnd[day] < list.dayStart[day];
+        list.dayWrap[day] = wraps ? SYS_ENABLED : SYS_DISABLED;
+        if (wraps)
             std::swap(list.dayStart[day], list.dayEnd[day]);
-        }
     }
 }
 

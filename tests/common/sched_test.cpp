@@ -214,6 +214,27 @@ TEST_F(Schedule, RecordsAreEqualByKindAndDefinition)
     EXPECT_EQ(stored[1].single.startDay, SAT);
 }
 
+TEST_F(Schedule, ARecordReadBackAndGivenAgainWithOtherTimesFollowsThem)
+{
+    const struct {
+        u8 startHour, endHour;
+        u32 inside, outside;
+    } edits[] = {{9, 17, at(MON, 12), at(MON, 23)}, {22, 6, at(MON, 23), at(MON, 12)}, {8, 20, at(MON, 9), at(MON, 5)}};
+    create("r", {daily({MON}, 22, 6)});
+
+    for (auto [startHour, endHour, inside, outside] : edits) {
+        sched_rec_view_t record = records("r").at(0);
+        EXPECT_EQ(on(TOV_SCHED_ENTRY_REC_DEL, "r", record), SYS_ERR_OK);
+        record.list.startHour = startHour;
+        record.list.endHour = endHour;
+        EXPECT_EQ(on(TOV_SCHED_ENTRY_REC_SET, "r", record), SYS_ERR_OK);
+
+        EXPECT_EQ(records("r").at(0).list.dayWrap[MON], endHour < startHour) << int(startHour);
+        EXPECT_TRUE(active_at("r", inside)) << int(startHour);
+        EXPECT_FALSE(active_at("r", outside)) << int(startHour);
+    }
+}
+
 TEST_F(Schedule, RecordsMatchFromTheirStartUpToTheirEnd)
 {
     struct {

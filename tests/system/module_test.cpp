@@ -1,3 +1,9 @@
+#include <sys/ioctl.h>
+
+#include <atomic>
+#include <map>
+#include <thread>
+
 #include <tov/eee.h>
 
 #include "siblings/qon/eee.h"
@@ -45,6 +51,74 @@ TEST_F(Guest, RefusedCommandsChangeNothing)
 
     static const tov_eee_ioctl_t read_only{.port = {1}};
     EXPECT_EQ(command_at(TOV_EEE_PORTENABLE_GET, const_cast<tov_eee_ioctl_t *>(&read_only)), -EFAULT);
+}
+
+using ModuleStart = Guest;
+
+// Opens the device and tries a command, over and over until stopped. Counts the failed opens by their error and,
+// as 0, the opens that succeeded before the start's last step, the /proc files.
+class Opener {
+public:
+    Opener()
+        : thread_([this] {
+              while (!stop_) {
+                  int device = open("/dev/tov", O_RDWR);
+                  int error = errno;
+
+                  if (device >= 0) {
+                      tov_eee_ioctl_t argument{.port = {0}};
+                      ioctl(device, TOV_EEE_PORTENABLE_GET, &argument);
+                      close(device);
+                      error = access("/proc/switchdev", F_OK) == 0 ? -1 : 0;
+                  }
+                  answers_[error]++;
+              }
+          })
+    {
+    }
+
+    std::map<int, u32> stop()
+    {
+        stop_ = true;
+        thread_.join();
+        answers_.erase(-1);
+        answers_.erase(ENXIO); // before the device is registered, and after it has gone
+        return answers_;
+    }
+
+private:
+    std::atomic<bool> stop_ = false;
+    std::map<int, u32> answers_;
+    std::thread thread_;
+};
+
+TEST_F(ModuleStart, TheDeviceOpensOnlyOnceTheStartHasKeptTheModule)
+{
+    const struct {
+        const char *fault; // one that the start meets, or null
+        int error;
+    } starts[] = {{"drv_i2c_dev_init", EPERM}, {nullptr, 0}};
+
+    ASSERT_NO_FATAL_FAILURE(unload());
+    for (auto [fault, error] : starts) {
+        if (fault) {
+            sim_fault_t forever{.times = SIM_FOREVER};
+            SIM_CALL(sim_fault_set, fault, &forever);
+        }
+
+        Opener opener;
+        EXPECT_EQ(module_load("tov"), error);
+        std::map<int, u32> answers = opener.stop();
+        SIM_CALL(sim_faults_clear);
+
+        EXPECT_GT(answers[EAGAIN], 0u) << "the start was never seen";
+        answers.erase(EAGAIN);
+        EXPECT_THAT(answers, testing::IsEmpty()) << "0 counts the opens that succeeded during the start";
+        if (error) {
+            EXPECT_EQ(SIM_CALL(sim_resources_ret), 0u);
+        }
+    }
+    EXPECT_EQ(command(TOV_EEE_PORTENABLE_GET, tov_eee_ioctl_t{}), SYS_ERR_OK);
 }
 
 } // namespace

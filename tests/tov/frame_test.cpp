@@ -3,7 +3,9 @@
 #include <tov/log.h>
 
 #include "os/device.h"
+#include "os/task.h"
 #include "plat/linux/tov/tov_core.h"
+#include "sim/board/i2c.h"
 #include "sim/chip/eee.h"
 #include "tests/support/switch.h"
 
@@ -115,5 +117,53 @@ TEST_F(FrameStart, ADeviceNumberThatIsTakenStaysWithItsOwner)
     EXPECT_THAT(os_host::device_names(), testing::ElementsAre("other"));
     os_device_unregister(&other);
 }
+
+// What user space got from the device while the module was starting, up to its last step, the /proc files.
+std::set<long> answers;
+
+void _user_try(void *)
+{
+    while (!os_thread_should_stop() && !os_host::proc_read("switchdev")) {
+        tov_eee_ioctl_t argument{.port = {0}};
+
+        answers.insert(os_host::ioctl("tov", TOV_EEE_PORTENABLE_GET, &argument, sizeof(argument)));
+        os_sleep_us(1000);
+    }
+}
+
+struct Start {
+    const char *name;
+    void (*spoil)();
+    int result;
+    long afterwards; // the command's answer once the start has ended
+};
+
+const os_device squatter = {"other", SYS_L2_DB_MAJOR};
+
+class FrameGate : public FrameStart, public testing::WithParamInterface<Start> {};
+
+TEST_P(FrameGate, UserSpaceIsRefusedUntilTheStartHasKeptTheModule)
+{
+    GetParam().spoil();
+    sim_i2c_delay_set(20); // a slow board, so that user space has its turn during the start
+    os_thread *user = os_thread_create("user", _user_try, nullptr);
+
+    EXPECT_EQ(load(), GetParam().result);
+    os_thread_stop(user);
+    os_device_unregister(&squatter);
+
+    answers.erase(-OS_ENODEV); // before the device is registered
+    EXPECT_EQ(answers, std::set<long>{-OS_EAGAIN});
+    tov_eee_ioctl_t argument{.port = {0}};
+    EXPECT_EQ(command(TOV_EEE_PORTENABLE_GET, argument), GetParam().afterwards);
+}
+
+const Start STARTS[] = {
+    {"Kept", [] {}, SYS_ERR_OK, SYS_ERR_OK},
+    {"KeptAfterTheChipSideFailed", [] { ASSERT_EQ(os_device_register(&squatter), 0); }, SYS_ERR_OK, SYS_ERR_FAILED},
+    {"Refused", [] { sim_board.conf.watchdog = nullptr; }, SYS_ERR_FAILED, -OS_ENODEV},
+};
+
+INSTANTIATE_TEST_SUITE_P(, FrameGate, testing::ValuesIn(STARTS), [](auto &info) { return info.param.name; });
 
 } // namespace

@@ -30,7 +30,7 @@ long tov_ioctl(u32 cmd, unsigned long argument)
     return handler(cmd, argument);
 }
 
-constexpr os_device device = {.name = "tov", .major = TOV_MAJOR, .ioctl = tov_ioctl};
+constexpr os_device device = {.name = "tov", .major = TOV_MAJOR, .ioctl = tov_ioctl, .gated = true};
 
 void _tov_device_stop()
 {
@@ -97,15 +97,20 @@ int tov_core_init()
     else
         SYS_DBG(SYS_COMP_BOARD, SYS_DBG_ERROR, "<!-QON_INIT_FAILURE-!>Init Board Module....FAILED\n");
 
-    if (result < 0)
+    // Until here the device refuses to open: the kernel would free a refused module under an open file.
+    if (result < 0) {
+        os_devices_refuse();
         _tov_core_stop();
-    else
+    } else {
         tov_proc_init();
+        os_devices_admit();
+    }
     return result;
 }
 
 void tov_core_exit()
 {
+    os_devices_refuse();
     _tov_core_stop();
     os_printk("Exit TOV Core Driver Module....OK");
 }
