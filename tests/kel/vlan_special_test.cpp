@@ -205,6 +205,43 @@ TEST_F(VlanSpecial, ClearingTheGuestVlanGivesItsPortsTheirOwnPvidBack)
                                       "port " + std::to_string(trunk(1)) + " pvid 1"));
 }
 
+TEST_F(VlanSpecial, GuestVlanThatCouldNotBeHadIsNotKeptAndTheRetryMovesItsPorts)
+{
+    struct {
+        const char *refusal;
+        const char *call; // none: the new guest VLAN has been deleted
+        u32 on_call;
+    } cases[] = {
+        {"deleted", nullptr, 0},
+        {"old entry", "qon_vlan_port_set", 1},
+        {"new entry", "qon_vlan_port_set", 2},
+        {"pvid", "qon_vlan_portPvid_set", 1},
+    };
+
+    vlan_create({10, 20});
+    kel_vlan_portGuestVlanActive_set(5, SYS_ENABLED);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.refusal);
+        EXPECT_EQ(set(TOV_VLAN_GUESTVID_SET, 10), SYS_ERR_OK);
+        if (c.call)
+            fail(c.call, {.on_call = c.on_call, .code = QON_ERR_TIMEOUT});
+        else
+            vlan_destroy(20);
+
+        EXPECT_EQ(set(TOV_VLAN_GUESTVID_SET, 20), c.call ? SYS_ERR_TIMEOUT : SYS_ERR_VLAN_NOT_FOUND);
+        EXPECT_EQ(get(TOV_VLAN_GUESTVID_GET), 10);
+        EXPECT_EQ(chip_vlans(5), "1t 10u");
+        EXPECT_EQ(chip_pvid(5), 10);
+        EXPECT_EQ(get(TOV_VLAN_PORTOPERPVID_GET, 5), 10);
+
+        if (!c.call)
+            vlan_create({20});
+        EXPECT_EQ(set(TOV_VLAN_GUESTVID_SET, 20), SYS_ERR_OK);
+        EXPECT_EQ(chip_vlans(5), "1t 20u");
+        EXPECT_EQ(chip_pvid(5), 20);
+    }
+}
+
 TEST_F(VlanSpecial, PortIsNotMadeActiveInAGuestOrVoiceVlanThatWasDeleted)
 {
     struct {

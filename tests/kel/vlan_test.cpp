@@ -1,5 +1,6 @@
 // Configured VLANs and port settings.
 #include <array>
+#include <atomic>
 #include <random>
 
 #include "plat/kel/trunk/kel_trunk.h"
@@ -622,7 +623,10 @@ protected:
             [&] { return on ? kel_vlan_gvrpVlan_create(vid, "") : kel_vlan_gvrpVlan_destroy(vid); },
             [&] { return (on ? kel_vlan_portGvrpVlan_add : kel_vlan_portGvrpVlan_del)(lport, vid); },
             [&] { return (on ? kel_vlan_hostAuthorVlan_add : kel_vlan_hostAuthorVlan_del)(lport, vid); },
-            [&] { return kel_vlan_portAuthorVlan_set(lport, kind ? 0 : vid); },
+            [&] {
+                authorized[lport] = kind ? 0 : vid;
+                return kel_vlan_portAuthorVlan_set(lport, authorized[lport]);
+            },
             [&] { return kel_vlan_portGuestVlanActive_set(lport, on); },
             [&] { return kel_vlan_portVoiceVlanActive_set(lport, on); },
             [&] {
@@ -631,6 +635,27 @@ protected:
         };
 
         changes[random() % std::size(changes)]();
+    }
+
+    // The last authorized VLAN given to each port. Read only after changes that ran one after another.
+    static inline std::array<std::atomic<u32>, LOGIC_PORTS> authorized{};
+
+    // The PVID that a port's sources give it: its authorized VLAN, else the guest VLAN while it is guest-active,
+    // else its configured PVID unless that is forbidden on it.
+    static u32 sourced_pvid(u32 lport)
+    {
+        u32 guest = get(TOV_VLAN_GUESTVID_GET);
+        u32 active = SYS_DISABLED;
+        kel_vlan_portGuestVlanActive_get(lport, &active);
+        u32 pvid = get(TOV_VLAN_PORTADMINPVID_GET, lport);
+
+        if (authorized[lport] != KEL_VLAN_VID_UNSET)
+            return authorized[lport];
+        if (guest != KEL_VLAN_VID_UNSET && active == SYS_ENABLED)
+            return guest;
+        if (ask(TOV_VLAN_PORTADMINVLANMEMBER_GET, Argument{.port = {lport}}).portVlans.vlans.forbidden.test(pvid))
+            return KEL_VLAN_VID_NONE;
+        return pvid;
     }
 
     // How the chip tags on a port by its stored mode and uplink role.
@@ -686,6 +711,8 @@ TEST_F(VlanAtRandom, ChipHoldsTheOperationalViewAfterEveryChange)
         SCOPED_TRACE(step);
         change(random);
         expect_chip_to_hold_the_operational_view();
+        for (u32 lport : PORTS)
+            EXPECT_EQ(get(TOV_VLAN_PORTOPERPVID_GET, lport), sourced_pvid(lport)) << lport;
     }
 }
 

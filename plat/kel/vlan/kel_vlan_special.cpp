@@ -199,13 +199,25 @@ sys_err_t kel_vlan_guestVid_set(u32 vid)
         return SYS_ERR_OK;
     SYS_DBG(SYS_COMP_AUTHM, SYS_DBG_INFO, "guestVid = %u", vid);
 
-    SYS_ERR_CHK(_kel_vlan_formerEntry_update(sys_exchange(db.guestVid, vid)));
+    u32 old = sys_exchange(db.guestVid, vid);
+    // A guest VLAN that does not exist or that the chip refuses is not kept, so that the caller may retry: a retry
+    // of the VID in force would return at once and leave the ports where they are.
+    sys_scope_exit forget([vid, old] {
+        sys_write_once(db.guestVid, old);
+        for (u32 touched : {vid, old})
+            SYS_ERR_NORET(_kel_vlan_formerEntry_update(touched));
+        for (u32 port : db.guestPortmask)
+            SYS_ERR_NORET(_kel_vlan_portOperPvid_update(port));
+    });
+
+    SYS_ERR_CHK(_kel_vlan_formerEntry_update(old));
     if (vid != KEL_VLAN_VID_UNSET)
         SYS_ERR_CHK(_kel_vlan_operEntry_update(vid));
 
     // Without a guest VLAN, the guest-active ports go back to the PVID that they have without it.
     for (u32 port : db.guestPortmask)
         SYS_ERR_CHK(_kel_vlan_portOperPvid_update(port));
+    forget.dismiss();
     return SYS_ERR_OK;
 }
 
