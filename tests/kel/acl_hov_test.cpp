@@ -146,7 +146,7 @@ TEST_P(AclSelko, MeterBlockServesOneBlockAndReturnsAfterItsEntryHasMovedOn)
     EXPECT_EQ(add(MAC, 0, metered(1, 0)), SYS_ERR_ACL_RATE_ID) << "nobody holds that id any more";
 }
 
-TEST_P(AclVardo, EntriesKeepTheirOrderWhileTheMetersAreUsedUp)
+TEST_P(AclVardo, EntryPassesNoMeteredOneWhileTheMetersAreUsedUp)
 {
     std::vector<u32> expected = {1, 2};
 

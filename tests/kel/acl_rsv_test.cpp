@@ -221,6 +221,25 @@ TEST_P(ReservedTable, StartInstallsEveryRuleInOrderAndInItsState)
 
     EXPECT_TRUE(acl_chip_equals_shadow());
     EXPECT_THAT(proc("acl_block"), HasSubstr("ACL_RSV_NBS_MYMAC_CPU_PERMIT"));
+
+    // The views name a rule by its type, not by the place it was installed at.
+    const std::string blocks = proc("acl_block");
+    kel_acl_pieUsage_t usage;
+    debug_log();
+    ASSERT_EQ(kel_acl_info_dump(&usage), SYS_ERR_OK);
+    const std::string dump = debug_log();
+    for (auto [type, name] : {std::pair{ACL_RSV_MYMAC, "ACL_RSV_MYMAC"},
+                              {ACL_RSV_UNKNOWN_IPV6_DROP, "ACL_RSV_UNKNOWN_IPV6_DROP"},
+                              {ACL_RSV_FF0X_FLOOD, "ACL_RSV_FF0X_FLOOD"},
+                              {ACL_RSV_VLAN_MIR4, "ACL_RSV_VLAN_MIR4"}}) {
+        const kel_acl_entryKey_t key = kel_acl_rsv_entryKey_ret(type);
+        const std::string number = std::to_string(type);
+        kel_acl_entry_t entry;
+
+        ASSERT_EQ(kel_acl_entry_get(KEL_ACL_PROTO_RSV, &key, &entry), SYS_ERR_OK);
+        EXPECT_THAT(blocks, testing::ContainsRegex("key " + number + " sts [01][^\n]* " + name + "\n"));
+        EXPECT_THAT(dump, HasSubstr("hw-idx " + std::to_string(entry.hwIdx) + " rsvType " + number + "(" + name + ")"));
+    }
 }
 
 TEST_P(ReservedTable, EachRuleMatchesItsFramesOnlyAndHasAnActionForEachState)

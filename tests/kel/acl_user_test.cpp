@@ -266,6 +266,7 @@ TEST_P(UserAclRanges, RefusedModifyGivesBackTheCheckersOfTheNewContent)
     } cases[] = {
         {"a", 2, true, SYS_ERR_ACE_NOT_FOUND},
         {"a", 1, false, SYS_ERR_INPUT},
+        {"a", 0, true, SYS_ERR_INPUT},
         {"bound", 1, true, SYS_ERR_ACL_BOUND},
     };
 

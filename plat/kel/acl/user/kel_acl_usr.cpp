@@ -111,6 +111,7 @@ sys_err_t _kel_acl_ace_create(kel_acl_usr_acl_t &acl, const kel_acl_ace_t &ace)
 
 sys_err_t _kel_acl_ace_replace(kel_acl_usr_acl_t &acl, const kel_acl_ace_t &ace)
 {
+    SYS_PARAM_CHK(ace.seq < SEQ_FIRST || ace.seq > KEL_ACL_USR_SEQ_MAX, SYS_ERR_INPUT);
     if (sys_err_t err = _kel_acl_usr_unused_chk(acl))
         return err;
     SYS_ERR_CHK(_kel_acl_usr_field_chk(acl.type, ace));
@@ -125,7 +126,8 @@ sys_err_t _kel_acl_ace_replace(kel_acl_usr_acl_t &acl, const kel_acl_ace_t &ace)
     return SYS_ERR_OK;
 }
 
-// User space took the range checkers that the new content names for it, so a refused change gives them back.
+// User space took the range checkers that the new content names for it, so a refused change gives them back. Only
+// the ACL tells whether the content names any, so even the sequence is judged once the ACL is found.
 sys_err_t _kel_acl_ace_modify(kel_acl_usr_acl_t &acl, const kel_acl_ace_t &ace)
 {
     sys_err_t err = _kel_acl_ace_replace(acl, ace);
@@ -277,7 +279,6 @@ sys_err_t kel_acl_ace_entry_create(const char *name, const kel_acl_ace_t *ace)
 sys_err_t kel_acl_ace_entry_modify(const char *name, const kel_acl_ace_t *ace)
 {
     SYS_NULL_CHK(ace);
-    SYS_PARAM_CHK(ace->seq < SEQ_FIRST || ace->seq > KEL_ACL_USR_SEQ_MAX, SYS_ERR_INPUT);
     return _kel_acl_usr_read(name, [&](auto &acl) { return _kel_acl_ace_modify(acl, *ace); });
 }
 
