@@ -356,6 +356,40 @@ TEST_P(Mirror, TrunkStandsForTheMembersItHasNow)
     }
 }
 
+TEST_P(Mirror, LacpTrunkDestinationIsAPortThatHasJoined)
+{
+    constexpr u32 IDLE = ~0u;
+    const struct {
+        void (*change)(u32, u32);
+        u32 lport, chosen;
+    } steps[] = {
+        {lacp_join, 6, 6},
+        {lacp_join, 4, 4},
+        {lacp_leave, 4, 6},
+        {lacp_leave, 6, IDLE},
+    };
+
+    // Both candidates have link before the protocol has agreed on either.
+    link_up({4, 6});
+    lacp_trunk(0, {4, 6});
+    set(1, local_to(trunk(0)));
+    EXPECT_EQ(chip(1), qon_mirror_entry_t{.dstPort = chip_port(0)});
+    announced();
+
+    for (auto &step : steps) {
+        SCOPED_TRACE(&step - steps);
+        step.change(0, step.lport);
+        if (step.chosen == IDLE) {
+            EXPECT_EQ(chip(1), qon_mirror_entry_t{.dstPort = chip_port(0)});
+        } else {
+            EXPECT_EQ(chip(1).dstPort, chip_port(step.chosen));
+            EXPECT_EQ(chip(1).igrPorts, chip_ports({1}));
+        }
+        EXPECT_EQ(get(1).dstPort, chip_port(step.chosen == IDLE ? 0 : step.chosen));
+        EXPECT_THAT(announced(), testing::Contains(1));
+    }
+}
+
 TEST_P(Mirror, RspanTagWithoutAPortTpidTakesTheFirstEntryOfTheTable)
 {
     vlan_create({RSPAN_VID});

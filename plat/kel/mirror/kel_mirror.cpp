@@ -142,6 +142,10 @@ sys_err_t _mirror_linkevent_handler(u32, void *data)
     return SYS_ERR_OK;
 }
 
+// A change of the configuration, or of the members that an LACP trunk has in the chip.
+constexpr u32 TRUNK_CHANGES =
+    SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE | SYS_NT_TRK_ACT_MBR_JOIN | SYS_NT_TRK_ACT_MBR_LEAVE;
+
 // The chip has a trunk's members in place of the trunk, as the destination and among the sources.
 sys_err_t _mirror_trunkevent_handler(u32, void *data)
 {
@@ -228,8 +232,8 @@ sys_err_t kel_mirror_init()
     SYS_ERR_CHK(_mirror_rspanProfile_prepare());
     SYS_ERR_CHK(sys_notifier_observer_register("mirror", SYS_NT_PORT, SYS_NT_PORT_LINK_CHG, _mirror_linkevent_handler,
                                                SYS_NT_PRI_MID));
-    SYS_ERR_CHK(sys_notifier_observer_register("mirror", SYS_NT_TRUNK, SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE,
-                                               _mirror_trunkevent_handler, SYS_NT_PRI_MID));
+    SYS_ERR_CHK(sys_notifier_observer_register("mirror", SYS_NT_TRUNK, TRUNK_CHANGES, _mirror_trunkevent_handler,
+                                               SYS_NT_PRI_MID));
     SYS_ERR_NORET(sys_proc_create(proc_entries));
 
     sys_publish(g_mirrorInit, SYS_INIT_COMPLETED);

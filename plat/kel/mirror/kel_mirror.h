@@ -1,6 +1,7 @@
 // Mirroring: four sessions, each of which copies the traffic of ports or VLANs to a destination port.
-// A trunk as the destination stands for one of its members, which is chosen again when a member's link changes or
-// its members change. As a source, it stands for the members that it has now.
+// A trunk as the destination stands for one of the members that the chip has in it (of an LACP trunk, one that has
+// joined), which is chosen again when a member's link changes or its members change. As a source, it stands for the
+// members that it has now.
 //
 // Every function may sleep. A session that the chip refuses stays as it was, and raises no event.
 #pragma once

@@ -1,6 +1,7 @@
 // A mirror session as each chip family wants it.
 #include "plat/kel/mirror/kel_mirror_private.h"
 #include "plat/kel/sys/kel_chip.h"
+#include "plat/kel/trunk/kel_trunk.h"
 #include "siblings/qon/mirror.h"
 #include "siblings/qon/port.h"
 
@@ -21,6 +22,21 @@ bool _mirror_isRspan_ret(const kel_mirror_group_t &group)
     return group.type == KEL_MIRROR_TYPE_RSPAN_SRC || group.type == KEL_MIRROR_TYPE_RSPAN_DST;
 }
 
+// The members that a trunk's mirrored frames may leave by. Of an LACP trunk only the candidates that have joined: one
+// that has not may lead to another device.
+sys_err_t _mirror_trunkMembers_get(u32 lport, sys_physic_portmask_t *members)
+{
+    const u32 trunkId = sys_trunk_portTrunkInfo_ret(lport, SYS_TRUNK_INFO_ID);
+    sys_logic_portmask_t lports, joined;
+
+    SYS_ERR_CHK(kel_trunk_member_get(trunkId, &lports));
+    if (sys_trunk_portRole_ret(lport) == KEL_TRUNK_ROLE_TRUNK_LACP) {
+        SYS_ERR_CHK(kel_trunk_actualMember_get(trunkId, &joined));
+        lports &= joined;
+    }
+    return sys_logic_to_physic_portmask(&lports, members);
+}
+
 // A trunk gives its first member that has link, else its first member.
 sys_err_t _mirror_destination_get(u32 lport, destination_t *dst)
 {
@@ -29,7 +45,7 @@ sys_err_t _mirror_destination_get(u32 lport, destination_t *dst)
         return sys_logic_to_physic_port(lport, &dst->phys);
 
     sys_physic_portmask_t members;
-    SYS_ERR_CHK(sys_logic_port_to_physic_portmask(lport, &members));
+    SYS_ERR_CHK(_mirror_trunkMembers_get(lport, &members));
     dst->idle = members.none();
     if (dst->idle)
         return sys_logic_to_physic_port(IDLE_LPORT, &dst->phys);

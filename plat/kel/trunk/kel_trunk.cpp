@@ -35,6 +35,15 @@ sys_err_t _kel_trunk_portTable_get(const u32 *table, u32 lport, u32 *value)
     return SYS_ERR_OK;
 }
 
+sys_err_t _kel_trunk_memberTable_get(const sys_logic_portmask_t *table, u32 trunkId, sys_logic_portmask_t *members)
+{
+    KEL_TRUNK_ID_CHK(trunkId);
+    SYS_NULL_CHK(members);
+
+    *members = sys_read_once(table[trunkId]);
+    return SYS_ERR_OK;
+}
+
 sys_err_t _kel_trunk_group_check(u32 trunkId, const sys_logic_portmask_t *members)
 {
     KEL_TRUNK_ID_CHK(trunkId);
@@ -326,11 +335,12 @@ sys_err_t kel_trunk_memberPortTrunkId_get(u32 lport, u32 *trunkId)
 
 sys_err_t kel_trunk_member_get(u32 trunkId, sys_logic_portmask_t *members)
 {
-    KEL_TRUNK_ID_CHK(trunkId);
-    SYS_NULL_CHK(members);
+    return _kel_trunk_memberTable_get(trunkMbrCfg, trunkId, members);
+}
 
-    *members = sys_read_once(trunkMbrCfg[trunkId]);
-    return SYS_ERR_OK;
+sys_err_t kel_trunk_actualMember_get(u32 trunkId, sys_logic_portmask_t *members)
+{
+    return _kel_trunk_memberTable_get(trunkMbrActual, trunkId, members);
 }
 
 sys_err_t kel_trunk_activeMember_get(u32 trunkId, sys_logic_portmask_t *members)

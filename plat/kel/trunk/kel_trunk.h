@@ -34,6 +34,8 @@ sys_err_t kel_trunk_port_del(u32 trunkId, u32 lport);
 
 // The trunk that the chip has the port in, or KEL_TRUNK_ID_NONE.
 sys_err_t kel_trunk_port2Trunk_get(u32 lport, u32 *trunkId);
+// The members that the chip has in the trunk: of an LACP trunk, the ports that have joined.
+sys_err_t kel_trunk_actualMember_get(u32 trunkId, sys_logic_portmask_t *members);
 
 sys_err_t kel_trunk_hashAlgo_set(u32 algorithm);
 sys_err_t kel_trunk_hashAlgo_get(u32 *algorithm);
