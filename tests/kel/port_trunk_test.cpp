@@ -90,6 +90,66 @@ TEST_P(PortTrunk, ErrorDisableOfAMemberTakesItsTrunkDownUntilRecovery)
     }
 }
 
+TEST_P(PortTrunk, EnableFollowsPortsIntoAndOutOfTrunks)
+{
+    const struct {
+        const char *step;
+        void (*change)();
+        std::vector<u32> up; // of ports 1 to 6
+    } steps[] = {
+        {"3 joins the disabled trunk",
+         [] {
+             static_trunk(0, {1, 2, 3});
+         },
+         {4, 5}},
+        {"2 leaves it",
+         [] {
+             static_trunk(0, {1, 3});
+         },
+         {2, 4, 5}},
+        {"the trunk is enabled and a member error-disabled",
+         [] {
+             port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), SYS_ENABLED);
+             EXPECT_EQ(kel_port_errDisable_set(3, KEL_PORT_ERRDISABLE_LOOPBACK), SYS_ERR_OK);
+         },
+         {2, 4, 5}},
+        {"3 leaves the error-disabled trunk", [] { static_trunk(0, {1}); }, {2, 3, 4, 5}},
+        {"4 joins it",
+         [] {
+             static_trunk(0, {1, 4});
+         },
+         {2, 3, 5}},
+        {"the trunk recovers", [] { advance(3s); }, {1, 2, 3, 4, 5}},
+        {"the trunk goes while disabled",
+         [] {
+             port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), SYS_DISABLED);
+             ask(TOV_TRUNK_STATICGROUP_DEL, tov_trunk_ioctl_t{.group = {0}});
+         },
+         {1, 2, 3, 4, 5}},
+        {"ports join a trunk whose enable was never set",
+         [] {
+             lacp_trunk(1, {5, 6});
+         },
+         {1, 2, 3, 4, 5}},
+    };
+
+    system_ready();
+    port_set(TOV_PORT_ERRDISABLETIME_SET, 0, 2);
+    ask(TOV_PORT_ERRDISABLERECOVERY_SET, tov_port_ioctl_t{.recovery = {SYS_ENABLED, KEL_PORT_ERRDISABLE_LOOPBACK}});
+    for (u32 lport : {1, 2, 3, 4, 5})
+        port_set(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
+    port_set(TOV_PORT_ADMINENABLE_SET, 6, SYS_DISABLED);
+    static_trunk(0, {1, 2});
+    port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), SYS_DISABLED);
+
+    for (auto &[step, change, up] : steps) {
+        SCOPED_TRACE(step);
+        change();
+        for (u32 lport = 1; lport <= 6; lport++)
+            EXPECT_EQ(port_enabled(lport), std::ranges::count(up, lport) == 1) << "port " << lport;
+    }
+}
+
 TEST_P(PortTrunk, IsolationFollowsPortsIntoAndOutOfProtectedTrunks)
 {
     const struct {

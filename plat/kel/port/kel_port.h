@@ -49,6 +49,7 @@ sys_err_t kel_port_10gMedia_state_get(u32 lport, u32 *media);
 //
 // A port is up when it is requested to be, is administratively enabled, is not error-disabled, and its time range,
 // if it has one, is active. The request is not remembered: a change of the other three counts as a request.
+// A trunk's members are up as their trunk is; a port that leaves one has its own conditions again.
 
 // Raises SYS_NT_PORT_ADMIN_CHG with the outcome.
 sys_err_t kel_port_enable_set(u32 lport, u32 request);
@@ -63,7 +64,8 @@ sys_err_t kel_port_enableForce_set(u32 lport, u32 enable);
 sys_err_t kel_port_sched_set(u32 lport, kel_port_sched_t *sched);
 sys_err_t kel_port_sched_get(u32 lport, kel_port_sched_t *sched);
 
-// On a port that is down already, only notes the reason and restarts the countdown.
+// On a port that is down already, only notes the reason and restarts the countdown. A trunk member's reason is
+// its trunk's, and the whole trunk goes down.
 extern "C" sys_err_t kel_port_errDisable_set(u32 lport, u32 reason);
 sys_err_t kel_port_errDisable_get(u32 lport, u32 *reason);
 // Forgets the reason, and leaves the port down.

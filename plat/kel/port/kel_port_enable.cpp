@@ -5,6 +5,7 @@
 #include "plat/common/sys_notifier.h"
 #include "plat/common/sys_sched.h"
 #include "plat/kel/port/kel_port_private.h"
+#include "plat/kel/trunk/kel_trunk.h"
 #include "plat/linux/board/fiber/board_fiber.h"
 
 const char text_enable[SYS_ENABLED + 1][KEL_PORT_TEXT_SIZE] = {"disabled", "enabled"};
@@ -40,6 +41,10 @@ constinit sys_mutex enable_lock{SYS_COMP_PORT, "g_port_enableLock"};
 
 sys_logic_portmask_t admin_enabled;
 binding_t bindings[SYS_MAX_LOGIC_PORTS];
+
+// The ports whose enable has been asked for or that have been error-disabled. Start-up writes no enable, so until then
+// a port has the chip's state, and a change of trunk membership leaves that alone too.
+sys_logic_portmask_t decided;
 
 // Written under the lock; their getters do without it.
 kel_port_words error_reason;
@@ -166,6 +171,23 @@ sys_err_t _kel_port_sched_handler(u32, void *data)
     return SYS_ERR_OK;
 }
 
+// A port that joins a trunk is enabled as the trunk is, and one that leaves goes by its own conditions again.
+// Runs under g_vlan_lock.
+sys_err_t _kel_port_trunkEvent_handler(u32 event, void *data)
+{
+    SYS_NULL_CHK(data);
+
+    const auto &change = *static_cast<const kel_trunk_event_t *>(data);
+    sys_logic_portmask_t owners = front_ports(change.portmask);
+    if (event == SYS_NT_TRK_MBR_JOIN)
+        owners = sys_logic_portmask_t::of(sys_trunk_lport_ret(change.trunkId));
+
+    for (u32 lport : owners)
+        if (sys_mask_test_once(decided, lport))
+            SYS_ERR_CHK(_kel_port_enable_update(lport));
+    return SYS_ERR_OK;
+}
+
 // The reasons, countdowns and recovery flags are zero at load; all that they lack is their lock.
 sys_err_t kel_port_errDisable_init()
 {
@@ -179,6 +201,8 @@ sys_err_t kel_port_enable_init()
     SYS_ERR_CHK(kel_port_errDisable_init());
     SYS_ERR_CHK(sys_notifier_observer_register("port", SYS_NT_SYSTEM, SYS_NT_SYS_SCHED_CHG, _kel_port_sched_handler,
                                                SYS_NT_PRI_LOW));
+    SYS_ERR_CHK(sys_notifier_observer_register("port", SYS_NT_TRUNK, SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE,
+                                               _kel_port_trunkEvent_handler, SYS_NT_PRI_LOW));
     return SYS_ERR_OK;
 }
 
@@ -190,6 +214,7 @@ sys_err_t kel_port_enable_set(u32 lport, u32 request)
     bool up;
     {
         SYS_LOCK(enable_lock);
+        sys_mask_set_once(decided, lport, true);
         up = request == SYS_ENABLED && _kel_port_mayBeUp_ret(lport);
         if (sys_err_t err = sys_trunk_skip_ok(_kel_port_enable_set(lport, up)))
             return err;
@@ -281,6 +306,7 @@ sys_err_t kel_port_errDisable_set(u32 lport, u32 reason)
 
         error_reason.set(lport, reason);
         recovery_left.set(lport, recovery_interval);
+        sys_mask_set_once(decided, lport, true);
         SYS_ERR_CHK(kel_port_enable_get(lport, &enable));
         if (enable != SYS_ENABLED)
             return SYS_ERR_OK;
