@@ -149,8 +149,8 @@ std::vector<Rule> rules()
 // Each rule before the more general ones that would hide it; the VLAN mirrors last.
 std::vector<u32> installed_order()
 {
-    constexpr std::pair<u32, u32> runs[] = {{0, 25},  {27, 27}, {29, 36}, {38, 41}, {37, 37},
-                                            {28, 28}, {42, 45}, {26, 26}, {46, 51}};
+    constexpr std::pair<u32, u32> runs[] = {{0, 25},  {27, 27}, {29, 36}, {39, 39}, {38, 38}, {40, 41},
+                                            {37, 37}, {28, 28}, {42, 45}, {26, 26}, {46, 51}};
     std::vector<u32> types;
 
     for (auto [first, last] : runs)
@@ -357,6 +357,18 @@ TEST_P(Reserved, SpecificRulesStandBeforeTheGeneralOnesThatWouldHideThem)
                 EXPECT_EQ((bruna() ? hit->action.cpuPriority : hit->action.priority).value, expected.priority);
             }
         }
+    }
+
+    // A solicitation with the switch's own address as source is one of its own that came back on a front port, or
+    // one that the switch sends; the chip looks up frames from the CPU on vardo and selko only.
+    sim_acl_frame_t looped = solicitation, sent = solicitation;
+    looped.smac = sent.smac = own;
+    sent.port = cpu_port();
+    EXPECT_EQ(reserved_hit(looped), ACL_RSV_NBS_MYMAC_DROP);
+    EXPECT_EQ(fate_of(looped), DROP);
+    if (!bruna()) {
+        EXPECT_EQ(reserved_hit(sent), ACL_RSV_NBS_MYMAC_CPU_PERMIT);
+        EXPECT_EQ(fate_of(sent), FLOOD);
     }
     EXPECT_TRUE(acl_chip_equals_shadow());
 }

@@ -162,7 +162,9 @@ constexpr bool ON = true, OFF = false;
 // The entries stand in the order of the rows and the first match wins, so a rule comes before every more general
 // one that would hide it: the IPv4 traps before the flood of 224.0.0.0/24 and the unknown-group drop; the MLD traps
 // and neighbour discovery before the flood of ff00::/12, and that before the unknown-group drop; the switch's own
-// services before ACL_RSV_MYMAC, so that switching one off drops it. The VLAN mirrors come last and see only the
+// services before ACL_RSV_MYMAC, so that switching one off drops it. The drop of solicitations from the switch's
+// own address comes before their flood, which alone also looks at the CPU port: looped ones arriving on a front
+// port are dropped and the switch's own are sent on. The VLAN mirrors come last and see only the
 // frames that no other rule takes. Rules are found by their type, never by their row.
 // clang-format off
 constexpr kel_acl_rsv_rule_t g_rsvACLDefaults[] = {
@@ -206,8 +208,8 @@ constexpr kel_acl_rsv_rule_t g_rsvACLDefaults[] = {
     RULE(ACL_RSV_MLD_MOSPF_06,         OFF, ipv6_group(GROUP_OSPF_DESIGNATED, KEL_IP_PROTO_OSPF),
                                             copy_and_flood(5), NONE),
     RULE(ACL_RSV_MLD_PIMV2_13,         OFF, ipv6_group(GROUP_PIM, KEL_IP_PROTO_PIM), copy_and_flood(5), NONE),
-    RULE(ACL_RSV_NBS_MYMAC_CPU_PERMIT, ON,  NEIGHBOUR.from_switch().or_from_cpu(), FLOOD, NONE),
     RULE(ACL_RSV_NBS_MYMAC_DROP,       ON,  NEIGHBOUR.from_switch(), DROP, NONE),
+    RULE(ACL_RSV_NBS_MYMAC_CPU_PERMIT, ON,  NEIGHBOUR.from_switch().or_from_cpu(), FLOOD, NONE),
     RULE(ACL_RSV_NBS,                  ON,  NEIGHBOUR, copy_and_flood(4), DROP),
     RULE(ACL_RSV_RMA_IPV6_16,          ON,  ANY.to(MAC_IPV6_GROUP | GROUP_MLDV2), FLOOD, NONE),
     RULE(ACL_RSV_FF0X_FLOOD,           ON,  IPV6.to_ip(IPV6_GROUPS, 12), FLOOD, NONE),
