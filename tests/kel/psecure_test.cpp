@@ -445,6 +445,20 @@ TEST_F(PsecureNotified, StoreFollowsTheChip)
     EXPECT_THAT(psecure_store(PORT), IsEmpty());
 }
 
+// Left in the store, an address that has moved away would take a slot for good.
+TEST_F(PsecureNotified, AnAddressThatMovesAwayLeavesTheStore)
+{
+    psecure_port(PORT, dynamic(2));
+    learn(PORT, A);
+    deliver_l2_notifications();
+    ASSERT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, LEARNED)));
+
+    learn(OTHER, A);
+    deliver_l2_notifications();
+    EXPECT_THAT(psecure_store(PORT), IsEmpty());
+    EXPECT_THAT(l2db_entries(), ElementsAre(mac_entry(A, OTHER)));
+}
+
 // Recorded as sticky without a slot in the store, nothing would ever clear or replace it.
 TEST_F(PsecureNotified, MovedAddressThatCannotBeSecuredStaysDynamic)
 {
