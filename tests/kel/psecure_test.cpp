@@ -305,6 +305,23 @@ TEST_F(Psecure, AnAddressOfAnotherPortIsNeitherTakenNorDeleted)
     EXPECT_EQ(secure_add(B, STATIC, 1, OTHER), SYS_ERR_OK) << "it is its own";
 }
 
+// The chip forwards a learned secure address that moves, and learns it on its new port.
+TEST_F(Psecure, ALearnedAddressThatHasMovedOnIsNotDeletedFromItsNewPort)
+{
+    psecure_port(PORT, dynamic(2));
+    learn(PORT, A);
+    ASSERT_EQ(l2db_generate(), SYS_ERR_OK);
+    ASSERT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, LEARNED)));
+
+    learn(OTHER, A);
+    EXPECT_EQ(secure_del(A, LEARNED), SYS_ERR_OK);
+    EXPECT_THAT(psecure_store(PORT), IsEmpty());
+    ASSERT_TRUE(chip_mac(A));
+    EXPECT_EQ(chip_mac(A)->port, chip_port(OTHER));
+    EXPECT_EQ(mac_search(A), mac_entry(A, OTHER));
+    EXPECT_EQ(psecure_info(PORT).total, 0u);
+}
+
 TEST_F(Psecure, CountsFollowWhatTheStoreHolds)
 {
     psecure_port(PORT, classic(5));
@@ -426,6 +443,20 @@ TEST_F(PsecureNotified, StoreFollowsTheChip)
 
     ask(TOV_L2_MAC_CLEAR, tov_l2_ioctl_t{.clear = {KEL_L2_CLEAR_PORT, PORT}});
     EXPECT_THAT(psecure_store(PORT), IsEmpty());
+}
+
+// Left in the store, an address that has moved away would take a slot for good.
+TEST_F(PsecureNotified, AnAddressThatMovesAwayLeavesTheStore)
+{
+    psecure_port(PORT, dynamic(2));
+    learn(PORT, A);
+    deliver_l2_notifications();
+    ASSERT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, LEARNED)));
+
+    learn(OTHER, A);
+    deliver_l2_notifications();
+    EXPECT_THAT(psecure_store(PORT), IsEmpty());
+    EXPECT_THAT(l2db_entries(), ElementsAre(mac_entry(A, OTHER)));
 }
 
 // Recorded as sticky without a slot in the store, nothing would ever clear or replace it.

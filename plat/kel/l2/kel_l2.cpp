@@ -294,6 +294,25 @@ sys_err_t kel_l2_mac_del(const kel_l2_macEntry_t *entry)
     return SYS_ERR_OK;
 }
 
+sys_err_t kel_l2_portMac_del(const kel_l2_macEntry_t *entry)
+{
+    SYS_NULL_CHK(entry);
+    SYS_LOCK(g_l2_dbSem);
+
+    qon_l2_ucastAddr_t chipEntry{.vid = entry->vid, .mac = entry->mac};
+    u32 lport;
+
+    SYS_ERR_XLATE_CHK(_kel_l2_chip_call<qon_l2_addr_get>(SYS_UNIT, &chipEntry));
+    SYS_ERR_CHK(_kel_l2_chipEntryPort_get(chipEntry, &lport));
+    if (lport == entry->lport || _kel_l2_dbPort_ret(lport) == entry->lport)
+        return kel_l2_mac_del(entry);
+
+    // The chip has moved it on; a database that has not heard of that still has it here.
+    if (kel_l2_dbCursor at = kel_l2_dbCursor::find(*entry); at && at.entry().lport == entry->lport)
+        at.remove();
+    return sys_check_err(SYS_ERR_L2_NOT_FOUND);
+}
+
 sys_err_t kel_l2_mac_search(kel_l2_macEntry_t *entry)
 {
     SYS_NULL_CHK(entry);

@@ -22,6 +22,9 @@ sys_err_t kel_l2_aging_get(u32 *seconds);
 sys_err_t kel_l2_mac_add(kel_l2_macEntry_t *entry);
 // An address that only the chip has is deleted, with the result SYS_ERR_L2_NOT_FOUND or SYS_ERR_FAILED.
 sys_err_t kel_l2_mac_del(const kel_l2_macEntry_t *entry);
+// The same, for an address that the chip has on the entry's port; one that it has elsewhere stays, with the result
+// SYS_ERR_L2_NOT_FOUND.
+sys_err_t kel_l2_portMac_del(const kel_l2_macEntry_t *entry);
 // Fills in the entry that has the given VLAN and address. Its port may be any number: bound it before use.
 // Gives SYS_ERR_PSECURE_FULL for an address that only the chip has, on a secure port at its maximum.
 sys_err_t kel_l2_mac_search(kel_l2_macEntry_t *entry);

@@ -294,7 +294,8 @@ sys_err_t kel_psecure_mac_del(kel_l2_macEntry_t *entry)
     SYS_LOCK(g_psecureSem);
 
     if (_psecure_isActive(entry->lport)) {
-        // The MAC table deletes the address on whichever port it is, so it is asked only for what this port holds.
+        // The MAC table is asked only for what this port holds, and only where it still has it on this port: a
+        // learned address may have moved on.
         _psecure_port_change(entry->lport, [&]() -> sys_err_t {
             std::optional<kel_l2_macEntry_t> held = _psecure_store_find(*entry);
             if (!held)
@@ -303,7 +304,7 @@ sys_err_t kel_psecure_mac_del(kel_l2_macEntry_t *entry)
             held->lport = entry->lport;
             if (kel_psecure_dbMac_del(&*held) != SYS_ERR_OK)
                 return SYS_ERR_OK;
-            return kel_l2_mac_del(&*held);
+            return kel_l2_portMac_del(&*held);
         });
     } else {
         kel_psecure_dbMac_del(entry);

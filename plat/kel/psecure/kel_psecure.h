@@ -21,8 +21,8 @@ sys_err_t kel_psecure_rateLimit_set(u32 rate);
 sys_err_t kel_psecure_port_set(u32 lport, const kel_psecure_portCfg_t *cfg);
 sys_err_t kel_psecure_portInfo_get(u32 lport, kel_psecure_portInfo_t *info);
 
-// For a port that is not active, these two change only the store. An address that is secure already, or that is not
-// there to be deleted, is no error.
+// For a port that is not active, these two change only the store. An address that is secure on the port already, or
+// that is not there to be deleted, is no error; one that is secure on another port gives SYS_ERR_L2_EXISTS.
 sys_err_t kel_psecure_mac_add(kel_l2_macEntry_t *entry);
 sys_err_t kel_psecure_mac_del(kel_l2_macEntry_t *entry);
 sys_err_t kel_psecure_mac_claerByPort(u32 lport);
