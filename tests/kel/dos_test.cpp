@@ -97,6 +97,41 @@ TEST_P(Dos, PortChecksReachEveryMemberOfATrunk)
     EXPECT_EQ(arpChecked, chip_ports({1, 2}));
 }
 
+// A port that joins a trunk checks as the trunk does; one that leaves goes back to what it asked for itself, and keeps
+// the trunk's checks where it never asked.
+TEST_P(Dos, PortChecksFollowTrunkMembers)
+{
+    const auto enable = [](u32 lport, u32 type, u32 value) {
+        EXPECT_EQ(command(TOV_DOS_PORTENABLE_SET, tov_dos_ioctl_t{.port = {lport, value, type}}), SYS_ERR_OK);
+    };
+    const auto checks = [](u32 lport) {
+        const u32 port = chip_port(lport);
+        const bool arp = sim_board.is_jut() ? sim_trap.portMgmtAction.at(port, 5) == QON_TRAP_MGMT_ACTION_DROP
+                                            : sim_sec.portCheck.at(port, 18) != 0;
+        return std::pair{sim_sec.portEnable.at(port) == SYS_ENABLED, arp};
+    };
+
+    static_trunk(0, {1, 2});
+    lacp_trunk(1, {5});
+    for (u32 lport : {trunk(0), trunk(1)})
+        for (u32 type : {KEL_DOS_PORT_ALL, KEL_DOS_PORT_GRATUITOUS_ARP})
+            enable(lport, type, SYS_ENABLED);
+    for (u32 lport : {1, 3, 6})
+        enable(lport, KEL_DOS_PORT_ALL, SYS_DISABLED);
+
+    static_trunk(0, {2, 3});
+    lacp_trunk(1, {5, 6});
+    struct {
+        u32 lport;
+        std::pair<bool, bool> checks;
+    } cases[] = {{1, {false, true}}, {2, {true, true}}, {3, {true, true}}, {5, {true, true}}, {6, {true, true}}};
+    for (auto [lport, expected] : cases)
+        EXPECT_EQ(checks(lport), expected) << lport;
+
+    lacp_trunk(1, {5});
+    EXPECT_EQ(checks(6), std::pair(false, true));
+}
+
 // ---- TCP SYN floods
 
 constexpr u32 PORT = 5;

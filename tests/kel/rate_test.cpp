@@ -174,6 +174,58 @@ TEST_P(Rate, ATrunkIsSetOnAllMembersAndAMemberOnItsOwn)
               sim_board.is_jut() ? SYS_ERR_TRUNK_MEMBER_SKIP : SYS_ERR_OK);
 }
 
+// A port that joins a trunk limits as the trunk does, whichever kind the trunk is and wherever the port sits.
+TEST_P(Rate, APortThatJoinsATrunkTakesItsLimits)
+{
+    constexpr u32 QUEUE = 7, STORM = KEL_RATE_STORM_UNKNOWN_UCAST;
+    struct Limits {
+        u32 kbps, on, selection;
+    };
+    auto limit = [](u32 lport, Limits limits) {
+        auto [kbps, on, selection] = limits;
+        for (tov_cmd_t cmd : {TOV_RATE_IGRBANDWIDTHCTRLRATE_SET, TOV_RATE_EGRBANDWIDTHCTRLRATE_SET})
+            set(cmd, {.limit = {lport, 0, kbps}});
+        for (tov_cmd_t cmd : {TOV_RATE_IGRBANDWIDTHCTRLENABLE_SET, TOV_RATE_EGRBANDWIDTHCTRLENABLE_SET})
+            set(cmd, {.limit = {lport, 0, on}});
+        set(TOV_RATE_EGRQUEUECTRLRATE_SET, {.limit = {lport, QUEUE, kbps}});
+        set(TOV_RATE_EGRQUEUECTRLENABLE_SET, {.limit = {lport, QUEUE, on}});
+        set(TOV_RATE_STORMCONTROLRATE_SET, {.storm = {.lport = lport, .type = STORM, .rate = kbps}});
+        set(TOV_RATE_STORMCONTROLENABLE_SET, {.storm = {.lport = lport, .type = STORM, .enable = on}});
+        set(TOV_RATE_PORTSTORMCTRLTYPESEL_SET, {.storm = {lport, STORM, selection}});
+    };
+    auto chip = [](u32 lport) {
+        const u32 port = chip_port(lport);
+        return std::array{
+            sim_rate.igrRate.at(port),      sim_rate.igrEnable.at(port),        sim_rate.egrRate.at(port),
+            sim_rate.egrEnable.at(port),    sim_rate.queueRate.at(port, QUEUE), sim_rate.queueEnable.at(port, QUEUE),
+            sim_storm.rate.at(port, STORM), sim_storm.enable.at(port, STORM),   sim_storm.selection.at(port, STORM)};
+    };
+    const Limits own{3200, SYS_DISABLED, QON_STORM_SEL_ALL}, trunks{1600, SYS_ENABLED, QON_STORM_SEL_UNKNOWN};
+    struct {
+        void (*form)(u32 id, std::initializer_list<u32> members);
+        std::initializer_list<u32> before, after;
+        u32 joiner, member;
+    } cases[] = {
+        {static_trunk, {2, 3}, {1, 2, 3}, 1, 2},
+        {static_trunk, {5, 6}, {6, 8}, 8, 6},
+        {lacp_trunk, {10, 11}, {10, 11, 12}, 12, 10},
+    };
+
+    for (u32 id = 0; auto [form, before, after, joiner, member] : cases) {
+        SCOPED_TRACE(joiner);
+        limit(joiner, own);
+        form(id, before);
+        limit(trunk(id), trunks);
+        ASSERT_NE(chip(joiner), chip(member));
+
+        form(id, after);
+        EXPECT_EQ(chip(joiner), chip(member));
+        EXPECT_EQ(chip(joiner)[0], 100u);
+        EXPECT_EQ(get(TOV_RATE_IGRBANDWIDTHCTRLRATE_GET, {.limit = {trunk(id)}}).limit.value, 1600u);
+        id++;
+    }
+}
+
 TEST_P(Rate, DefaultsReachEveryPortAndShowInProc)
 {
     kel_rate_portDflt_t defaults{.stormRate = 500,

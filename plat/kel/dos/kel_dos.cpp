@@ -3,8 +3,12 @@
 
 #include "os/proc.h"
 #include "plat/common/sys.h"
+#include "plat/common/sys_notifier.h"
+#include "plat/common/sys_undo.h"
 #include "plat/kel/dos/kel_dos_private.h"
 #include "plat/kel/sys/kel_chip.h"
+#include "plat/kel/trunk/kel_trunk.h"
+#include "plat/kel/vlan/kel_vlan.h"
 #include "siblings/qon/sec.h"
 #include "siblings/qon/trap.h"
 
@@ -46,6 +50,13 @@ constexpr struct {
     {"minIPv6FragLen : %u\n", qon_sec_minIPv6FragLen_get},
 };
 
+// The port checks asked of each logical port, by type from KEL_DOS_PORT_ALL on; written under g_vlan_lock. The chip
+// cannot be read back, yet a port that joins or leaves a trunk is written again: a member checks as its trunk does,
+// and a port that has left as it was asked to itself. A port that was never asked keeps what the chip has.
+struct port_checks_t {
+    sys_logic_portmask_t asked, enabled;
+} port_checks[KEL_DOS_PORT_GRATUITOUS_ARP - KEL_DOS_PORT_ALL + 1];
+
 qon_err_t _kel_dos_chipPort_set(u32 port, u32 type, u32 enable)
 {
     if (type == KEL_DOS_PORT_ALL)
@@ -56,7 +67,50 @@ qon_err_t _kel_dos_chipPort_set(u32 port, u32 type, u32 enable)
                                             enable ? QON_TRAP_MGMT_ACTION_DROP : QON_TRAP_MGMT_ACTION_FORWARD);
 }
 
+bool _kel_dos_hasPortChecks_ret()
+{
+    return kel_chip_is_hov() || kel_chip_is_jut();
+}
+
+// Called under g_vlan_lock.
+sys_err_t _kel_dos_trunkEvent_handler(u32 event, void *data)
+{
+    SYS_NULL_CHK(data);
+    const auto &change = *static_cast<const kel_trunk_event_t *>(data);
+    const u32 trunk = sys_trunk_lport_ret(change.trunkId);
+
+    if (!_kel_dos_hasPortChecks_ret())
+        return SYS_ERR_OK;
+    for (u32 type = KEL_DOS_PORT_ALL; type <= KEL_DOS_PORT_GRATUITOUS_ARP; type++) {
+        const port_checks_t &checks = port_checks[type - KEL_DOS_PORT_ALL];
+
+        for (u32 lport : front_ports(change.portmask)) {
+            const u32 owner = event == SYS_NT_TRK_MBR_JOIN ? trunk : lport;
+            sys_physic_port_t phys;
+
+            if (!checks.asked.test(owner))
+                continue;
+            SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
+            SYS_ERR_XLATE_CHK(_kel_dos_chipPort_set(phys.port, type, checks.enabled.test(owner)));
+        }
+    }
+    return SYS_ERR_OK;
+}
+
+void _kel_dos_trunkEvent_stop()
+{
+    SYS_ERR_NORET(sys_notifier_observer_unregister("dos", SYS_NT_TRUNK, _kel_dos_trunkEvent_handler));
+}
+
 } // namespace
+
+sys_err_t _kel_dos_port_init()
+{
+    SYS_ERR_CHK(sys_notifier_observer_register("dos", SYS_NT_TRUNK, SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE,
+                                               _kel_dos_trunkEvent_handler, SYS_NT_PRI_MID));
+    sys_at_stop<_kel_dos_trunkEvent_stop>();
+    return SYS_ERR_OK;
+}
 
 sys_err_t kel_dos_typeEnable_set(u32 type, u32 enable)
 {
@@ -99,10 +153,18 @@ sys_err_t kel_dos_portEnable_set(u32 lport, u32 type, u32 enable)
 
     if (type != KEL_DOS_PORT_ALL && type != KEL_DOS_PORT_GRATUITOUS_ARP)
         return SYS_ERR_OK;
-    if (!kel_chip_is_hov() && !kel_chip_is_jut())
+    if (!_kel_dos_hasPortChecks_ret())
         return SYS_ERR_OK;
-    return sys_trunk_skip_ok(
-        sys_port_chip_apply(lport, [&](u32 port) { return _kel_dos_chipPort_set(port, type, enable); }));
+    SYS_LOCK(g_vlan_lock);
+
+    // A trunk member is written through its trunk, and takes what it asks for itself once it leaves.
+    if (sys_err_t err = sys_trunk_skip_ok(
+            sys_port_chip_apply(lport, [&](u32 port) { return _kel_dos_chipPort_set(port, type, enable); })))
+        return err;
+    port_checks_t &checks = port_checks[type - KEL_DOS_PORT_ALL];
+    checks.asked.set(lport);
+    checks.enabled.set(lport, enable == SYS_ENABLED);
+    return SYS_ERR_OK;
 }
 
 int kel_dos_proc_dump(seq_file *file)

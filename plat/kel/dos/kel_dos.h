@@ -19,7 +19,8 @@ sys_err_t kel_dos_maxPingLen_set(u32 length);
 sys_err_t kel_dos_minIPv6FragLen_set(u32 length);
 sys_err_t kel_dos_smurfNetmaskLen_set(u32 length);
 sys_err_t kel_dos_minTCPHdrLen_set(u32 length);
-// A type that is not for a port changes nothing. A trunk member is set through its trunk.
+// A type that is not for a port changes nothing. A trunk member is set through its trunk; what it asks for itself
+// reaches the chip once it leaves.
 sys_err_t kel_dos_portEnable_set(u32 lport, u32 type, u32 enable);
 }
 

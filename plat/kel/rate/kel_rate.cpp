@@ -115,6 +115,7 @@ sys_err_t kel_rate_init()
 {
     SYS_ERR_CHK(_kel_rate_storm_init());
     SYS_ERR_CHK(_kel_rate_vlan_init());
+    SYS_ERR_CHK(_kel_rate_trunk_init());
     sys_proc_create(proc_entries);
     return SYS_ERR_OK;
 }

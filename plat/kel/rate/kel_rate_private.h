@@ -16,6 +16,7 @@ sys_err_t _kel_rate_includeIfg_get(qon_rate_module_t module, u32 *enable);
 
 sys_err_t _kel_rate_storm_init();
 sys_err_t _kel_rate_vlan_init();
+sys_err_t _kel_rate_trunk_init();
 
 // The two below make an SDK call whose arguments are a unit, a chip port and the rest of their own.
 
