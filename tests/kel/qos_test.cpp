@@ -174,6 +174,25 @@ TEST_P(Qos, GlobalTrustTypeReachesThePortsWithTrustOnUpToAFailure)
     EXPECT_EQ(stored(kel_qos_portTrustType_get, 2), KEL_QOS_TRUST_NONE);
 }
 
+TEST_P(Qos, APortGivenNoTypeByTheGlobalTypeKeepsTrustOnAcrossVlanModeChanges)
+{
+    set(TOV_QOS_MODE_SET, KEL_QOS_MODE_BASIC);
+    for (u32 lport : {1, 2, 3})
+        set(TOV_QOS_PORTTRUSTTYPE_SET, lport, KEL_QOS_TRUST_COS);
+    set(TOV_QOS_TRUSTTYPE_SET, KEL_QOS_TRUST_NONE);
+
+    // Every mode but tunnel mode hands the port's trust back to it.
+    vlan_mode(1, KEL_VLAN_MODE_TUNNEL);
+    vlan_mode(1, KEL_VLAN_MODE_ACCESS);
+    vlan_mode(2, KEL_VLAN_MODE_TRUNK);
+    EXPECT_THAT((std::array{trust(1), trust(2)}), testing::Each("none"));
+
+    set(TOV_QOS_TRUSTTYPE_SET, KEL_QOS_TRUST_DSCP);
+    EXPECT_THAT((std::array{trust(0), trust(1), trust(2), trust(3)}),
+                ElementsAre("none", "dscp|ipp", "dscp|ipp", "dscp|ipp"));
+    EXPECT_EQ(tag_source(1), 1u);
+}
+
 TEST_P(Qos, CosMapMovesTheTrustingPortsOfThatCosAndIsAnnounced)
 {
     static kel_qos_event_t heard;

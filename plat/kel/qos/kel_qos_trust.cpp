@@ -258,11 +258,10 @@ sys_err_t kel_qos_portVlanTunnel_set(u32 lport, u32 enable)
         return SYS_ERR_OK;
 
     // The VLAN database still has the port in tunnel mode: it stores the new mode only after this call.
+    // The stored trust stays as configured: a port that the global type gave type 0 keeps its trust on.
     SYS_LOCK(g_qos_lock);
-    if (!advanced) {
+    if (!advanced)
         type = g_qos_portTrustType[lport];
-        _kel_qos_portTrust_store(lport, type);
-    }
     return _kel_qos_portTrust_apply(lport, type);
 }
 
