@@ -1,4 +1,5 @@
 // A memory area that user space maps through a character device. A static object that ends with the module.
+// Its device opens only once the start has kept the module, so no mapping outlives the pages of a refused start.
 #pragma once
 
 #include "os/device.h"
@@ -19,7 +20,7 @@ public:
     };
 
     constexpr explicit sys_area(const config_t &config)
-        : config_(config), device_{.name = config.name, .major = config.major, .mmap = config.mmap}
+        : config_(config), device_{.name = config.name, .major = config.major, .mmap = config.mmap, .gated = true}
     {
     }
 

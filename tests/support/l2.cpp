@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "os/device.h"
 #include "plat/common/sys.h"
 #include "plat/common/sys_l2.h"
 
@@ -151,5 +152,6 @@ void l2db_notifications_on()
 {
     for (auto step : {sys_dev_init, sys_port_num_init, sys_l2_init})
         ASSERT_EQ(step(), SYS_ERR_OK);
+    os_devices_admit(); // user space comes before the start here, which the driver would refuse
     l2db().dbMode = l2db().notifyMode = SYS_L2_MODE_ON;
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <map>
+#include <string_view>
 #include <thread>
 
 #include <tov/eee.h>
@@ -55,44 +56,59 @@ TEST_F(Guest, RefusedCommandsChangeNothing)
 
 using ModuleStart = Guest;
 
-// Opens the device and tries a command, over and over until stopped. Counts the failed opens by their error and,
-// as 0, the opens that succeeded before the start's last step, the /proc files.
+// Answers by device: the failed opens by their error and, as 0, the opens that succeeded before the start's last
+// step, the /proc files.
+using Answers = std::map<std::string, std::map<int, u32>>;
+
+// Opens each device and uses it, a command or a mapping, over and over until stopped.
 class Opener {
 public:
     Opener()
         : thread_([this] {
-              while (!stop_) {
-                  int device = open("/dev/tov", O_RDWR);
-                  int error = errno;
+              while (!stop_)
+                  for (const char *path : {"/dev/tov", "/dev/syslog", "/dev/l2db", "/dev/l3db"}) {
+                      int device = open(path, O_RDWR);
+                      int error = errno;
 
-                  if (device >= 0) {
-                      tov_eee_ioctl_t argument{.port = {0}};
-                      ioctl(device, TOV_EEE_PORTENABLE_GET, &argument);
-                      close(device);
-                      error = access("/proc/switchdev", F_OK) == 0 ? -1 : 0;
+                      if (device >= 0) {
+                          use(path, device);
+                          close(device);
+                          error = access("/proc/switchdev", F_OK) == 0 ? -1 : 0;
+                      }
+                      answers_[path][error]++;
                   }
-                  answers_[error]++;
-              }
           })
     {
     }
 
-    std::map<int, u32> stop()
+    Answers stop()
     {
         stop_ = true;
         thread_.join();
-        answers_.erase(-1);
-        answers_.erase(ENXIO); // before the device is registered, and after it has gone
+        for (auto &[path, answers] : answers_) {
+            answers.erase(-1);
+            answers.erase(ENXIO); // before the device is registered, and after it has gone
+        }
         return answers_;
     }
 
 private:
+    static void use(std::string_view path, int device)
+    {
+        if (path == "/dev/tov") {
+            tov_eee_ioctl_t argument{.port = {0}};
+            ioctl(device, TOV_EEE_PORTENABLE_GET, &argument);
+        } else if (void *area = mmap(nullptr, getpagesize(), PROT_READ, MAP_SHARED, device, 0); area != MAP_FAILED) {
+            munmap(area, getpagesize());
+        }
+    }
+
     std::atomic<bool> stop_ = false;
-    std::map<int, u32> answers_;
+    Answers answers_;
     std::thread thread_;
 };
 
-TEST_F(ModuleStart, TheDeviceOpensOnlyOnceTheStartHasKeptTheModule)
+TEST_F(ModuleStart, TheDevicesOpenOnlyOnceTheStartHasKeptTheModule)
 {
     const struct {
         const char *fault; // one that the start meets, or null
@@ -108,12 +124,14 @@ TEST_F(ModuleStart, TheDeviceOpensOnlyOnceTheStartHasKeptTheModule)
 
         Opener opener;
         EXPECT_EQ(module_load("tov"), error);
-        std::map<int, u32> answers = opener.stop();
+        Answers answers = opener.stop();
         SIM_CALL(sim_faults_clear);
 
-        EXPECT_GT(answers[EAGAIN], 0u) << "the start was never seen";
-        answers.erase(EAGAIN);
-        EXPECT_THAT(answers, testing::IsEmpty()) << "0 counts the opens that succeeded during the start";
+        for (auto &[path, answered] : answers) {
+            EXPECT_GT(answered[EAGAIN], 0u) << path << ": the start was never seen";
+            answered.erase(EAGAIN);
+            EXPECT_THAT(answered, testing::IsEmpty()) << path << ": 0 counts the opens that succeeded during the start";
+        }
         if (error) {
             EXPECT_EQ(SIM_CALL(sim_resources_ret), 0u);
         }

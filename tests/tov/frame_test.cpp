@@ -118,7 +118,8 @@ TEST_F(FrameStart, ADeviceNumberThatIsTakenStaysWithItsOwner)
     os_device_unregister(&other);
 }
 
-// What user space got from the device while the module was starting, up to its last step, the /proc files.
+// What user space got from the devices while the module was starting, up to its last step, the /proc files: the
+// command's answer, and each area's mapping.
 std::set<long> answers;
 
 void _user_try(void *)
@@ -127,6 +128,8 @@ void _user_try(void *)
         tov_eee_ioctl_t argument{.port = {0}};
 
         answers.insert(os_host::ioctl("tov", TOV_EEE_PORTENABLE_GET, &argument, sizeof(argument)));
+        for (const char *area : {"syslog", "l2db", "l3db"})
+            answers.insert(os_host::mmap(area, OS_PAGE_SIZE, false).error);
         os_sleep_us(1000);
     }
 }
