@@ -237,7 +237,9 @@ TEST_P(ReservedTable, StartInstallsEveryRuleInOrderAndInItsState)
         kel_acl_entry_t entry;
 
         ASSERT_EQ(kel_acl_entry_get(KEL_ACL_PROTO_RSV, &key, &entry), SYS_ERR_OK);
-        EXPECT_THAT(blocks, testing::ContainsRegex("key " + number + " sts [01][^\n]* " + name + "\n"));
+        // The key column shows the key's first 16 bits: the type on a little-endian machine, 0 on the target.
+        EXPECT_THAT(blocks,
+                    testing::ContainsRegex("key " + std::to_string(key.as<u16>()) + " sts [01][^\n]* " + name + "\n"));
         EXPECT_THAT(dump, HasSubstr("hw-idx " + std::to_string(entry.hwIdx) + " rsvType " + number + "(" + name + ")"));
     }
 }
