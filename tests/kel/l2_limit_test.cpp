@@ -110,6 +110,63 @@ TEST_P(LearningLimit, ATrunkIsWrittenMemberByMemberUpToTheFirstFailure)
     EXPECT_EQ(limits(), std::pair(8u, 4u));
 }
 
+// A port that joins a trunk learns as its trunk does; one that leaves gets back what was set for itself, or what the
+// chip had at start where nothing was.
+TEST_P(LearningLimit, TrunkMembersTakeTheTrunksControlsAndGetTheirOwnBackWhenTheyLeave)
+{
+    using Controls = std::array<u32, 4>; // limit, exceed, move, static move
+    const auto controls = [](u32 lport) {
+        const u32 port = chip_port(lport);
+        return Controls{sim_l2.limit.at(port), sim_l2.exceedAction.at(port), sim_l2.moveAction.at(port),
+                        sim_board.is_jut() ? sim_l2.jutStaticMoveAction.at() : sim_l2.hovStaticMoveAction.at(port)};
+    };
+    // Jut chips have one static move action for all ports, which stays at trap.
+    const auto staticMove = [](u32 action) { return sim_board.is_jut() ? QON_L2_ACTION_TRAP : action; };
+    constexpr u32 FWD = QON_L2_ACTION_FORWARD, DROP = QON_L2_ACTION_DROP, TRAP = QON_L2_ACTION_TRAP,
+                  COPY = QON_L2_ACTION_COPY;
+
+    take(PSECURE, 5, 3, DROP, FWD);
+    kel_l2_limit_staticPortMoveAction_set(PSECURE, 5, DROP);
+    take(PSECURE, 9, 2, COPY, DROP);
+    take(PSECURE, trunk(0), 4, TRAP, TRAP);
+    kel_l2_limit_staticPortMoveAction_set(PSECURE, trunk(0), FWD);
+    take(AUTH, trunk(1), 6, DROP, COPY);
+    const Controls own9{2, COPY, DROP, TRAP}, atStart{QON_L2_NO_LIMIT, FWD, FWD, TRAP};
+    EXPECT_EQ(controls(5), (Controls{3, DROP, FWD, staticMove(DROP)}));
+    EXPECT_EQ(controls(9), own9);
+
+    static_trunk(0, {5, 7});
+    lacp_trunk(1, {9});
+    struct {
+        u32 lport;
+        Controls expected;
+    } joined[] = {{5, {4, TRAP, TRAP, staticMove(FWD)}},
+                  {7, {4, TRAP, TRAP, staticMove(FWD)}},
+                  {9, {6, DROP, COPY, TRAP}},
+                  {8, atStart}};
+    for (auto [lport, expected] : joined)
+        EXPECT_EQ(controls(lport), expected) << lport;
+
+    // What is set for a member is kept for when it leaves.
+    EXPECT_EQ(kel_l2_limit_portLimitNum_set(PSECURE, 5, 8), SYS_ERR_OK);
+    EXPECT_EQ(controls(5)[0], 4u);
+    lacp_join(1, 9);
+    EXPECT_EQ(controls(9), joined[2].expected);
+
+    static_trunk(0, {7});
+    lacp_trunk(1, {});
+    struct {
+        u32 lport;
+        Controls expected;
+    } left[] = {{5, {8, DROP, FWD, staticMove(DROP)}}, {7, joined[1].expected}, {9, own9}};
+    for (auto [lport, expected] : left)
+        EXPECT_EQ(controls(lport), expected) << lport;
+
+    static_trunk(0, {});
+    EXPECT_EQ(controls(7), atStart);
+    EXPECT_EQ(controls(5), left[0].expected);
+}
+
 TEST_P(LearningLimit, ModulesAndPortsAreBounded)
 {
     for (auto set : {kel_l2_limit_portCtrl_set, kel_l2_limit_portEnable_set}) {

@@ -53,10 +53,11 @@ sys_err_t kel_l2_dbMcastNumber_del();
 sys_err_t kel_l2_rma_init();
 sys_err_t kel_l2_rma_set(const sys_mac_t *mac, u32 action);
 
-// ---- Learning limits. These take no lock.
+// ---- Learning limits. The setters take g_l2_limitSem, which stands below g_psecureSem and g_vlan_lock.
 //
 // Two modules want the chip's one set of controls for each port. Each has its wishes stored, and the chip holds those
-// of the port's owner: the first module in this order that controls it.
+// of the port's owner: the first module in this order that controls it. A trunk member is written through its trunk:
+// a port that joins takes the trunk's controls, and one that leaves gets back what was last written for itself.
 
 enum kel_l2_limit_module_t : u32 {
     KEL_L2_LIMIT_AUTH,

@@ -1,9 +1,12 @@
 // Shares the chip's learning controls, and the frames that they trap, between authentication and port security.
+#include "plat/common/sys_notifier.h"
 #include "plat/common/sys_proc.h"
+#include "plat/common/sys_undo.h"
 #include "plat/kel/auth/kel_auth.h"
 #include "plat/kel/l2/kel_l2_private.h"
 #include "plat/kel/nic/kel_nic.h"
 #include "plat/kel/sys/kel_chip.h"
+#include "plat/kel/trunk/kel_trunk.h"
 
 namespace {
 
@@ -37,7 +40,10 @@ u32 _kel_l2_limit_owner_ret(u32 lport)
 
 // ---- Settings
 
-using kel_l2_limit_write_t = qon_err_t (*)(u32 port, const kel_l2_limit_portCfg_t &cfg);
+// The learning controls that the chip holds for each of its ports.
+enum kel_l2_limit_control_t : u32 { CONTROL_LIMIT, CONTROL_EXCEED, CONTROL_MOVE, CONTROL_STATIC_MOVE, CONTROLS };
+
+using kel_l2_limit_chipWrite_t = qon_err_t (*)(u32 port, u32 value);
 
 template <auto Set, u32 Kind> qon_err_t _kel_l2_limit_value_write(u32 port, u32 value)
 {
@@ -46,32 +52,58 @@ template <auto Set, u32 Kind> qon_err_t _kel_l2_limit_value_write(u32 port, u32 
     return Set(SYS_UNIT, Kind, &record);
 }
 
-constexpr auto _kel_l2_limit_chipLimit_write =
-    _kel_l2_limit_value_write<qon_l2_limitLearningNum_set, QON_L2_SCOPE_PORT>;
-
-qon_err_t _kel_l2_limit_enable_write(u32 port, const kel_l2_limit_portCfg_t &cfg)
+// Jut chips have a single static move action, for every port.
+qon_err_t _kel_l2_limit_staticMove_write(u32 port, u32 value)
 {
-    return _kel_l2_limit_chipLimit_write(port, cfg.enable == SYS_ENABLED ? cfg.limitNum : QON_L2_NO_LIMIT);
+    return kel_chip_is_hov() ? qon_l2_staticPortMoveAction_set(SYS_UNIT, port, value) : QON_ERR_OK;
 }
 
-qon_err_t _kel_l2_limit_number_write(u32 port, const kel_l2_limit_portCfg_t &cfg)
+constexpr kel_l2_limit_chipWrite_t chipWrites[CONTROLS] = {
+    _kel_l2_limit_value_write<qon_l2_limitLearningNum_set, QON_L2_SCOPE_PORT>,
+    _kel_l2_limit_value_write<qon_l2_limitLearningAction_set, QON_L2_SCOPE_PORT>,
+    _kel_l2_limit_value_write<qon_l2_portMoveAction_set, QON_L2_MOVE_DYNAMIC>,
+    _kel_l2_limit_staticMove_write,
+};
+
+// A setter's chip write: the control and its value from the owner's wish.
+struct kel_l2_limit_write_t {
+    kel_l2_limit_control_t control;
+    u32 (*value)(const kel_l2_limit_portCfg_t &cfg);
+};
+
+constexpr kel_l2_limit_write_t ENABLE_WRITE{CONTROL_LIMIT, [](const kel_l2_limit_portCfg_t &cfg) {
+                                                return cfg.enable == SYS_ENABLED ? cfg.limitNum : QON_L2_NO_LIMIT;
+                                            }};
+constexpr kel_l2_limit_write_t NUMBER_WRITE{CONTROL_LIMIT,
+                                            [](const kel_l2_limit_portCfg_t &cfg) { return cfg.limitNum; }};
+constexpr kel_l2_limit_write_t EXCEED_WRITE{CONTROL_EXCEED,
+                                            [](const kel_l2_limit_portCfg_t &cfg) { return cfg.exceedAction; }};
+constexpr kel_l2_limit_write_t MOVE_WRITE{CONTROL_MOVE,
+                                          [](const kel_l2_limit_portCfg_t &cfg) { return cfg.moveAction; }};
+constexpr kel_l2_limit_write_t STATIC_MOVE_WRITE{
+    CONTROL_STATIC_MOVE, [](const kel_l2_limit_portCfg_t &cfg) { return cfg.staticMoveAction; }};
+
+// The controls each logical port has in the chip, as last written through it; they change under g_l2_limitSem. A
+// trunk's members are written through the trunk, so a port that joins takes the trunk's controls and one that leaves
+// gets its own back. A control never written through a trunk leaves its joining members as they are.
+constinit sys_mutex g_l2_limitSem{SYS_COMP_L2, "g_l2_limitSem"};
+u32 g_chipValue[SYS_MAX_LOGIC_PORTS][CONTROLS];
+sys_logic_portmask_t g_chipHeld[CONTROLS];
+
+void _kel_l2_limit_chipValue_store(u32 lport, u32 control, u32 value)
 {
-    return _kel_l2_limit_chipLimit_write(port, cfg.limitNum);
+    g_chipValue[lport][control] = value;
+    g_chipHeld[control].set(lport);
 }
 
-qon_err_t _kel_l2_limit_exceed_write(u32 port, const kel_l2_limit_portCfg_t &cfg)
+// Called under g_l2_limitSem.
+sys_err_t _kel_l2_limit_control_write(u32 lport, u32 control, u32 value)
 {
-    return _kel_l2_limit_value_write<qon_l2_limitLearningAction_set, QON_L2_SCOPE_PORT>(port, cfg.exceedAction);
-}
-
-qon_err_t _kel_l2_limit_move_write(u32 port, const kel_l2_limit_portCfg_t &cfg)
-{
-    return _kel_l2_limit_value_write<qon_l2_portMoveAction_set, QON_L2_MOVE_DYNAMIC>(port, cfg.moveAction);
-}
-
-qon_err_t _kel_l2_limit_staticMove_write(u32 port, const kel_l2_limit_portCfg_t &cfg)
-{
-    return kel_chip_is_hov() ? qon_l2_staticPortMoveAction_set(SYS_UNIT, port, cfg.staticMoveAction) : QON_ERR_OK;
+    if (sys_err_t err =
+            sys_trunk_skip_ok(sys_port_chip_apply(lport, [&](u32 port) { return chipWrites[control](port, value); })))
+        return err;
+    _kel_l2_limit_chipValue_store(lport, control, value);
+    return SYS_ERR_OK;
 }
 
 sys_err_t _kel_l2_limit_port_write(u32 module, u32 lport, kel_l2_limit_write_t write)
@@ -79,12 +111,14 @@ sys_err_t _kel_l2_limit_port_write(u32 module, u32 lport, kel_l2_limit_write_t w
     kel_l2_limit_portCfg_t cfg;
 
     sys_copy_once(cfg, g_portCfg[module][lport]);
-    return sys_trunk_skip_ok(sys_port_chip_apply(lport, [&](u32 port) { return write(port, cfg); }));
+    return _kel_l2_limit_control_write(lport, write.control, write.value(cfg));
 }
 
 sys_err_t _kel_l2_limit_port_refresh(u32 module, u32 lport)
 {
-    for (auto write : {_kel_l2_limit_enable_write, _kel_l2_limit_exceed_write, _kel_l2_limit_move_write})
+    SYS_LOCK(g_l2_limitSem);
+
+    for (kel_l2_limit_write_t write : {ENABLE_WRITE, EXCEED_WRITE, MOVE_WRITE})
         SYS_ERR_CHK(_kel_l2_limit_port_write(module, lport, write));
     return SYS_ERR_OK;
 }
@@ -104,10 +138,36 @@ sys_err_t _kel_l2_limit_wish_set(u32 module, u32 lport, u32 value, u32 kel_l2_li
 
     sys_write_once(g_portCfg[module][lport].*field, value);
 
+    SYS_LOCK(g_l2_limitSem);
     const u32 owner = _kel_l2_limit_owner_ret(lport);
     if (module > owner)
         return SYS_ERR_OK;
     return _kel_l2_limit_port_write(owner == NO_OWNER ? module : owner, lport, write);
+}
+
+// Called under g_vlan_lock.
+sys_err_t _kel_l2_limit_trunkEvent_handler(u32 event, void *data)
+{
+    SYS_NULL_CHK(data);
+    const auto &change = *static_cast<const kel_trunk_event_t *>(data);
+    const u32 trunk = sys_trunk_lport_ret(change.trunkId);
+    SYS_LOCK(g_l2_limitSem);
+
+    for (u32 lport : front_ports(change.portmask)) {
+        const u32 source = event == SYS_NT_TRK_MBR_JOIN ? trunk : lport;
+        sys_physic_port_t phys;
+
+        SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
+        for (u32 control = 0; control < CONTROLS; control++)
+            if (g_chipHeld[control].test(source))
+                SYS_ERR_XLATE_CHK(chipWrites[control](phys.port, g_chipValue[source][control]));
+    }
+    return SYS_ERR_OK;
+}
+
+void _kel_l2_limit_trunkEvent_stop()
+{
+    SYS_ERR_NORET(sys_notifier_observer_unregister("L2", SYS_NT_TRUNK, _kel_l2_limit_trunkEvent_handler));
 }
 
 sys_err_t _kel_l2_limit_staticMove_init()
@@ -121,6 +181,51 @@ sys_err_t _kel_l2_limit_staticMove_init()
 
         action.ofSystem = QON_L2_ACTION_TRAP;
         SYS_ERR_XLATE_CHK(qon_l2_portMoveAction_set(SYS_UNIT, QON_L2_MOVE_JUT_STATIC, &action));
+    }
+    return SYS_ERR_OK;
+}
+
+sys_err_t _l2_limit_staticMove_get(u32 port, u32 *action)
+{
+    if (kel_chip_is_hov()) {
+        SYS_ERR_XLATE_CHK(qon_l2_staticPortMoveAction_get(SYS_UNIT, port, action));
+    } else if (kel_chip_is_jut()) {
+        qon_l2_value_t record{};
+
+        SYS_ERR_XLATE_CHK(qon_l2_portMoveAction_get(SYS_UNIT, QON_L2_MOVE_JUT_STATIC, &record));
+        *action = record.ofSystem;
+    }
+    return SYS_ERR_OK;
+}
+
+// What the chip port of a front port holds; the static move action of jut chips is the one of every port.
+sys_err_t _kel_l2_limit_chipControls_get(u32 lport, u32 (&controls)[CONTROLS])
+{
+    sys_physic_port_t phys;
+
+    SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
+
+    qon_l2_value_t limit{.ofPort = {phys.port}}, exceed = limit, move = limit;
+
+    SYS_ERR_XLATE_CHK(qon_l2_limitLearningNum_get(phys.unit, QON_L2_SCOPE_PORT, &limit));
+    SYS_ERR_XLATE_CHK(qon_l2_limitLearningAction_get(phys.unit, QON_L2_SCOPE_PORT, &exceed));
+    SYS_ERR_XLATE_CHK(qon_l2_portMoveAction_get(phys.unit, QON_L2_MOVE_DYNAMIC, &move));
+    controls[CONTROL_LIMIT] = limit.ofPort.value;
+    controls[CONTROL_EXCEED] = exceed.ofPort.value;
+    controls[CONTROL_MOVE] = move.ofPort.value;
+    controls[CONTROL_STATIC_MOVE] = QON_L2_ACTION_FORWARD;
+    return _l2_limit_staticMove_get(phys.port, &controls[CONTROL_STATIC_MOVE]);
+}
+
+// A front port that leaves a trunk before anything was set for it goes back to what its chip port had at start.
+sys_err_t _kel_l2_limit_startControls_store()
+{
+    for (u32 lport : front_ports()) {
+        u32 controls[CONTROLS];
+
+        SYS_ERR_CHK(_kel_l2_limit_chipControls_get(lport, controls));
+        for (u32 control = 0; control < CONTROLS; control++)
+            _kel_l2_limit_chipValue_store(lport, control, controls[control]);
     }
     return SYS_ERR_OK;
 }
@@ -214,40 +319,19 @@ constexpr kel_nic_handler_t g_limitLearnPktHandler = {
 
 // ---- /proc
 
-sys_err_t _l2_limit_staticMove_get(u32 port, u32 *action)
-{
-    if (kel_chip_is_hov()) {
-        SYS_ERR_XLATE_CHK(qon_l2_staticPortMoveAction_get(SYS_UNIT, port, action));
-    } else if (kel_chip_is_jut()) {
-        qon_l2_value_t record{};
-
-        SYS_ERR_XLATE_CHK(qon_l2_portMoveAction_get(SYS_UNIT, QON_L2_MOVE_JUT_STATIC, &record));
-        *action = record.ofSystem;
-    }
-    return SYS_ERR_OK;
-}
-
 sys_err_t _l2_limit_port_dump(seq_file *file, u32 lport)
 {
     constexpr const char *owners[] = {"authmgr", "psecure", "N/A"};
-    sys_physic_port_t phys;
+    u32 controls[CONTROLS];
 
-    SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
-
-    qon_l2_value_t limit{.ofPort = {phys.port}}, exceed = limit, move = limit;
-    u32 staticMove = QON_L2_ACTION_FORWARD;
-
-    SYS_ERR_XLATE_CHK(qon_l2_limitLearningNum_get(phys.unit, QON_L2_SCOPE_PORT, &limit));
-    SYS_ERR_XLATE_CHK(qon_l2_limitLearningAction_get(phys.unit, QON_L2_SCOPE_PORT, &exceed));
-    SYS_ERR_XLATE_CHK(qon_l2_portMoveAction_get(phys.unit, QON_L2_MOVE_DYNAMIC, &move));
-    SYS_ERR_CHK(_l2_limit_staticMove_get(phys.port, &staticMove));
+    SYS_ERR_CHK(_kel_l2_limit_chipControls_get(lport, controls));
 
     os_seq_printf(file, "%-3u %-7s ", lport, owners[_kel_l2_limit_owner_ret(lport)]);
-    if (limit.ofPort.value == QON_L2_NO_LIMIT)
+    if (controls[CONTROL_LIMIT] == QON_L2_NO_LIMIT)
         os_seq_printf(file, "%-6s ", "-");
     else
-        os_seq_printf(file, "%-6u ", limit.ofPort.value);
-    for (u32 action : {exceed.ofPort.value, move.ofPort.value, staticMove})
+        os_seq_printf(file, "%-6u ", controls[CONTROL_LIMIT]);
+    for (u32 action : {controls[CONTROL_EXCEED], controls[CONTROL_MOVE], controls[CONTROL_STATIC_MOVE]})
         os_seq_printf(file, "%-8s ", _l2_actStr_get(action).text);
     os_seq_printf(file, "\n");
     return SYS_ERR_OK;
@@ -270,8 +354,13 @@ constexpr os_proc_entry proc_entries[] = {sys_proc_file("l2/limit", _l2_limit_du
 
 sys_err_t kel_l2_limit_init()
 {
+    SYS_ERR_CHK(g_l2_limitSem.create());
     SYS_ERR_CHK(kel_nic_handler_register(&g_limitLearnPktHandler));
     SYS_ERR_CHK(_kel_l2_limit_staticMove_init());
+    SYS_ERR_CHK(_kel_l2_limit_startControls_store());
+    SYS_ERR_CHK(sys_notifier_observer_register("L2", SYS_NT_TRUNK, SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE,
+                                               _kel_l2_limit_trunkEvent_handler, SYS_NT_PRI_MID));
+    sys_at_stop<_kel_l2_limit_trunkEvent_stop>();
     sys_proc_create(proc_entries);
     return SYS_ERR_OK;
 }
@@ -299,27 +388,25 @@ sys_err_t kel_l2_limit_portCtrl_set(u32 module, u32 lport, u32 ctrl)
 
 sys_err_t kel_l2_limit_portEnable_set(u32 module, u32 lport, u32 enable)
 {
-    return _kel_l2_limit_wish_set(module, lport, enable, &kel_l2_limit_portCfg_t::enable, _kel_l2_limit_enable_write);
+    return _kel_l2_limit_wish_set(module, lport, enable, &kel_l2_limit_portCfg_t::enable, ENABLE_WRITE);
 }
 
 sys_err_t kel_l2_limit_portLimitNum_set(u32 module, u32 lport, u32 number)
 {
-    return _kel_l2_limit_wish_set(module, lport, number, &kel_l2_limit_portCfg_t::limitNum, _kel_l2_limit_number_write);
+    return _kel_l2_limit_wish_set(module, lport, number, &kel_l2_limit_portCfg_t::limitNum, NUMBER_WRITE);
 }
 
 sys_err_t kel_l2_limit_portExceedAction_set(u32 module, u32 lport, u32 action)
 {
-    return _kel_l2_limit_wish_set(module, lport, action, &kel_l2_limit_portCfg_t::exceedAction,
-                                  _kel_l2_limit_exceed_write);
+    return _kel_l2_limit_wish_set(module, lport, action, &kel_l2_limit_portCfg_t::exceedAction, EXCEED_WRITE);
 }
 
 sys_err_t kel_l2_limit_portMoveAction_set(u32 module, u32 lport, u32 action)
 {
-    return _kel_l2_limit_wish_set(module, lport, action, &kel_l2_limit_portCfg_t::moveAction, _kel_l2_limit_move_write);
+    return _kel_l2_limit_wish_set(module, lport, action, &kel_l2_limit_portCfg_t::moveAction, MOVE_WRITE);
 }
 
 sys_err_t kel_l2_limit_staticPortMoveAction_set(u32 module, u32 lport, u32 action)
 {
-    return _kel_l2_limit_wish_set(module, lport, action, &kel_l2_limit_portCfg_t::staticMoveAction,
-                                  _kel_l2_limit_staticMove_write);
+    return _kel_l2_limit_wish_set(module, lport, action, &kel_l2_limit_portCfg_t::staticMoveAction, STATIC_MOVE_WRITE);
 }
