@@ -261,6 +261,48 @@ TEST_P(Qos, ATrunkIsProgrammedOnAllMembersAndAMemberNever)
     EXPECT_EQ(tag_source(2), cos_tag_source());
 }
 
+// A port that joins a trunk trusts and remarks as the trunk does, and one that leaves goes back to its own
+// settings, also when those or the trunk's trust nothing.
+TEST_P(Qos, TrustAndRemarkingFollowATrunksMembers)
+{
+    constexpr u32 UNTOUCHED = 20, COS = 3;
+    auto chip = [](u32 lport) {
+        // On vardo a port that trusts nothing keeps whatever port priority it had.
+        return std::array{sim_qos.selGroup.at(chip_port(lport)), tag_source(lport),
+                          sim_board.is_vardo() ? 0 : priority(lport), sim_qos.dscpRemarkEnable.at(chip_port(lport))};
+    };
+    auto configure = [](u32 lport, u32 type) {
+        set(TOV_QOS_PORTTRUSTTYPE_SET, lport, type);
+        set(TOV_QOS_PORTCOS_SET, lport, COS);
+        set(TOV_QOS_PORTREMARKDSCP_SET, lport, type != KEL_QOS_TRUST_NONE);
+    };
+    struct {
+        void (*form)(u32 id, std::initializer_list<u32> members);
+        std::initializer_list<u32> before, after;
+        u32 port, like, portTrust, trunkTrust;
+    } cases[] = {
+        {static_trunk, {1, 2}, {1, 2, 3}, 3, 1, KEL_QOS_TRUST_DSCP, KEL_QOS_TRUST_NONE},
+        {lacp_trunk, {5, 6}, {5, 6, 7}, 7, 5, KEL_QOS_TRUST_DSCP, KEL_QOS_TRUST_NONE},
+        {static_trunk, {9, 10}, {9}, 10, UNTOUCHED, KEL_QOS_TRUST_NONE, KEL_QOS_TRUST_COS},
+        {lacp_trunk, {13, 14}, {13}, 14, UNTOUCHED, KEL_QOS_TRUST_NONE, KEL_QOS_TRUST_COS},
+    };
+
+    set(TOV_QOS_MODE_SET, KEL_QOS_MODE_BASIC);
+    set(TOV_QOS_COSQUEUE_SET, COS, 6);
+    for (u32 id = 0; auto [form, before, after, port, like, portTrust, trunkTrust] : cases) {
+        SCOPED_TRACE(port);
+        configure(port, portTrust);
+        form(id, before);
+        configure(trunk(id), trunkTrust);
+        ASSERT_NE(chip(port), chip(like));
+
+        form(id, after);
+        EXPECT_EQ(chip(port), chip(like));
+        EXPECT_EQ(trust(port), trust(like));
+        id++;
+    }
+}
+
 TEST_P(Qos, DscpAndPrecedenceRemarkingShareASwitchAndATable)
 {
     u32 &remarking = sim_qos.dscpRemarkEnable.at(chip_port(5));

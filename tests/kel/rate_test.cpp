@@ -175,14 +175,18 @@ TEST_P(Rate, ATrunkIsSetOnAllMembersAndAMemberOnItsOwn)
 }
 
 // A port that joins a trunk limits as the trunk does, whichever kind the trunk is and wherever the port sits.
+// Bursts count on the chips that keep them for each port; elsewhere their commands do nothing.
 TEST_P(Rate, APortThatJoinsATrunkTakesItsLimits)
 {
     constexpr u32 QUEUE = 7, STORM = KEL_RATE_STORM_UNKNOWN_UCAST;
     struct Limits {
-        u32 kbps, on, selection;
+        u32 kbps, on, selection, burst;
     };
     auto limit = [](u32 lport, Limits limits) {
-        auto [kbps, on, selection] = limits;
+        auto [kbps, on, selection, burst] = limits;
+        for (tov_cmd_t cmd : {TOV_RATE_PORTIGRBANDWIDTHCTRLBURSTSIZE_SET, TOV_RATE_PORTEGRBANDWIDTHCTRLBURSTSIZE_SET,
+                              TOV_RATE_PORTEGRQUEUECTRLBURSTSIZE_SET})
+            set(cmd, {.limit = {lport, QUEUE, 0, burst}});
         for (tov_cmd_t cmd : {TOV_RATE_IGRBANDWIDTHCTRLRATE_SET, TOV_RATE_EGRBANDWIDTHCTRLRATE_SET})
             set(cmd, {.limit = {lport, 0, kbps}});
         for (tov_cmd_t cmd : {TOV_RATE_IGRBANDWIDTHCTRLENABLE_SET, TOV_RATE_EGRBANDWIDTHCTRLENABLE_SET})
@@ -198,9 +202,10 @@ TEST_P(Rate, APortThatJoinsATrunkTakesItsLimits)
         return std::array{
             sim_rate.igrRate.at(port),      sim_rate.igrEnable.at(port),        sim_rate.egrRate.at(port),
             sim_rate.egrEnable.at(port),    sim_rate.queueRate.at(port, QUEUE), sim_rate.queueEnable.at(port, QUEUE),
-            sim_storm.rate.at(port, STORM), sim_storm.enable.at(port, STORM),   sim_storm.selection.at(port, STORM)};
+            sim_storm.rate.at(port, STORM), sim_storm.enable.at(port, STORM),   sim_storm.selection.at(port, STORM),
+            sim_rate.igrBurst.at(port).low, sim_rate.egrBurst.at(port),         sim_rate.queueBurst.at(port, QUEUE)};
     };
-    const Limits own{3200, SYS_DISABLED, QON_STORM_SEL_ALL}, trunks{1600, SYS_ENABLED, QON_STORM_SEL_UNKNOWN};
+    const Limits own{3200, SYS_DISABLED, QON_STORM_SEL_ALL, 200}, trunks{1600, SYS_ENABLED, QON_STORM_SEL_UNKNOWN, 300};
     struct {
         void (*form)(u32 id, std::initializer_list<u32> members);
         std::initializer_list<u32> before, after;
@@ -222,6 +227,8 @@ TEST_P(Rate, APortThatJoinsATrunkTakesItsLimits)
         EXPECT_EQ(chip(joiner), chip(member));
         EXPECT_EQ(chip(joiner)[0], 100u);
         EXPECT_EQ(get(TOV_RATE_IGRBANDWIDTHCTRLRATE_GET, {.limit = {trunk(id)}}).limit.value, 1600u);
+        EXPECT_EQ(get(TOV_RATE_PORTEGRQUEUECTRLBURSTSIZE_GET, {.limit = {trunk(id), QUEUE}}).limit.burst,
+                  sim_board.is_jut() ? 300u : 0u);
         id++;
     }
 }

@@ -60,6 +60,14 @@ sys_err_t _kel_qos_portStrict_set(u32 lport, u32 queue, bool strict)
 
 } // namespace
 
+sys_err_t _kel_qos_portRemarkIp_reapply(u32 lport)
+{
+    SYS_LOCK(g_qos_lock);
+    u32 enable = g_qos_dscpRemarkPortmask.test(lport) || g_qos_ippRemarkPortmask.test(lport);
+
+    return _kel_qos_port_write(lport, qon_qos_portDscpRemarkEnable_set, enable);
+}
+
 sys_err_t kel_qos_queueCos_set(u32 queue, u32 cos)
 {
     KEL_QOS_QUEUE_CHK(queue);

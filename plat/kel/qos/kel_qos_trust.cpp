@@ -241,6 +241,17 @@ sys_err_t kel_qos_trustType_set(u32 type)
     return SYS_ERR_OK;
 }
 
+sys_err_t _kel_qos_portTrust_reapply(u32 lport)
+{
+    u32 mode = sys_read_once(g_qos_mode);
+
+    if (mode == KEL_QOS_MODE_ADVANCED)
+        return SYS_ERR_OK;
+    SYS_LOCK(g_qos_lock);
+    return _kel_qos_portTrustType_set(lport,
+                                      mode == KEL_QOS_MODE_OFF ? KEL_QOS_TRUST_NONE : g_qos_portTrustType[lport]);
+}
+
 sys_err_t kel_qos_portVlanTunnel_set(u32 lport, u32 enable)
 {
     SYS_LPORT_CHK(lport);

@@ -13,31 +13,9 @@ bool _kel_rate_hasChipIgrBurst_ret()
     return kel_chip_is_vardo() || kel_chipId_ret() == KEL_CHIP_ID_X3A;
 }
 
-bool _kel_rate_hasPortIgrBurst_ret()
-{
-    return kel_chip_is_selko() || kel_chipId_ret() == KEL_CHIP_ID_X3B;
-}
-
 bool _kel_rate_hasChipQueueBurst_ret()
 {
     return kel_chip_is_hov() || kel_chipId_ret() == KEL_CHIP_ID_X3A;
-}
-
-qon_err_t _kel_rate_igrBurst_write(u32 port, u32 burst)
-{
-    qon_rate_igrBurst_t pair{burst, burst};
-
-    return qon_rate_portIgrBwCtrlBurstSize_set(SYS_UNIT, port, &pair);
-}
-
-qon_err_t _kel_rate_igrBurst_read(u32 port, u32 *burst)
-{
-    qon_rate_igrBurst_t pair;
-    qon_err_t err = qon_rate_portIgrBwCtrlBurstSize_get(SYS_UNIT, port, &pair);
-
-    if (err == QON_ERR_OK)
-        *burst = pair.high;
-    return err;
 }
 
 // Reads every chip port of a logical port, so that a trunk answers with its last member.
@@ -50,6 +28,28 @@ template <typename Call> sys_err_t _kel_rate_members_read(u32 lport, Call read)
 
 } // namespace
 
+bool _kel_rate_hasPortIgrBurst_ret()
+{
+    return kel_chip_is_selko() || kel_chipId_ret() == KEL_CHIP_ID_X3B;
+}
+
+qon_err_t _kel_rate_igrBurst_write(u32 unit, u32 port, u32 burst)
+{
+    qon_rate_igrBurst_t pair{burst, burst};
+
+    return qon_rate_portIgrBwCtrlBurstSize_set(unit, port, &pair);
+}
+
+qon_err_t _kel_rate_igrBurst_read(u32 unit, u32 port, u32 *burst)
+{
+    qon_rate_igrBurst_t pair;
+    qon_err_t err = qon_rate_portIgrBwCtrlBurstSize_get(unit, port, &pair);
+
+    if (err == QON_ERR_OK)
+        *burst = pair.high;
+    return err;
+}
+
 sys_err_t kel_rate_igrBandwidthCtrlBurstSize_set(u32 burst)
 {
     KEL_RATE_BURST_CHK(burst);
@@ -61,7 +61,7 @@ sys_err_t kel_rate_igrBandwidthCtrlBurstSize_set(u32 burst)
             sys_physic_port_t phys;
 
             if (sys_logic_to_physic_port(lport, &phys) == SYS_ERR_OK)
-                SYS_ERR_XLATE_CHK(_kel_rate_igrBurst_write(phys.port, burst));
+                SYS_ERR_XLATE_CHK(_kel_rate_igrBurst_write(phys.unit, phys.port, burst));
         }
     }
     return SYS_ERR_OK;
@@ -79,7 +79,7 @@ sys_err_t kel_rate_igrBandwidthCtrlBurstSize_get(u32 *burst)
         sys_logic_portmask_t lports = front_ports();
 
         SYS_ERR_CHK(sys_logic_to_physic_portmask(&lports, &chipPorts));
-        SYS_ERR_XLATE_CHK(_kel_rate_igrBurst_read(chipPorts.lowest(), burst));
+        SYS_ERR_XLATE_CHK(_kel_rate_igrBurst_read(SYS_UNIT, chipPorts.lowest(), burst));
     }
     return SYS_ERR_OK;
 }
@@ -91,7 +91,7 @@ sys_err_t kel_rate_portIgrBandwidthCtrlBurstSize_set(u32 lport, u32 burst)
 
     if (!_kel_rate_hasPortIgrBurst_ret())
         return SYS_ERR_OK;
-    return sys_port_chip_apply(lport, [&](u32 port) { return _kel_rate_igrBurst_write(port, burst); });
+    return sys_port_chip_apply(lport, [&](u32 port) { return _kel_rate_igrBurst_write(SYS_UNIT, port, burst); });
 }
 
 sys_err_t kel_rate_portIgrBandwidthCtrlBurstSize_get(u32 lport, u32 *burst)
@@ -101,7 +101,7 @@ sys_err_t kel_rate_portIgrBandwidthCtrlBurstSize_get(u32 lport, u32 *burst)
 
     if (!_kel_rate_hasPortIgrBurst_ret())
         return SYS_ERR_OK;
-    return _kel_rate_members_read(lport, [&](u32 port) { return _kel_rate_igrBurst_read(port, burst); });
+    return _kel_rate_members_read(lport, [&](u32 port) { return _kel_rate_igrBurst_read(SYS_UNIT, port, burst); });
 }
 
 sys_err_t kel_rate_egrBandwidthCtrlBurstSize_set(u32 burst)

@@ -14,6 +14,11 @@ u32 _kel_rate_maxRate_ret(u32 lport);
 sys_err_t _kel_rate_includeIfg_set(qon_rate_module_t module, u32 enable);
 sys_err_t _kel_rate_includeIfg_get(qon_rate_module_t module, u32 *enable);
 
+// Selko and X3B keep an ingress burst for each port. Its two words are written alike, so one carries it.
+bool _kel_rate_hasPortIgrBurst_ret();
+qon_err_t _kel_rate_igrBurst_write(u32 unit, u32 port, u32 burst);
+qon_err_t _kel_rate_igrBurst_read(u32 unit, u32 port, u32 *burst);
+
 sys_err_t _kel_rate_storm_init();
 sys_err_t _kel_rate_vlan_init();
 sys_err_t _kel_rate_trunk_init();

@@ -10,40 +10,54 @@
 
 namespace {
 
-// Of a port, or of a port and a queue or storm type. A rate comes before its enable, so that no port ever limits
-// by a rate that is not the trunk's.
+bool _kel_rate_everyChip_ret()
+{
+    return true;
+}
+
+// Of a port, or of a port and a queue or storm type, on the chips that keep it for each port. A rate comes before
+// its enable, so that no port ever limits by a rate that is not the trunk's.
 constexpr struct {
     qon_err_t (*get)(u32 unit, u32 port, u32 *value);
     qon_err_t (*set)(u32 unit, u32 port, u32 value);
+    bool (*kept)();
 } port_limits[] = {
-    {qon_rate_portIgrBwCtrlRate_get, qon_rate_portIgrBwCtrlRate_set},
-    {qon_rate_portIgrBwCtrlEnable_get, qon_rate_portIgrBwCtrlEnable_set},
-    {qon_rate_portEgrBwCtrlRate_get, qon_rate_portEgrBwCtrlRate_set},
-    {qon_rate_portEgrBwCtrlEnable_get, qon_rate_portEgrBwCtrlEnable_set},
+    {qon_rate_portIgrBwCtrlRate_get, qon_rate_portIgrBwCtrlRate_set, _kel_rate_everyChip_ret},
+    {qon_rate_portIgrBwCtrlEnable_get, qon_rate_portIgrBwCtrlEnable_set, _kel_rate_everyChip_ret},
+    {_kel_rate_igrBurst_read, _kel_rate_igrBurst_write, _kel_rate_hasPortIgrBurst_ret},
+    {qon_rate_portEgrBwCtrlRate_get, qon_rate_portEgrBwCtrlRate_set, _kel_rate_everyChip_ret},
+    {qon_rate_portEgrBwCtrlEnable_get, qon_rate_portEgrBwCtrlEnable_set, _kel_rate_everyChip_ret},
+    {qon_rate_portEgrBwCtrlBurstSize_get, qon_rate_portEgrBwCtrlBurstSize_set, kel_chip_is_jut},
 };
 
 constexpr struct {
     qon_err_t (*get)(u32 unit, u32 port, u32 key, u32 *value);
     qon_err_t (*set)(u32 unit, u32 port, u32 key, u32 value);
     u32 keys;
+    bool (*kept)();
 } keyed_limits[] = {
-    {qon_rate_portEgrQueueBwCtrlRate_get, qon_rate_portEgrQueueBwCtrlRate_set, KEL_QOS_QUEUES},
-    {qon_rate_portEgrQueueBwCtrlEnable_get, qon_rate_portEgrQueueBwCtrlEnable_set, KEL_QOS_QUEUES},
-    {qon_rate_portStormCtrlRate_get, qon_rate_portStormCtrlRate_set, KEL_RATE_STORM_END},
-    {qon_rate_portStormCtrlTypeSel_get, qon_rate_portStormCtrlTypeSel_set, KEL_RATE_STORM_END},
-    {qon_rate_portStormCtrlEnable_get, qon_rate_portStormCtrlEnable_set, KEL_RATE_STORM_END},
+    {qon_rate_portEgrQueueBwCtrlRate_get, qon_rate_portEgrQueueBwCtrlRate_set, KEL_QOS_QUEUES, _kel_rate_everyChip_ret},
+    {qon_rate_portEgrQueueBwCtrlEnable_get, qon_rate_portEgrQueueBwCtrlEnable_set, KEL_QOS_QUEUES,
+     _kel_rate_everyChip_ret},
+    {qon_rate_portEgrQueueBwCtrlBurstSize_get, qon_rate_portEgrQueueBwCtrlBurstSize_set, KEL_QOS_QUEUES,
+     kel_chip_is_jut},
+    {qon_rate_portStormCtrlRate_get, qon_rate_portStormCtrlRate_set, KEL_RATE_STORM_END, _kel_rate_everyChip_ret},
+    {qon_rate_portStormCtrlTypeSel_get, qon_rate_portStormCtrlTypeSel_set, KEL_RATE_STORM_END, _kel_rate_everyChip_ret},
+    {qon_rate_portStormCtrlEnable_get, qon_rate_portStormCtrlEnable_set, KEL_RATE_STORM_END, _kel_rate_everyChip_ret},
 };
 
 sys_err_t _kel_rate_limits_copy(const sys_physic_port_t &from, const sys_physic_port_t &to)
 {
-    for (auto [get, set] : port_limits) {
+    for (auto [get, set, kept] : port_limits) {
         u32 value = 0;
 
+        if (!kept())
+            continue;
         SYS_ERR_XLATE_CHK(get(from.unit, from.port, &value));
         SYS_ERR_XLATE_CHK(set(to.unit, to.port, value));
     }
-    for (auto [get, set, keys] : keyed_limits)
-        for (u32 key = 0; key < keys; key++) {
+    for (auto [get, set, keys, kept] : keyed_limits)
+        for (u32 key = 0; key < keys && kept(); key++) {
             u32 value = 0;
 
             SYS_ERR_XLATE_CHK(get(from.unit, from.port, key, &value));
