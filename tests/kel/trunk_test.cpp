@@ -5,6 +5,7 @@
 #include "plat/common/sys_notifier.h"
 #include "plat/common/sys_portview.h"
 #include "plat/kel/trunk/kel_trunk.h"
+#include "sim/chip/port.h"
 #include "sim/chip/trunk.h"
 #include "tests/support/port.h"
 #include "tests/support/vlan.h"
@@ -82,6 +83,12 @@ protected:
         UserCopy mask(ports({95}));
         ask(TOV_TRUNK_ACTIVEMEMBER_GET, tov_trunk_ioctl_t{.group = {id, mask.address()}});
         return *mask.value;
+    }
+
+    // The chip ports that the chip keeps a front port's frames from.
+    static sys_physic_portmask_t cut_off_from(u32 lport)
+    {
+        return (sim_board.frontPorts | sys_physic_portmask_t::of(cpu_port())) - sim_port.isolation.at(chip_port(lport));
     }
 
     // The chip port that stands for a trunk.
@@ -209,6 +216,29 @@ TEST_F(Trunk, ChangeThatTheChipRefusedIsAnnouncedByTheRetry)
         EXPECT_EQ(sim_trunk.members.at(1).any(), change == kel_trunk_port_set);
     }
     EXPECT_EQ(events(), (Lines{"1 actual join { 20 }", "1 actual leave { }"}));
+}
+
+TEST_F(Trunk, StaticSetThatTheChipRefusedLeavesTheTrunkAndItsObserversAsTheyWere)
+{
+    static_trunk(0, {1, 2});
+    for (u32 lport : {5u, trunk(0)})
+        port_set(TOV_PORT_PROTECTED_SET, lport, SYS_ENABLED);
+    events();
+
+    fail("qon_trunk_port_set", {.code = QON_ERR_TIMEOUT});
+    EXPECT_EQ(trunk_command(TOV_TRUNK_STATICGROUP_SET, 0, ports({2, 3})), SYS_ERR_TIMEOUT);
+    EXPECT_EQ(events(), Lines{});
+    EXPECT_EQ(sim_trunk.members.at(0), chip_ports({1, 2}));
+    EXPECT_EQ(trunk_of(1), 0u);
+    EXPECT_EQ(role(3), KEL_TRUNK_ROLE_NONE);
+    EXPECT_EQ(cut_off_from(1), chip_ports({5}));
+    EXPECT_EQ(cut_off_from(3), chip_ports({}));
+
+    static_trunk(0, {2, 3});
+    EXPECT_EQ(events(), (Lines{"0 leave { 1 }", "0 join { 3 }"}));
+    EXPECT_EQ(sim_trunk.members.at(0), chip_ports({2, 3}));
+    EXPECT_EQ(cut_off_from(1), chip_ports({}));
+    EXPECT_EQ(cut_off_from(3), chip_ports({5}));
 }
 
 TEST_F(Trunk, MembersAreAnnouncedWhenTheirAddressesCouldNotBeFlushed)

@@ -3,6 +3,7 @@
 #include "tests/support/acl.h"
 #include "tests/support/log.h"
 #include "tests/support/switch.h"
+#include "tests/support/trunk.h"
 
 namespace {
 
@@ -104,6 +105,32 @@ TEST_P(VoiceVlan, SettingEntriesAgainWithoutTheRemarkEndsIt)
         EXPECT_THAT(keys(KEL_ACL_PROTO_VOICE_REMARK), ElementsAre(7));
     }
     delete_all();
+}
+
+TEST_P(VoiceVlan, EntriesThatNameATrunkFollowItsMembers)
+{
+    static_trunk(0, {3, 4});
+    static_trunk(1, {7, 8});
+    entry.mbrPortmask = ports({trunk(0)});
+    entry.cosSrcPortmask = entry.cosAllPortmask = ports({trunk(1)});
+    set_all();
+
+    static_trunk(0, {4, 5});
+    static_trunk(1, {8, 9});
+    const struct {
+        u32 lport;
+        sys_mac_t smac;
+        const char *effect;
+    } cases[] = {
+        {5, PHONE, "copy past the filter;"},   {3, PHONE, ""}, {9, PHONE, "priority 6;remark 5;"},
+        {9, COMPUTER, "priority 6;remark 5;"}, {7, PHONE, ""}, {7, COMPUTER, ""},
+    };
+    for (auto [lport, smac, effect] : cases)
+        EXPECT_EQ(effect_on(lport, smac), effect) << "port " << lport << (smac == PHONE ? " phone" : " computer");
+
+    delete_all();
+    static_trunk(0, {4});
+    EXPECT_THAT(keys(KEL_ACL_PROTO_VOICE_VLAN), IsEmpty());
 }
 
 TEST_P(VoiceVlan, FailuresReachTheSystemLog)

@@ -196,7 +196,12 @@ sys_err_t kel_trunk_staticGroup_set(u32 trunkId, const sys_logic_portmask_t *mem
     const sys_logic_portmask_t removed = trunkMbrCfg[trunkId] - *members;
     const sys_logic_portmask_t added = *members - trunkMbrCfg[trunkId];
 
-    // After a failure the new ports must still be new to a retry, or their join would never be announced.
+    // The chip goes first: a list that it refuses leaves the trunk, and what the observers computed from it, as it was.
+    // From here the configuration lists what the chip holds.
+    if (sys_err_t err = _kel_trunk_chipMembers_set(trunkId, *members))
+        return err;
+
+    // After a failed leave the new ports must still be new to a retry, or their join would never be announced.
     sys_write_once(trunkMbrCfg[trunkId], *members);
     sys_scope_exit forgetAdded([&] { sys_write_once(trunkMbrCfg[trunkId], *members - added); });
 
@@ -210,8 +215,6 @@ sys_err_t kel_trunk_staticGroup_set(u32 trunkId, const sys_logic_portmask_t *mem
         _kel_trunk_members_log("Trunk %d (STATIC) remove member %s", trunkId, removed);
     }
 
-    if (sys_err_t err = _kel_trunk_chipMembers_set(trunkId, *members))
-        return err;
     forgetAdded.dismiss();
 
     sys_write_once(trunkMbrActual[trunkId], *members);

@@ -120,7 +120,7 @@ sys_err_t kel_vlan_init()
 
     SYS_ERR_CHK(sys_notifier_observer_register("vlan", SYS_NT_TRUNK, SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE,
                                                _kel_vlan_trkEvt_handler, SYS_NT_PRI_MID));
-    return SYS_ERR_OK;
+    return kel_vlan_voice_init();
 }
 
 sys_err_t kel_vlan_adminEntry_create(u32 vid, const char *name)

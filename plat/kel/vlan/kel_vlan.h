@@ -159,7 +159,7 @@ struct kel_vlan_voice_entry_t {
 };
 static_assert(sizeof(kel_vlan_voice_entry_t) == 60);
 
-// Setting an entry again replaces it.
+// Setting an entry again replaces it. An entry that names a trunk follows its members. They take g_vlan_lock.
 extern "C" {
 // The CPU gets a copy of the OUI's tagged frames, which pass the ingress filter also on a port outside the VLAN.
 sys_err_t kel_vlan_voice_chip_mbrEntry_set(u32 index, const kel_vlan_voice_entry_t *entry);

@@ -132,6 +132,8 @@ sys_err_t _kel_vlan_portIgrFilterEnable_set(u32 port, u32 enable);
 sys_err_t _kel_vlan_portPvid_set(u32 port, u32 pvid);
 
 sys_err_t kel_vlan_stg_init();
+// The voice VLAN's entries follow the members of the trunks that they name.
+sys_err_t kel_vlan_voice_init();
 
 // ---- The chip layer. A trunk is written to all its members; a trunk member is left alone.
 

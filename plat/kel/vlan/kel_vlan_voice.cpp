@@ -1,11 +1,15 @@
 // The ACL entries of the voice VLAN. Selko remarks in the egress phase only, so there a CoS entry has a twin.
 #include <algorithm>
+#include <array>
 
 #include "plat/common/sys.h"
 #include "plat/common/sys_log.h"
+#include "plat/common/sys_notifier.h"
+#include "plat/common/sys_undo.h"
 #include "plat/kel/acl/kel_acl.h"
 #include "plat/kel/sys/kel_chip.h"
-#include "plat/kel/vlan/kel_vlan.h"
+#include "plat/kel/trunk/kel_trunk.h"
+#include "plat/kel/vlan/kel_vlan_private.h"
 
 namespace {
 
@@ -23,12 +27,60 @@ constexpr u16 cos_source_key(u32 index)
 
 constexpr u16 COS_ALL_KEY = member_key(KEL_VLAN_VOICE_OUIS);
 
+// The ports of each placed entry as the caller named them. The chip has a trunk's members in place of the trunk, so
+// an entry that names a trunk is written again when the members change. Written under g_vlan_lock.
+struct voice_ports_t {
+    bool placed;
+    sys_logic_portmask_t lports;
+};
+
+constexpr u32 VOICE_PROTOS[] = {KEL_ACL_PROTO_VOICE_VLAN, KEL_ACL_PROTO_VOICE_REMARK};
+
+std::array<std::array<voice_ports_t, COS_ALL_KEY + 1>, std::size(VOICE_PROTOS)> placed_ports;
+
+// An index beyond the OUI table has no row, and its entry does not follow trunks.
+void _kel_vlan_voice_ports_note(u32 proto, u16 number, const sys_logic_portmask_t *lports)
+{
+    auto &rows = placed_ports[proto == KEL_ACL_PROTO_VOICE_VLAN ? 0 : 1];
+
+    if (number < rows.size())
+        rows[number] = {lports != nullptr, lports ? *lports : sys_logic_portmask_t{}};
+}
+
+sys_err_t _kel_vlan_voice_trunkEvent_handler(u32, void *data)
+{
+    SYS_NULL_CHK(data);
+    const u32 trunkId = static_cast<const kel_trunk_event_t *>(data)->trunkId;
+    SYS_PARAM_CHK(trunkId >= sys_trunk_num_ret(), SYS_ERR_TRUNK_ID);
+    const u32 trunkPort = sys_trunk_lport_ret(trunkId);
+    SYS_LOCK(g_vlan_lock);
+
+    for (u32 row = 0; row < std::size(VOICE_PROTOS); row++) {
+        for (u32 number = 0; number < placed_ports[row].size(); number++) {
+            const voice_ports_t &entry = placed_ports[row][number];
+            const auto key = kel_acl_entryKey_t::of(u16(number));
+
+            if (entry.placed && entry.lports.test(trunkPort))
+                SYS_ERR_CHK(kel_acl_entrySpm_set(VOICE_PROTOS[row], &key, &entry.lports));
+        }
+    }
+    return SYS_ERR_OK;
+}
+
+void _kel_vlan_voice_trunkEvent_stop()
+{
+    SYS_ERR_NORET(sys_notifier_observer_unregister("voice", SYS_NT_TRUNK, _kel_vlan_voice_trunkEvent_handler));
+}
+
 sys_err_t _kel_vlan_voice_acl_add(u32 proto, u16 number, const kel_acl_entryField_t &fields,
                                   const kel_acl_entryAction_t &action)
 {
     const auto key = kel_acl_entryKey_t::of(number);
+    SYS_LOCK(g_vlan_lock);
     const sys_err_t err = kel_acl_entry_add(proto, &key, &action, &fields, SYS_ENABLED);
 
+    // A failed add leaves no entry behind.
+    _kel_vlan_voice_ports_note(proto, number, err == SYS_ERR_OK ? &fields.spm : nullptr);
     if (err != SYS_ERR_OK) {
         SYS_DBG(SYS_COMP_VOICE, SYS_DBG_ERROR, "Add ACL info fail");
         if (err == SYS_ERR_ACL_BLOCK_FULL)
@@ -42,13 +94,16 @@ sys_err_t _kel_vlan_voice_acl_add(u32 proto, u16 number, const kel_acl_entryFiel
 sys_err_t _kel_vlan_voice_acl_del(u32 proto, u16 number)
 {
     const auto key = kel_acl_entryKey_t::of(number);
+    SYS_LOCK(g_vlan_lock);
     const sys_err_t err = kel_acl_entry_del(proto, &key);
 
     if (err != SYS_ERR_OK) {
         SYS_DBG(SYS_COMP_VOICE, SYS_DBG_ERROR, "Remove ACL info fail");
         SYS_LOG(SYS_LOG_VLAN_VOICE_CONFIG_FAIL);
+        return err;
     }
-    return err;
+    _kel_vlan_voice_ports_note(proto, number, nullptr);
+    return SYS_ERR_OK;
 }
 
 kel_acl_entryField_t _kel_vlan_voice_vlanMatch_ret(const kel_vlan_voice_entry_t &entry,
@@ -105,6 +160,14 @@ sys_err_t _kel_vlan_voice_cosEntry_del(u16 number)
 }
 
 } // namespace
+
+sys_err_t kel_vlan_voice_init()
+{
+    SYS_ERR_CHK(sys_notifier_observer_register("voice", SYS_NT_TRUNK, SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE,
+                                               _kel_vlan_voice_trunkEvent_handler, SYS_NT_PRI_MID));
+    sys_at_stop<_kel_vlan_voice_trunkEvent_stop>();
+    return SYS_ERR_OK;
+}
 
 sys_err_t kel_vlan_voice_chip_mbrEntry_set(u32 index, const kel_vlan_voice_entry_t *entry)
 {
