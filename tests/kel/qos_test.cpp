@@ -1,6 +1,8 @@
 // Basic QoS.
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <vector>
 
 #include "plat/common/sys_notifier.h"
 #include "plat/kel/qos/kel_qos.h"
@@ -299,6 +301,67 @@ TEST_P(Qos, TrustAndRemarkingFollowATrunksMembers)
         form(id, after);
         EXPECT_EQ(chip(port), chip(like));
         EXPECT_EQ(trust(port), trust(like));
+        id++;
+    }
+}
+
+// A port that joins a trunk takes the queues and CoS remarking of the earlier members, who keep theirs; a trunk
+// without members gives only its CoS remarking. A port that leaves keeps the trunk's queues and goes back to its own
+// CoS remarking.
+TEST_P(Qos, QueuesAndCosRemarkingFollowATrunksMembers)
+{
+    constexpr u32 OWN_QUEUE = 0, TRUNK_QUEUE = 4;
+    auto remarking = [](u32 lport) {
+        return std::array{sim_qos.inner.remarkEnable.at(chip_port(lport)),
+                          sim_qos.outer.remarkEnable.at(chip_port(lport))};
+    };
+    // The port's queue apart: after a leave it is the port's own trust that sets it.
+    auto queues = [](u32 lport) {
+        std::vector<u32> held;
+        for (u32 queue = 0; queue < KEL_QOS_QUEUES; queue++)
+            held.insert(held.end(), {sim_qos.weights.at(chip_port(lport)).weights[queue],
+                                     sim_qos.strict.at(chip_port(lport), queue)});
+        return held;
+    };
+    auto configure = [](u32 lport, u32 remark, u32 queue, const kel_qos_weights_t &weights) {
+        set(TOV_QOS_PORTREMARKCOS_SET, lport, remark);
+        set(TOV_QOS_PORTQUEUE_SET, lport, queue);
+        EXPECT_EQ(set_weights(lport, weights), SYS_ERR_OK);
+    };
+    struct {
+        void (*form)(u32 id, std::initializer_list<u32> members);
+        std::initializer_list<u32> before, after;
+        u32 port;
+    } cases[] = {
+        {static_trunk, {1, 2}, {1, 2, 3}, 3}, {lacp_trunk, {5, 6}, {5, 6, 7}, 7}, {static_trunk, {}, {9}, 9},
+        {static_trunk, {13, 14}, {13}, 14},   {lacp_trunk, {17, 18}, {17}, 18},
+    };
+
+    set(TOV_QOS_MODE_SET, KEL_QOS_MODE_BASIC);
+    set(TOV_QOS_COSQUEUE_SET, 5, TRUNK_QUEUE);
+    for (u32 id = 0; auto [form, before, after, port] : cases) {
+        SCOPED_TRACE(port);
+        const bool joins = std::ranges::count(after, port) > 0;
+        // The lowest earlier member, or the port itself when there is none.
+        const u32 like = before.size() ? *before.begin() : port;
+
+        configure(port, SYS_DISABLED, OWN_QUEUE, {{2, 2, 2, 2, 2, 2, 2, 2}});
+        if (before.size())
+            form(id, before);
+        configure(trunk(id), SYS_ENABLED, TRUNK_QUEUE, {{0, 3, 0, 5, 6, 7, 8, 9}});
+        const auto held = queues(like);
+        const u32 queue = priority(like);
+        if (joins && like != port) {
+            ASSERT_NE(queues(port), held);
+        }
+
+        form(id, after);
+        EXPECT_EQ(remarking(port), (std::array{u32(joins), u32(joins)}));
+        EXPECT_EQ(queues(port), held);
+        EXPECT_EQ(queues(like), held);
+        if (joins) {
+            EXPECT_THAT((std::array{priority(port), priority(like)}), testing::Each(queue));
+        }
         id++;
     }
 }

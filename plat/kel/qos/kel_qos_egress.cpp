@@ -10,6 +10,8 @@ namespace {
 u8 g_qos_dscpRemarkGroup[KEL_QOS_GROUP_END][KEL_QOS_QUEUES];
 sys_logic_portmask_t g_qos_dscpRemarkPortmask;
 sys_logic_portmask_t g_qos_ippRemarkPortmask;
+// Ports with CoS remarking on, so that a port that leaves a trunk can have its own back. The chip has no getter.
+sys_logic_portmask_t g_qos_cosRemarkPortmask;
 
 sys_logic_portmask_t &_kel_qos_remarkPorts_ret(kel_qos_ipGroup_t group)
 {
@@ -58,6 +60,14 @@ sys_err_t _kel_qos_portStrict_set(u32 lport, u32 queue, bool strict)
         lport, [&](u32 port) { return qon_qos_portQueueStrictEnable_set(SYS_UNIT, port, queue, strict); });
 }
 
+// Inner tags first, then outer ones.
+sys_err_t _kel_qos_portRemarkCos_write(u32 lport, u32 enable)
+{
+    SYS_ERR_CHK(_kel_qos_port_write(lport, qon_qos_port1pRemarkEnable_set, enable));
+    SYS_ERR_CHK(_kel_qos_port_write(lport, qon_qos_portOut1pRemarkEnable_set, enable));
+    return SYS_ERR_OK;
+}
+
 } // namespace
 
 sys_err_t _kel_qos_portRemarkIp_reapply(u32 lport)
@@ -66,6 +76,12 @@ sys_err_t _kel_qos_portRemarkIp_reapply(u32 lport)
     u32 enable = g_qos_dscpRemarkPortmask.test(lport) || g_qos_ippRemarkPortmask.test(lport);
 
     return _kel_qos_port_write(lport, qon_qos_portDscpRemarkEnable_set, enable);
+}
+
+sys_err_t _kel_qos_portRemarkCos_reapply(u32 lport)
+{
+    SYS_LOCK(g_qos_lock);
+    return _kel_qos_portRemarkCos_write(lport, g_qos_cosRemarkPortmask.test(lport));
 }
 
 sys_err_t kel_qos_queueCos_set(u32 queue, u32 cos)
@@ -99,8 +115,9 @@ sys_err_t kel_qos_portRemarkCos_set(u32 lport, u32 enable)
     SYS_PARAM_CHK(enable > SYS_ENABLED, SYS_ERR_INPUT);
     SYS_LOCK(g_qos_lock);
 
-    SYS_ERR_CHK(_kel_qos_port_write(lport, qon_qos_port1pRemarkEnable_set, enable));
-    SYS_ERR_CHK(_kel_qos_port_write(lport, qon_qos_portOut1pRemarkEnable_set, enable));
+    if (sys_err_t err = _kel_qos_portRemarkCos_write(lport, enable))
+        return err;
+    g_qos_cosRemarkPortmask.set(lport, enable);
     return SYS_ERR_OK;
 }
 

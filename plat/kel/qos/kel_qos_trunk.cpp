@@ -1,5 +1,11 @@
 // Basic QoS follows a trunk's members. A port that joins is programmed as its trunk is, and a port that leaves
 // as it is itself configured; both are read from what basic QoS stores for the logical ports.
+//
+// A port's queue, its queues' weights and strict flags are kept by nothing but the chip: a setting of the trunk is
+// written on each of its members, so the new members are written with what the lowest of the earlier ones holds. A
+// port that leaves keeps them, as it has none of its own to go back to.
+#include <iterator>
+
 #include "plat/common/sys_notifier.h"
 #include "plat/common/sys_undo.h"
 #include "plat/kel/qos/kel_qos_private.h"
@@ -7,10 +13,96 @@
 
 namespace {
 
+bool _kel_qos_everyChip_ret()
+{
+    return true;
+}
+
+// Selko tells a strict queue by its weight alone.
+bool _kel_qos_hasStrictFlags_ret()
+{
+    return !kel_chip_is_selko();
+}
+
+qon_err_t _kel_qos_portPriority_read(u32 unit, u32 port, u32, u32 *priority)
+{
+    return qon_qos_priRemap_get(unit, _kel_qos_portSource_ret(), {.port = port}, priority);
+}
+
+qon_err_t _kel_qos_portPriority_copy(u32 unit, u32 port, u32, u32 priority)
+{
+    return _kel_qos_portPriority_write(unit, port, priority);
+}
+
+// Of a chip port, or of a chip port and a queue, on the chips that keep it for each port.
+constexpr struct {
+    qon_err_t (*get)(u32 unit, u32 port, u32 key, u32 *value);
+    qon_err_t (*set)(u32 unit, u32 port, u32 key, u32 value);
+    u32 keys;
+    bool (*kept)();
+} port_queues[] = {
+    {qon_qos_portQueueStrictEnable_get, qon_qos_portQueueStrictEnable_set, KEL_QOS_QUEUES, _kel_qos_hasStrictFlags_ret},
+    {_kel_qos_portPriority_read, _kel_qos_portPriority_copy, 1, _kel_qos_everyChip_ret},
+};
+
+struct kel_qos_portQueues_t {
+    u32 values[std::size(port_queues)][KEL_QOS_QUEUES];
+    qon_qos_queue_weights_t weights;
+};
+
+sys_err_t _kel_qos_portQueues_read(const sys_physic_port_t &from, kel_qos_portQueues_t *held)
+{
+    for (u32 row = 0; auto [get, set, keys, kept] : port_queues) {
+        for (u32 key = 0; key < keys && kept(); key++)
+            SYS_ERR_XLATE_CHK(get(from.unit, from.port, key, &held->values[row][key]));
+        row++;
+    }
+    SYS_ERR_XLATE_CHK(qon_qos_schedulingQueue_get(from.unit, from.port, &held->weights));
+    return SYS_ERR_OK;
+}
+
+sys_err_t _kel_qos_portQueues_write(u32 lport, const kel_qos_portQueues_t &held)
+{
+    sys_physic_port_t to;
+
+    SYS_ERR_CHK(sys_logic_to_physic_port(lport, &to));
+    for (u32 row = 0; auto [get, set, keys, kept] : port_queues) {
+        for (u32 key = 0; key < keys && kept(); key++)
+            SYS_ERR_XLATE_CHK(set(to.unit, to.port, key, held.values[row][key]));
+        row++;
+    }
+    SYS_ERR_XLATE_CHK(qon_qos_schedulingQueue_set(to.unit, to.port, &held.weights));
+    return SYS_ERR_OK;
+}
+
 sys_err_t _kel_qos_port_reapply(u32 lport)
 {
     SYS_ERR_CHK(_kel_qos_portTrust_reapply(lport));
     SYS_ERR_CHK(_kel_qos_portRemarkIp_reapply(lport));
+    SYS_ERR_CHK(_kel_qos_portRemarkCos_reapply(lport));
+    return SYS_ERR_OK;
+}
+
+// The queues are read before the trunk's trust is given again, which also sets the port's queue; they are then
+// written on every member, so that the earlier ones keep a queue that was set after their trust.
+sys_err_t _kel_qos_trunkJoin_handle(const kel_trunk_event_t &event)
+{
+    sys_logic_portmask_t members;
+    sys_physic_port_t from;
+    kel_qos_portQueues_t held{};
+    SYS_LOCK(g_qos_lock);
+
+    SYS_ERR_CHK(sys_trunk_member_get(event.trunkId, &members));
+    const sys_logic_portmask_t earlier = front_ports(members) - event.portmask;
+    // A trunk without members has had nowhere to keep them.
+    if (earlier.none())
+        return _kel_qos_port_reapply(sys_trunk_lport_ret(event.trunkId));
+
+    SYS_ERR_CHK(sys_logic_to_physic_port(earlier.lowest(), &from));
+    SYS_ERR_CHK(_kel_qos_portQueues_read(from, &held));
+    SYS_ERR_CHK(_kel_qos_port_reapply(sys_trunk_lport_ret(event.trunkId)));
+    for (u32 lport : front_ports(members))
+        SYS_ERR_CHK(_kel_qos_portQueues_write(lport, held));
     return SYS_ERR_OK;
 }
 
@@ -22,7 +114,7 @@ sys_err_t _kel_qos_trunkEvent_handler(u32 event, void *data)
 
     SYS_PARAM_CHK(trunk.trunkId >= sys_trunk_num_ret(), SYS_ERR_TRUNK_ID);
     if (event == SYS_NT_TRK_MBR_JOIN)
-        return _kel_qos_port_reapply(sys_trunk_lport_ret(trunk.trunkId));
+        return _kel_qos_trunkJoin_handle(trunk);
 
     for (u32 lport : front_ports(trunk.portmask))
         SYS_ERR_CHK(_kel_qos_port_reapply(lport));
