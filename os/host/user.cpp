@@ -115,10 +115,14 @@ int os_copy_to_user(unsigned long to, const void *from, size_t size)
     return 0;
 }
 
+// Taken when the process starts: a thread's stack mapped first could take the address, and the first copy is
+// often made from a test's thread.
+void *const low_memory_base = ::mmap(reinterpret_cast<void *>(LOW_MEMORY.start), LOW_MEMORY.size,
+                                     PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+
 void *os_host::user_alloc(size_t size)
 {
-    static void *const base = ::mmap(reinterpret_cast<void *>(LOW_MEMORY.start), LOW_MEMORY.size,
-                                     PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void *const base = low_memory_base;
     size_t offset = low_memory_used.fetch_add((size + 7) & ~size_t{7});
 
     if (reinterpret_cast<unsigned long>(base) != LOW_MEMORY.start || offset + size > LOW_MEMORY.size)
