@@ -86,6 +86,38 @@ protected:
         ask(TOV_QOS_PORTTRUSTTYPE_SET, tov_qos_ioctl_t{.port = {lport, settings.trust}});
         ask(TOV_QOS_PORTREMARKDSCP_SET, tov_qos_ioctl_t{.port = {lport, settings.remark}});
     }
+
+    static constexpr Settings trunks{KEL_VLAN_MODE_TRUNK, TRUNK_VID,          SYS_DISABLED, 1600, SYS_ENABLED, 4,
+                                     QON_L2_ACTION_DROP,  KEL_QOS_TRUST_DSCP, SYS_ENABLED};
+    static constexpr Settings own{KEL_VLAN_MODE_ACCESS,  OWN_VID,           SYS_ENABLED, 3200, SYS_DISABLED, 2,
+                                  QON_L2_ACTION_FORWARD, KEL_QOS_TRUST_COS, SYS_DISABLED};
+
+    // Two trunks and the two reference ports, set up in the order that users meet: each port's own settings before
+    // it joins, the trunks' once they have members.
+    static void set_up()
+    {
+        vlan_create({TRUNK_VID, OWN_VID});
+        ask(TOV_QOS_MODE_SET, tov_qos_ioctl_t{.port = {KEL_QOS_MODE_BASIC}});
+        for (u32 lport : {2, 3, 9, 11, int(LIKE_OWN)})
+            configure(lport, own);
+        static_trunk(STATIC, {1, 2});
+        lacp_trunk(LACP, {9, 10});
+        for (u32 lport : {9, 10})
+            lacp_join(LACP, lport);
+        for (u32 lport : {trunk(STATIC), trunk(LACP), LIKE_TRUNKS})
+            configure(lport, trunks);
+
+        const sys_logic_portmask_t trunkLike = ports({trunk(STATIC), trunk(LACP), LIKE_TRUNKS});
+        for (u32 lport : {trunk(STATIC), trunk(LACP), LIKE_TRUNKS, PEER})
+            port_set(TOV_PORT_PROTECTED_SET, lport, SYS_ENABLED);
+        ask(TOV_MIRROR_GROUP_SET,
+            tov_mirror_ioctl_t{
+                .session = SESSION,
+                .group = {.type = KEL_MIRROR_TYPE_LOCAL, .dstLport = MIRROR_DST, .igrSrcPortmask = trunkLike}});
+        const kel_vlan_voice_entry_t voice{
+            .vid = VOICE_VID, .oui = {0x02, 0x12, 0x30}, .ouiMask = {0xFF, 0xFF, 0xF0}, .mbrPortmask = trunkLike};
+        EXPECT_EQ(kel_vlan_voice_chip_mbrEntry_set(0, &voice), SYS_ERR_OK);
+    }
 };
 
 RUN_ON(TrunkFeatures, EACH_FAMILY);
@@ -93,10 +125,6 @@ RUN_ON(TrunkFeatures, EACH_FAMILY);
 // Each member holds what its trunk was given, and a port that has left holds what it was given itself.
 TEST_P(TrunkFeatures, EveryFeatureFollowsMembersThatJoinAndLeave)
 {
-    const Settings trunks{KEL_VLAN_MODE_TRUNK, TRUNK_VID,          SYS_DISABLED, 1600, SYS_ENABLED, 4,
-                          QON_L2_ACTION_DROP,  KEL_QOS_TRUST_DSCP, SYS_ENABLED};
-    const Settings own{KEL_VLAN_MODE_ACCESS,  OWN_VID,           SYS_ENABLED, 3200, SYS_DISABLED, 2,
-                       QON_L2_ACTION_FORWARD, KEL_QOS_TRUST_COS, SYS_DISABLED};
     const struct {
         const char *step;
         void (*change)();
@@ -156,28 +184,7 @@ TEST_P(TrunkFeatures, EveryFeatureFollowsMembersThatJoinAndLeave)
          {}},
     };
 
-    vlan_create({TRUNK_VID, OWN_VID});
-    ask(TOV_QOS_MODE_SET, tov_qos_ioctl_t{.port = {KEL_QOS_MODE_BASIC}});
-    for (u32 lport : {2, 3, 9, 11, int(LIKE_OWN)})
-        configure(lport, own);
-    static_trunk(STATIC, {1, 2});
-    lacp_trunk(LACP, {9, 10});
-    for (u32 lport : {9, 10})
-        lacp_join(LACP, lport);
-    for (u32 lport : {trunk(STATIC), trunk(LACP), LIKE_TRUNKS})
-        configure(lport, trunks);
-
-    const sys_logic_portmask_t trunkLike = ports({trunk(STATIC), trunk(LACP), LIKE_TRUNKS});
-    for (u32 lport : {trunk(STATIC), trunk(LACP), LIKE_TRUNKS, PEER})
-        port_set(TOV_PORT_PROTECTED_SET, lport, SYS_ENABLED);
-    ask(TOV_MIRROR_GROUP_SET,
-        tov_mirror_ioctl_t{
-            .session = SESSION,
-            .group = {.type = KEL_MIRROR_TYPE_LOCAL, .dstLport = MIRROR_DST, .igrSrcPortmask = trunkLike}});
-    const kel_vlan_voice_entry_t voice{
-        .vid = VOICE_VID, .oui = {0x02, 0x12, 0x30}, .ouiMask = {0xFF, 0xFF, 0xF0}, .mbrPortmask = trunkLike};
-    ASSERT_EQ(kel_vlan_voice_chip_mbrEntry_set(0, &voice), SYS_ERR_OK);
-
+    set_up();
     // Each feature tells the two kinds of port apart, so that each can fail.
     const Chip asTrunks = chip(LIKE_TRUNKS), asOwn = chip(LIKE_OWN);
     EXPECT_EQ(asTrunks, (Chip{"10u 20t", TRUNK_VID, false, false, true, 4, QON_L2_ACTION_DROP, asTrunks.trustGroup,
@@ -207,6 +214,18 @@ TEST_P(TrunkFeatures, EveryFeatureFollowsMembersThatJoinAndLeave)
             EXPECT_EQ(rate(lport), rate(LIKE_OWN)) << "outside " << lport;
         }
     }
+}
+
+// A chip write that one feature's observer cannot make leaves the others to follow the new member all the same.
+TEST_P(TrunkFeatures, AFeatureThatFailsToFollowAJoinLeavesTheOthersFollowing)
+{
+    set_up();
+    const Chip asTrunks = chip(LIKE_TRUNKS);
+
+    fail("qon_rate_portIgrBwCtrlRate_set");
+    static_trunk(STATIC, {1, 2, 3});
+    EXPECT_EQ(rate(3), rate(LIKE_OWN)) << "the one feature behind";
+    EXPECT_EQ(chip(3), asTrunks);
 }
 
 } // namespace
