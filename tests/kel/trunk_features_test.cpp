@@ -1,0 +1,231 @@
+// The features that keep settings for each port, as they stand together while trunks gain and lose members.
+#include <tov/dos.h>
+#include <tov/mirror.h>
+#include <tov/qos.h>
+#include <tov/rate.h>
+
+#include "plat/kel/l2/kel_l2.h"
+#include "plat/kel/vlan/kel_vlan.h"
+#include "sim/chip/l2.h"
+#include "sim/chip/mirror.h"
+#include "sim/chip/port.h"
+#include "sim/chip/qos.h"
+#include "sim/chip/rate.h"
+#include "sim/chip/sec.h"
+#include "tests/support/acl.h"
+#include "tests/support/port.h"
+#include "tests/support/trunk.h"
+#include "tests/support/vlan.h"
+
+namespace {
+
+constexpr u32 STATIC = 0, LACP = 1;
+// Set up as the trunks are, as the ports that join and leave are on their own, a protected port that the trunks'
+// members may not reach, and the destination of the mirror session.
+constexpr u32 LIKE_TRUNKS = 17, LIKE_OWN = 18, PEER = 20, MIRROR_DST = 23;
+constexpr u32 TRUNK_VID = 10, OWN_VID = 20, VOICE_VID = 100, SESSION = 1;
+constexpr sys_mac_t PHONE = {0x02, 0x12, 0x3F, 1, 2, 3};
+
+// What the chip holds for a port, feature by feature.
+struct Chip {
+    std::string vlans;
+    u32 pvid;
+    bool reachesPeer, enabled, dosChecked;
+    u32 learnLimit, learnExceed;
+    u32 trustGroup, tagSource, priority, dscpRemark;
+    bool mirrored, voice;
+
+    bool operator==(const Chip &) const = default;
+};
+
+void PrintTo(const Chip &chip, std::ostream *out)
+{
+    *out << "vlans \"" << chip.vlans << "\" pvid " << chip.pvid << " reaches peer " << chip.reachesPeer << " enabled "
+         << chip.enabled << " dos " << chip.dosChecked << " learning " << chip.learnLimit << '/' << chip.learnExceed
+         << " qos " << chip.trustGroup << '/' << chip.tagSource << '/' << chip.priority << '/' << chip.dscpRemark
+         << " mirrored " << chip.mirrored << " voice " << chip.voice;
+}
+
+class TrunkFeatures : public SwitchOn {
+protected:
+    static Chip chip(u32 lport)
+    {
+        const u32 port = chip_port(lport);
+        const sim_acl_frame_t phone{.port = port, .smac = PHONE, .vid = VOICE_VID, .tagged = 1};
+
+        return {chip_vlans(lport), chip_pvid(lport), sim_port.isolation.at(port).test(chip_port(PEER)),
+                port_enabled(lport), sim_sec.portEnable.at(port) == SYS_ENABLED, sim_l2.limit.at(port),
+                sim_l2.exceedAction.at(port), sim_qos.selGroup.at(port), sim_qos.outerDefaultSource.at(port),
+                // On vardo a port that trusts nothing keeps whatever port priority it had.
+                sim_board.is_vardo() ? 0 : sim_qos.portPriority.at(port), sim_qos.dscpRemarkEnable.at(port),
+                sim_mirror.entry.at(SESSION).igrPorts.test(port),
+                acl_lookup(phone, KEL_ACL_PROTO_VOICE_VLAN).has_value()};
+    }
+
+    // Nothing but the chip keeps a port's rate limits, so a port that leaves a trunk keeps the trunk's.
+    static u32 rate(u32 lport) { return sim_rate.igrRate.at(chip_port(lport)); }
+
+    struct Settings {
+        kel_vlan_mode_t mode;
+        u32 pvid, enable, kbps, dos, limit, exceed, trust, remark;
+    };
+
+    static void configure(u32 lport, const Settings &settings)
+    {
+        vlan_mode(lport, settings.mode);
+        if (settings.mode == KEL_VLAN_MODE_TRUNK)
+            vlan_allow(lport, {TRUNK_VID, OWN_VID});
+        vlan_pvid(lport, settings.pvid);
+        port_set(TOV_PORT_ADMINENABLE_SET, lport, settings.enable);
+        ask(TOV_RATE_IGRBANDWIDTHCTRLRATE_SET, tov_rate_ioctl_t{.limit = {.lport = lport, .value = settings.kbps}});
+        ask(TOV_DOS_PORTENABLE_SET, tov_dos_ioctl_t{.port = {lport, settings.dos, KEL_DOS_PORT_ALL}});
+        EXPECT_EQ(kel_l2_limit_portCtrl_set(KEL_L2_LIMIT_PSECURE, lport, SYS_ENABLED), SYS_ERR_OK);
+        EXPECT_EQ(kel_l2_limit_portLimitNum_set(KEL_L2_LIMIT_PSECURE, lport, settings.limit), SYS_ERR_OK);
+        EXPECT_EQ(kel_l2_limit_portExceedAction_set(KEL_L2_LIMIT_PSECURE, lport, settings.exceed), SYS_ERR_OK);
+        EXPECT_EQ(kel_l2_limit_portEnable_set(KEL_L2_LIMIT_PSECURE, lport, SYS_ENABLED), SYS_ERR_OK);
+        ask(TOV_QOS_PORTTRUSTTYPE_SET, tov_qos_ioctl_t{.port = {lport, settings.trust}});
+        ask(TOV_QOS_PORTREMARKDSCP_SET, tov_qos_ioctl_t{.port = {lport, settings.remark}});
+    }
+
+    static constexpr Settings trunks{KEL_VLAN_MODE_TRUNK, TRUNK_VID,          SYS_DISABLED, 1600, SYS_ENABLED, 4,
+                                     QON_L2_ACTION_DROP,  KEL_QOS_TRUST_DSCP, SYS_ENABLED};
+    static constexpr Settings own{KEL_VLAN_MODE_ACCESS,  OWN_VID,           SYS_ENABLED, 3200, SYS_DISABLED, 2,
+                                  QON_L2_ACTION_FORWARD, KEL_QOS_TRUST_COS, SYS_DISABLED};
+
+    // Two trunks and the two reference ports, set up in the order that users meet: each port's own settings before
+    // it joins, the trunks' once they have members.
+    static void set_up()
+    {
+        vlan_create({TRUNK_VID, OWN_VID});
+        ask(TOV_QOS_MODE_SET, tov_qos_ioctl_t{.port = {KEL_QOS_MODE_BASIC}});
+        for (u32 lport : {2, 3, 9, 11, int(LIKE_OWN)})
+            configure(lport, own);
+        static_trunk(STATIC, {1, 2});
+        lacp_trunk(LACP, {9, 10});
+        for (u32 lport : {9, 10})
+            lacp_join(LACP, lport);
+        for (u32 lport : {trunk(STATIC), trunk(LACP), LIKE_TRUNKS})
+            configure(lport, trunks);
+
+        const sys_logic_portmask_t trunkLike = ports({trunk(STATIC), trunk(LACP), LIKE_TRUNKS});
+        for (u32 lport : {trunk(STATIC), trunk(LACP), LIKE_TRUNKS, PEER})
+            port_set(TOV_PORT_PROTECTED_SET, lport, SYS_ENABLED);
+        ask(TOV_MIRROR_GROUP_SET,
+            tov_mirror_ioctl_t{
+                .session = SESSION,
+                .group = {.type = KEL_MIRROR_TYPE_LOCAL, .dstLport = MIRROR_DST, .igrSrcPortmask = trunkLike}});
+        const kel_vlan_voice_entry_t voice{
+            .vid = VOICE_VID, .oui = {0x02, 0x12, 0x30}, .ouiMask = {0xFF, 0xFF, 0xF0}, .mbrPortmask = trunkLike};
+        EXPECT_EQ(kel_vlan_voice_chip_mbrEntry_set(0, &voice), SYS_ERR_OK);
+    }
+};
+
+RUN_ON(TrunkFeatures, EACH_FAMILY);
+
+// Each member holds what its trunk was given, and a port that has left holds what it was given itself.
+TEST_P(TrunkFeatures, EveryFeatureFollowsMembersThatJoinAndLeave)
+{
+    const struct {
+        const char *step;
+        void (*change)();
+        std::vector<u32> members, departed, outside;
+        // Of the trunks: a port that is not in general mode goes to the default VLAN when its own is deleted.
+        std::string vlans = "10u 20t";
+        u32 pvid = TRUNK_VID;
+    } steps[] = {
+        {"as set up", [] {}, {1, 2, 9, 10}, {}, {3, 11}},
+        {"3 joins the static trunk",
+         [] {
+             static_trunk(STATIC, {1, 2, 3});
+         },
+         {1, 2, 3, 9, 10},
+         {},
+         {11}},
+        {"2 leaves it",
+         [] {
+             static_trunk(STATIC, {1, 3});
+         },
+         {1, 3, 9, 10},
+         {2},
+         {11}},
+        {"11 joins the LACP trunk",
+         [] {
+             lacp_trunk(LACP, {9, 10, 11});
+             lacp_join(LACP, 11);
+         },
+         {1, 3, 9, 10, 11},
+         {2},
+         {}},
+        {"9 leaves it",
+         [] {
+             lacp_leave(LACP, 9);
+             lacp_trunk(LACP, {10, 11});
+         },
+         {1, 3, 10, 11},
+         {2, 9},
+         {}},
+        {"the trunks' VLAN is deleted and created again",
+         [] {
+             vlan_destroy(TRUNK_VID);
+             vlan_create({TRUNK_VID});
+         },
+         {1, 3, 10, 11},
+         {2, 9},
+         {},
+         "1u 10t 20t",
+         KEL_VLAN_DEFAULT_VID},
+        {"the trunks get their PVID back",
+         [] {
+             for (u32 lport : {trunk(STATIC), trunk(LACP), LIKE_TRUNKS})
+                 vlan_pvid(lport, TRUNK_VID);
+         },
+         {1, 3, 10, 11},
+         {2, 9},
+         {}},
+    };
+
+    set_up();
+    // Each feature tells the two kinds of port apart, so that each can fail.
+    const Chip asTrunks = chip(LIKE_TRUNKS), asOwn = chip(LIKE_OWN);
+    EXPECT_EQ(asTrunks, (Chip{"10u 20t", TRUNK_VID, false, false, true, 4, QON_L2_ACTION_DROP, asTrunks.trustGroup,
+                              asTrunks.tagSource, asTrunks.priority, SYS_ENABLED, true, true}));
+    EXPECT_EQ(asOwn, (Chip{"20u", OWN_VID, true, true, false, 2, QON_L2_ACTION_FORWARD, asOwn.trustGroup,
+                           asOwn.tagSource, asOwn.priority, SYS_DISABLED, false, false}));
+    EXPECT_TRUE(asTrunks.trustGroup != asOwn.trustGroup || asTrunks.tagSource != asOwn.tagSource);
+    EXPECT_NE(rate(LIKE_TRUNKS), rate(LIKE_OWN));
+
+    for (auto &[step, change, members, departed, outside, vlans, pvid] : steps) {
+        SCOPED_TRACE(step);
+        change();
+        Chip expected = asTrunks;
+        expected.vlans = vlans;
+        expected.pvid = pvid;
+        EXPECT_EQ(chip(LIKE_TRUNKS), expected);
+        for (u32 lport : members) {
+            EXPECT_EQ(chip(lport), expected) << "member " << lport;
+            EXPECT_EQ(rate(lport), rate(LIKE_TRUNKS)) << "member " << lport;
+        }
+        for (u32 lport : departed) {
+            EXPECT_EQ(chip(lport), asOwn) << "departed " << lport;
+            EXPECT_EQ(rate(lport), rate(LIKE_TRUNKS)) << "departed " << lport;
+        }
+        for (u32 lport : outside) {
+            EXPECT_EQ(chip(lport), asOwn) << "outside " << lport;
+            EXPECT_EQ(rate(lport), rate(LIKE_OWN)) << "outside " << lport;
+        }
+    }
+}
+
+// A chip write that one feature's observer cannot make leaves the others to follow the new member all the same.
+TEST_P(TrunkFeatures, AFeatureThatFailsToFollowAJoinLeavesTheOthersFollowing)
+{
+    set_up();
+    const Chip asTrunks = chip(LIKE_TRUNKS);
+
+    fail("qon_rate_portIgrBwCtrlRate_set");
+    static_trunk(STATIC, {1, 2, 3});
+    EXPECT_EQ(rate(3), rate(LIKE_OWN)) << "the one feature behind";
+    EXPECT_EQ(chip(3), asTrunks);
+}
+
+} // namespace
