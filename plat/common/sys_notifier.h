@@ -4,6 +4,9 @@
 
 #include <tov/error.h>
 
+#include "plat/common/sys_check.h"
+#include "plat/common/sys_undo.h"
+
 struct seq_file;
 
 enum sys_nt_subject_t : u32 {
@@ -68,6 +71,23 @@ sys_err_t sys_notifier_observer_register(const char *name, u32 subject, u32 even
                                          u32 priority);
 sys_err_t sys_notifier_observer_unregister(const char *name, u32 subject, sys_nt_cb_t callback);
 sys_err_t sys_notifier_event_dispatcher(u32 subject, u32 event, void *data);
+}
+
+// An observer for as long as the module runs: it is removed in the stop round, before its feature's state goes.
+template <u32 Subject, sys_nt_cb_t Callback> inline constinit const char *g_sys_nt_keptName = nullptr;
+
+template <u32 Subject, sys_nt_cb_t Callback> void _sys_notifier_kept_drop()
+{
+    SYS_ERR_NORET(sys_notifier_observer_unregister(g_sys_nt_keptName<Subject, Callback>, Subject, Callback));
+}
+
+template <u32 Subject, sys_nt_cb_t Callback>
+sys_err_t sys_notifier_observer_keep(const char *name, u32 eventMask, u32 priority)
+{
+    SYS_ERR_CHK(sys_notifier_observer_register(name, Subject, eventMask, Callback, priority));
+    g_sys_nt_keptName<Subject, Callback> = name;
+    sys_at_stop<_sys_notifier_kept_drop<Subject, Callback>>();
+    return SYS_ERR_OK;
 }
 
 int sys_notifier_event_dump(seq_file *file);

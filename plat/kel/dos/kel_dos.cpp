@@ -97,18 +97,12 @@ sys_err_t _kel_dos_trunkEvent_handler(u32 event, void *data)
     return SYS_ERR_OK;
 }
 
-void _kel_dos_trunkEvent_stop()
-{
-    SYS_ERR_NORET(sys_notifier_observer_unregister("dos", SYS_NT_TRUNK, _kel_dos_trunkEvent_handler));
-}
-
 } // namespace
 
 sys_err_t _kel_dos_port_init()
 {
-    SYS_ERR_CHK(sys_notifier_observer_register("dos", SYS_NT_TRUNK, SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE,
-                                               _kel_dos_trunkEvent_handler, SYS_NT_PRI_MID));
-    sys_at_stop<_kel_dos_trunkEvent_stop>();
+    SYS_ERR_CHK((sys_notifier_observer_keep<SYS_NT_TRUNK, _kel_dos_trunkEvent_handler>(
+        "dos", SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE, SYS_NT_PRI_MID)));
     return SYS_ERR_OK;
 }
 

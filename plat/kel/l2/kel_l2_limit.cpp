@@ -165,11 +165,6 @@ sys_err_t _kel_l2_limit_trunkEvent_handler(u32 event, void *data)
     return SYS_ERR_OK;
 }
 
-void _kel_l2_limit_trunkEvent_stop()
-{
-    SYS_ERR_NORET(sys_notifier_observer_unregister("L2", SYS_NT_TRUNK, _kel_l2_limit_trunkEvent_handler));
-}
-
 sys_err_t _kel_l2_limit_staticMove_init()
 {
     if (kel_chip_is_hov()) {
@@ -358,9 +353,8 @@ sys_err_t kel_l2_limit_init()
     SYS_ERR_CHK(kel_nic_handler_register(&g_limitLearnPktHandler));
     SYS_ERR_CHK(_kel_l2_limit_staticMove_init());
     SYS_ERR_CHK(_kel_l2_limit_startControls_store());
-    SYS_ERR_CHK(sys_notifier_observer_register("L2", SYS_NT_TRUNK, SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE,
-                                               _kel_l2_limit_trunkEvent_handler, SYS_NT_PRI_MID));
-    sys_at_stop<_kel_l2_limit_trunkEvent_stop>();
+    SYS_ERR_CHK((sys_notifier_observer_keep<SYS_NT_TRUNK, _kel_l2_limit_trunkEvent_handler>(
+        "L2", SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE, SYS_NT_PRI_MID)));
     sys_proc_create(proc_entries);
     return SYS_ERR_OK;
 }

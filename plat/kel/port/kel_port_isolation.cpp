@@ -46,18 +46,12 @@ sys_err_t _kel_port_trunkEvent_handler(u32, void *)
     return _kel_port_isolation_write();
 }
 
-void _kel_port_trunkEvent_stop()
-{
-    SYS_ERR_NORET(sys_notifier_observer_unregister("port", SYS_NT_TRUNK, _kel_port_trunkEvent_handler));
-}
-
 } // namespace
 
 sys_err_t kel_port_isolation_init()
 {
-    SYS_ERR_CHK(sys_notifier_observer_register("port", SYS_NT_TRUNK, SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE,
-                                               _kel_port_trunkEvent_handler, SYS_NT_PRI_MID));
-    sys_at_stop<_kel_port_trunkEvent_stop>();
+    SYS_ERR_CHK((sys_notifier_observer_keep<SYS_NT_TRUNK, _kel_port_trunkEvent_handler>(
+        "port", SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE, SYS_NT_PRI_MID)));
     return SYS_ERR_OK;
 }
 

@@ -121,17 +121,11 @@ sys_err_t _kel_qos_trunkEvent_handler(u32 event, void *data)
     return SYS_ERR_OK;
 }
 
-void _kel_qos_trunk_stop()
-{
-    SYS_ERR_NORET(sys_notifier_observer_unregister("qos", SYS_NT_TRUNK, _kel_qos_trunkEvent_handler));
-}
-
 } // namespace
 
 sys_err_t _kel_qos_trunk_init()
 {
-    SYS_ERR_CHK(sys_notifier_observer_register("qos", SYS_NT_TRUNK, SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE,
-                                               _kel_qos_trunkEvent_handler, SYS_NT_PRI_MID));
-    sys_at_stop<_kel_qos_trunk_stop>();
+    SYS_ERR_CHK((sys_notifier_observer_keep<SYS_NT_TRUNK, _kel_qos_trunkEvent_handler>(
+        "qos", SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE, SYS_NT_PRI_MID)));
     return SYS_ERR_OK;
 }

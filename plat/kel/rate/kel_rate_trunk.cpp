@@ -90,17 +90,11 @@ sys_err_t _kel_rate_trunkJoin_handler(u32, void *data)
     return SYS_ERR_OK;
 }
 
-void _kel_rate_trunk_stop()
-{
-    SYS_ERR_NORET(sys_notifier_observer_unregister("rate", SYS_NT_TRUNK, _kel_rate_trunkJoin_handler));
-}
-
 } // namespace
 
 sys_err_t _kel_rate_trunk_init()
 {
-    SYS_ERR_CHK(sys_notifier_observer_register("rate", SYS_NT_TRUNK, SYS_NT_TRK_MBR_JOIN, _kel_rate_trunkJoin_handler,
-                                               SYS_NT_PRI_MID));
-    sys_at_stop<_kel_rate_trunk_stop>();
+    SYS_ERR_CHK((sys_notifier_observer_keep<SYS_NT_TRUNK, _kel_rate_trunkJoin_handler>("rate", SYS_NT_TRK_MBR_JOIN,
+                                                                                       SYS_NT_PRI_MID)));
     return SYS_ERR_OK;
 }

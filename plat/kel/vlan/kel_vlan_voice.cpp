@@ -67,11 +67,6 @@ sys_err_t _kel_vlan_voice_trunkEvent_handler(u32, void *data)
     return SYS_ERR_OK;
 }
 
-void _kel_vlan_voice_trunkEvent_stop()
-{
-    SYS_ERR_NORET(sys_notifier_observer_unregister("voice", SYS_NT_TRUNK, _kel_vlan_voice_trunkEvent_handler));
-}
-
 sys_err_t _kel_vlan_voice_acl_add(u32 proto, u16 number, const kel_acl_entryField_t &fields,
                                   const kel_acl_entryAction_t &action)
 {
@@ -163,9 +158,8 @@ sys_err_t _kel_vlan_voice_cosEntry_del(u16 number)
 
 sys_err_t kel_vlan_voice_init()
 {
-    SYS_ERR_CHK(sys_notifier_observer_register("voice", SYS_NT_TRUNK, SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE,
-                                               _kel_vlan_voice_trunkEvent_handler, SYS_NT_PRI_MID));
-    sys_at_stop<_kel_vlan_voice_trunkEvent_stop>();
+    SYS_ERR_CHK((sys_notifier_observer_keep<SYS_NT_TRUNK, _kel_vlan_voice_trunkEvent_handler>(
+        "voice", SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE, SYS_NT_PRI_MID)));
     return SYS_ERR_OK;
 }
 
