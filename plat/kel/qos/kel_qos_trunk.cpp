@@ -34,13 +34,8 @@ qon_err_t _kel_qos_portPriority_copy(u32 unit, u32 port, u32, u32 priority)
     return _kel_qos_portPriority_write(unit, port, priority);
 }
 
-// Of a chip port, or of a chip port and a queue, on the chips that keep it for each port.
-constexpr struct {
-    qon_err_t (*get)(u32 unit, u32 port, u32 key, u32 *value);
-    qon_err_t (*set)(u32 unit, u32 port, u32 key, u32 value);
-    u32 keys;
-    bool (*kept)();
-} port_queues[] = {
+// The queues of a chip port, on the chips that keep them for each port.
+constexpr kel_trunk_chipSetting_t port_queues[] = {
     {qon_qos_portQueueStrictEnable_get, qon_qos_portQueueStrictEnable_set, KEL_QOS_QUEUES, _kel_qos_hasStrictFlags_ret},
     {_kel_qos_portPriority_read, _kel_qos_portPriority_copy, 1, _kel_qos_everyChip_ret},
 };
@@ -89,16 +84,16 @@ sys_err_t _kel_qos_trunkJoin_handle(const kel_trunk_event_t &event)
 {
     sys_logic_portmask_t members;
     sys_physic_port_t from;
+    u32 earliest;
     kel_qos_portQueues_t held{};
     SYS_LOCK(g_qos_lock);
 
-    SYS_ERR_CHK(sys_trunk_member_get(event.trunkId, &members));
-    const sys_logic_portmask_t earlier = front_ports(members) - event.portmask;
+    SYS_ERR_CHK(kel_trunk_joinMembers_get(&event, &members, &earliest));
     // A trunk without members has had nowhere to keep them.
-    if (earlier.none())
+    if (earliest == SYS_PORT_NONE)
         return _kel_qos_port_reapply(sys_trunk_lport_ret(event.trunkId));
 
-    SYS_ERR_CHK(sys_logic_to_physic_port(earlier.lowest(), &from));
+    SYS_ERR_CHK(sys_logic_to_physic_port(earliest, &from));
     SYS_ERR_CHK(_kel_qos_portQueues_read(from, &held));
     SYS_ERR_CHK(_kel_qos_port_reapply(sys_trunk_lport_ret(event.trunkId)));
     for (u32 lport : front_ports(members))

@@ -30,12 +30,7 @@ constexpr struct {
     {qon_rate_portEgrBwCtrlBurstSize_get, qon_rate_portEgrBwCtrlBurstSize_set, kel_chip_is_jut},
 };
 
-constexpr struct {
-    qon_err_t (*get)(u32 unit, u32 port, u32 key, u32 *value);
-    qon_err_t (*set)(u32 unit, u32 port, u32 key, u32 value);
-    u32 keys;
-    bool (*kept)();
-} keyed_limits[] = {
+constexpr kel_trunk_chipSetting_t keyed_limits[] = {
     {qon_rate_portEgrQueueBwCtrlRate_get, qon_rate_portEgrQueueBwCtrlRate_set, KEL_QOS_QUEUES, _kel_rate_everyChip_ret},
     {qon_rate_portEgrQueueBwCtrlEnable_get, qon_rate_portEgrQueueBwCtrlEnable_set, KEL_QOS_QUEUES,
      _kel_rate_everyChip_ret},
@@ -73,14 +68,14 @@ sys_err_t _kel_rate_trunkJoin_handler(u32, void *data)
     const auto &event = *static_cast<const kel_trunk_event_t *>(data);
     sys_logic_portmask_t members;
     sys_physic_port_t from;
+    u32 earliest;
 
-    SYS_ERR_CHK(sys_trunk_member_get(event.trunkId, &members));
-    const sys_logic_portmask_t earlier = front_ports(members) - event.portmask;
+    SYS_ERR_CHK(kel_trunk_joinMembers_get(&event, &members, &earliest));
     // A trunk without members has had nowhere to keep a setting.
-    if (earlier.none())
+    if (earliest == SYS_PORT_NONE)
         return SYS_ERR_OK;
 
-    SYS_ERR_CHK(sys_logic_to_physic_port(earlier.lowest(), &from));
+    SYS_ERR_CHK(sys_logic_to_physic_port(earliest, &from));
     for (u32 lport : front_ports(event.portmask)) {
         sys_physic_port_t to;
 
