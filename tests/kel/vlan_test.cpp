@@ -52,6 +52,10 @@ void table_tpid_set(u32 index, u16 tpid)
 
 class Vlan : public VlanFixture {};
 
+class VlanOn : public OnBoard<Vlan> {};
+
+RUN_ON(VlanOn, EACH_FAMILY);
+
 class VlanOnChip : public SwitchOn {
 protected:
     void prepare() override
@@ -379,6 +383,51 @@ TEST_F(Vlan, UplinkRoleThatTheChipRefusedIsWrittenByTheRetry)
     EXPECT_EQ(command(TOV_VLAN_PORTADMINROLEUPLINKENABLE_SET, uplink), SYS_ERR_TIMEOUT);
     EXPECT_EQ(command(TOV_VLAN_PORTADMINROLEUPLINKENABLE_SET, uplink), SYS_ERR_OK);
     EXPECT_EQ(chip_tagging(5), UPLINK);
+}
+
+// A role that the port does not hold stays out of what the port, or a trunk's members, are programmed with next.
+TEST_P(VlanOn, UplinkRoleThatThePortDoesNotHoldIsNotProgrammedLater)
+{
+    auto refuse = [](u32 lport) {
+        fail("qon_vlan_portEgrTagSts_set", {.code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(command(TOV_VLAN_PORTADMINROLEUPLINKENABLE_SET, Argument{.port = {lport, SYS_ENABLED}}),
+                  SYS_ERR_TIMEOUT);
+    };
+    auto tunnel = [](u32 lport) {
+        ask(TOV_VLAN_PORTADMINROLEUPLINKENABLE_SET, Argument{.port = {lport, SYS_ENABLED}});
+        vlan_mode(lport, KEL_VLAN_MODE_TRUNK);
+        fail("qon_vlan_portEgrVlanTransparentEnable_set", {.code = QON_ERR_TIMEOUT});
+        vlan_mode(lport, KEL_VLAN_MODE_TUNNEL);
+        EXPECT_EQ(chip_tagging(lport), TUNNEL);
+    };
+    const struct {
+        const char *how;
+        u32 lport, shownBy;
+        void (*drop)(u32 lport);
+    } cases[] = {
+        {"refused", 5, 5, refuse},
+        {"refused on a trunk", trunk(2), 3, refuse},
+        {"dropped by tunnel mode, whose first write was refused", 7, 7, tunnel},
+    };
+
+    static_trunk(2, {3});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        c.drop(c.lport);
+        vlan_mode(c.lport, KEL_VLAN_MODE_TRUNK);
+        EXPECT_EQ(chip_tagging(c.shownBy), PLAIN);
+        EXPECT_EQ(get(TOV_VLAN_PORTADMINROLEUPLINKENABLE_GET, c.lport), SYS_DISABLED);
+    }
+    static_trunk(2, {4});
+    EXPECT_EQ(chip_tagging(4), PLAIN);
+
+    for (const auto &c : cases)
+        ask(TOV_VLAN_PORTADMINROLEUPLINKENABLE_SET, Argument{.port = {c.lport, SYS_ENABLED}});
+    for (u32 lport : {4, 5, 7}) {
+        SCOPED_TRACE(lport);
+        EXPECT_EQ(chip_tagging(lport), UPLINK);
+    }
+    EXPECT_EQ(chip_tagging(3), PLAIN);
 }
 
 TEST_F(Vlan, SettingThatTheChipRefusesIsNotStored)

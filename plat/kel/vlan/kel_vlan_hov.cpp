@@ -72,8 +72,8 @@ constexpr mode_write_t mode_writes[] = {
 
 struct kel_vlan_chip_portState_t {
     u32 mode;          // the last one that was programmed completely
-    u32 uplink;        // as last asked for
-    bool uplinkFailed; // so asking for the same role again must write the chip
+    u32 uplink;        // the last asked for whose programming the chip took; never in tunnel mode
+    bool uplinkFailed; // the chip may hold part of a refused role, so the next request must write it
 };
 
 kel_vlan_chip_portState_t kel_vlan_chip_portState[SYS_MAX_LOGIC_PORTS];
@@ -210,11 +210,15 @@ sys_err_t kel_vlan_chip_portMode_set(u32 lport, u32 mode)
     if (mode >= KEL_VLAN_MODE_END)
         return SYS_ERR_INPUT;
 
-    // A tunnel port has no uplink role. Whatever this fails to write is written again below.
-    if (mode == KEL_VLAN_MODE_TUNNEL)
-        kel_vlan_chip_portRoleUplinkEnable_set(lport, SYS_DISABLED);
-
     kel_vlan_chip_portState_t &state = kel_vlan_chip_portState[lport];
+
+    // A tunnel port has no uplink role, also when the chip refuses to drop it. Whatever this fails to write is
+    // written again below.
+    if (mode == KEL_VLAN_MODE_TUNNEL) {
+        kel_vlan_chip_portRoleUplinkEnable_set(lport, SYS_DISABLED);
+        state.uplink = SYS_DISABLED;
+    }
+
     u32 column = mode == KEL_VLAN_MODE_TRUNK && state.uplink == SYS_ENABLED ? UPLINK_COLUMN : mode;
 
     for (const mode_write_t &write : mode_writes)
@@ -234,9 +238,11 @@ sys_err_t kel_vlan_chip_portRoleUplinkEnable_set(u32 lport, u32 enable)
     if (state.uplink == enable && !state.uplinkFailed)
         return SYS_ERR_OK;
 
-    state.uplink = enable;
+    const u32 held = sys_exchange(state.uplink, enable);
     state.uplinkFailed = false; // first, because tunnel mode comes back here
     if (sys_err_t err = kel_vlan_chip_portMode_set(lport, state.mode)) {
+        // The port keeps the role that it had, as its setting does, so that the same request writes again.
+        state.uplink = held;
         state.uplinkFailed = true;
         return sys_check_err(err);
     }
