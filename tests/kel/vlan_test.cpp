@@ -633,6 +633,44 @@ TEST_F(Vlan, TrunkMembersTakeTheTrunksSettingsAndGetTheirOwnBack)
     EXPECT_EQ(chip_pvid(26), 30) << "the PVID in force, not the configured one";
 }
 
+// A setting that the chip refuses for one member costs neither that member its other settings nor another member any.
+TEST_P(VlanOn, TrunkMembersTakeEverySettingThatTheChipDoesNotRefuse)
+{
+    const struct {
+        const char *change;
+        std::initializer_list<u32> members;
+        const char *vlans;
+        u32 pvid;
+        Tagging tagging;
+        u32 frameType; // of the member that the chip does not refuse
+    } changes[] = {
+        {"join", {3, 4}, "10u 20t", 10, PLAIN, KEL_VLAN_ACCEPT_ALL},
+        {"leave", {}, "20u", 20, ACCESS, KEL_VLAN_ACCEPT_UNTAGGED},
+    };
+
+    vlan_create({10, 20});
+    vlan_mode(trunk(2), KEL_VLAN_MODE_TRUNK);
+    vlan_allow(trunk(2), {20});
+    vlan_pvid(trunk(2), 10);
+    for (u32 lport : {3, 4}) {
+        vlan_mode(lport, KEL_VLAN_MODE_ACCESS);
+        vlan_pvid(lport, 20);
+    }
+
+    for (const auto &[change, members, vlans, pvid, tagging, frameType] : changes) {
+        SCOPED_TRACE(change);
+        fail("qon_vlan_portAcceptFrameType_set", {.code = QON_ERR_TIMEOUT}); // for port 3, the first
+        static_trunk(2, members);
+        for (u32 lport : {3, 4}) {
+            SCOPED_TRACE(lport);
+            EXPECT_EQ(chip_vlans(lport), vlans);
+            EXPECT_EQ(chip_pvid(lport), pvid);
+            EXPECT_EQ(chip_tagging(lport), tagging);
+        }
+        EXPECT_EQ(sim_vlan.acceptFrameType.at(chip_port(4), OUTER), frameType);
+    }
+}
+
 // Changes to a few ports and VLANs, so that they meet often. Many are refused.
 class VlanAtRandom : public VlanFixture {
 protected:

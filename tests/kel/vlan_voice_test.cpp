@@ -160,6 +160,19 @@ TEST_P(VoiceVlan, EntriesThatARefusedSetLeftInTheChipFollowTheirTrunks)
     delete_all();
 }
 
+// The other entries of a trunk follow a join that one of them cannot.
+TEST_P(VoiceVlan, EntryThatCannotFollowAJoinLeavesTheOthersFollowing)
+{
+    static_trunk(0, {3});
+    entry.mbrPortmask = entry.cosAllPortmask = ports({trunk(0)});
+    EXPECT_EQ(kel_vlan_voice_chip_mbrEntry_set(3, &entry), SYS_ERR_OK);
+    EXPECT_EQ(kel_vlan_voice_chip_cosAllEntry_set(&entry), SYS_ERR_OK);
+
+    fail("qon_acl_ruleEntryField_write", {.code = QON_ERR_TIMEOUT}); // the member entry's, the first
+    static_trunk(0, {3, 5});
+    EXPECT_EQ(effect_on(5, COMPUTER), "priority 6;remark 5;");
+}
+
 TEST_P(VoiceVlan, FailuresReachTheSystemLog)
 {
     system_ready();

@@ -78,10 +78,27 @@ struct kel_vlan_chip_portState_t {
 
 kel_vlan_chip_portState_t kel_vlan_chip_portState[SYS_MAX_LOGIC_PORTS];
 
+// Makes `call(chip port)` for every chip port of a logical port, so that a trunk's member that the chip refuses
+// costs the other members nothing, and returns the first refusal. A trunk member or an empty trunk has nothing to
+// write.
+template <typename Call>
+sys_err_t _kel_vlan_chip_ports_apply(u32 lport, Call call, sys_site_t site = sys_site_t::here())
+{
+    sys_physic_portmask_t chipPorts;
+
+    if (sys_err_t err = sys_logic_port_to_physic_portmask(lport, &chipPorts))
+        return sys_trunk_skip_ok(sys_check_err(err, site));
+
+    sys_err_t first = SYS_ERR_OK;
+    for (u32 port : chipPorts)
+        _kel_vlan_failure_keep(first, sys_check_xlate(call(port), site));
+    return first;
+}
+
 sys_err_t _kel_vlan_chip_port_write(u32 lport, const port_write_t &write, sys_site_t site = sys_site_t::here())
 {
-    return sys_trunk_skip_ok(sys_port_chip_apply(
-        lport, [&](u32 port) { return write.call(SYS_UNIT, port, write.key, write.value); }, site));
+    return _kel_vlan_chip_ports_apply(
+        lport, [&](u32 port) { return write.call(SYS_UNIT, port, write.key, write.value); }, site);
 }
 
 sys_err_t _kel_vlan_chip_frontPort_init(u32 lport)
@@ -163,8 +180,8 @@ sys_err_t kel_vlan_chip_portAcceptFrameType_set(u32 lport, u32 type)
 sys_err_t kel_vlan_chip_portIgrFilterEnable_set(u32 lport, u32 enable)
 {
     KEL_VLAN_DBG("port = %u, enable = %u", lport, enable);
-    return sys_trunk_skip_ok(
-        sys_port_chip_apply(lport, [enable](u32 port) { return qon_vlan_portIgrFilter_set(SYS_UNIT, port, enable); }));
+    return _kel_vlan_chip_ports_apply(
+        lport, [enable](u32 port) { return qon_vlan_portIgrFilter_set(SYS_UNIT, port, enable); });
 }
 
 sys_err_t kel_vlan_chip_portPvid_set(u32 lport, u32 pvid)

@@ -54,17 +54,20 @@ sys_err_t _kel_vlan_voice_trunkEvent_handler(u32, void *data)
     SYS_PARAM_CHK(trunkId >= sys_trunk_num_ret(), SYS_ERR_TRUNK_ID);
     const u32 trunkPort = sys_trunk_lport_ret(trunkId);
     SYS_LOCK(g_vlan_lock);
+    sys_err_t first = SYS_ERR_OK;
 
+    // An entry that the chip refuses costs the others nothing.
     for (u32 row = 0; row < std::size(VOICE_PROTOS); row++) {
         for (u32 number = 0; number < placed_ports[row].size(); number++) {
             const voice_ports_t &entry = placed_ports[row][number];
             const auto key = kel_acl_entryKey_t::of(u16(number));
 
             if (entry.placed && entry.lports.test(trunkPort))
-                SYS_ERR_CHK(kel_acl_entrySpm_set(VOICE_PROTOS[row], &key, &entry.lports));
+                _kel_vlan_failure_keep(first,
+                                       SYS_ERR_NORET(kel_acl_entrySpm_set(VOICE_PROTOS[row], &key, &entry.lports)));
         }
     }
-    return SYS_ERR_OK;
+    return first;
 }
 
 sys_err_t _kel_vlan_voice_acl_add(u32 proto, u16 number, const kel_acl_entryField_t &fields,
