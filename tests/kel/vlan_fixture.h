@@ -83,3 +83,9 @@ private:
 
     static inline Lines raised_;
 };
+
+// A VLAN fixture on the board of each run: `class VlanOn : public OnBoard<Vlan> {};  RUN_ON(VlanOn, EACH_FAMILY);`
+template <typename Fixture> class OnBoard : public Fixture, public testing::WithParamInterface<Board> {
+protected:
+    Board board() const override { return GetParam(); }
+};

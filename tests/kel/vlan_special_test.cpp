@@ -11,6 +11,10 @@ protected:
     void prepare() override { sim_board.defaults[DEFDB_VLAN_MAX] = 4; }
 };
 
+class VlanSpecialOn : public OnBoard<VlanSpecial> {};
+
+RUN_ON(VlanSpecialOn, EACH_FAMILY);
+
 TEST_F(VlanSpecial, EachSourceOverridesThoseBeforeItAndForbiddenOverridesAll)
 {
     struct {
@@ -205,40 +209,64 @@ TEST_F(VlanSpecial, ClearingTheGuestVlanGivesItsPortsTheirOwnPvidBack)
                                       "port " + std::to_string(trunk(1)) + " pvid 1"));
 }
 
-TEST_F(VlanSpecial, GuestVlanThatCouldNotBeHadIsNotKeptAndTheRetryMovesItsPorts)
+TEST_P(VlanSpecialOn, GuestAndVoiceVlanThatCouldNotBeHadAreNotKeptAndTheRetryMovesTheirPorts)
 {
+    const struct {
+        const char *vlan;
+        tov_cmd_t set, get;
+        sys_err_t (*activate)(u32 lport, u32 enable);
+        u32 lport;
+        char tagged; // how its ports are in it
+        bool pvid;   // whether it becomes their PVID
+        std::string announced;
+    } kinds[] = {
+        {"guest", TOV_VLAN_GUESTVID_SET, TOV_VLAN_GUESTVID_GET, kel_vlan_portGuestVlanActive_set, 5, 'u', true,
+         "port 5 pvid 20"},
+        {"voice", TOV_VLAN_VOICEVID_SET, TOV_VLAN_VOICEVID_GET, kel_vlan_portVoiceVlanActive_set, 6, 't', false,
+         "voice 20"},
+    };
     struct {
         const char *refusal;
-        const char *call; // none: the new guest VLAN has been deleted
+        const char *call; // none: the new VLAN has been deleted
         u32 on_call;
+        bool ofPvid = false; // met only by a VLAN that becomes its ports' PVID
     } cases[] = {
         {"deleted", nullptr, 0},
         {"old entry", "qon_vlan_port_set", 1},
         {"new entry", "qon_vlan_port_set", 2},
-        {"pvid", "qon_vlan_portPvid_set", 1},
+        {"pvid", "qon_vlan_portPvid_set", 1, true},
     };
 
     vlan_create({10, 20});
-    kel_vlan_portGuestVlanActive_set(5, SYS_ENABLED);
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.refusal);
-        EXPECT_EQ(set(TOV_VLAN_GUESTVID_SET, 10), SYS_ERR_OK);
-        if (c.call)
-            fail(c.call, {.on_call = c.on_call, .code = QON_ERR_TIMEOUT});
-        else
-            vlan_destroy(20);
+    for (const auto &kind : kinds) {
+        const std::string port = std::to_string(kind.lport);
 
-        EXPECT_EQ(set(TOV_VLAN_GUESTVID_SET, 20), c.call ? SYS_ERR_TIMEOUT : SYS_ERR_VLAN_NOT_FOUND);
-        EXPECT_EQ(get(TOV_VLAN_GUESTVID_GET), 10);
-        EXPECT_EQ(chip_vlans(5), "1t 10u");
-        EXPECT_EQ(chip_pvid(5), 10);
-        EXPECT_EQ(get(TOV_VLAN_PORTOPERPVID_GET, 5), 10);
+        kind.activate(kind.lport, SYS_ENABLED);
+        for (const auto &c : cases) {
+            if (c.ofPvid && !kind.pvid)
+                continue;
+            SCOPED_TRACE(std::string(kind.vlan) + ", " + c.refusal);
+            EXPECT_EQ(set(kind.set, 10), SYS_ERR_OK);
+            if (c.call)
+                fail(c.call, {.on_call = c.on_call, .code = QON_ERR_TIMEOUT});
+            else
+                vlan_destroy(20);
 
-        if (!c.call)
-            vlan_create({20});
-        EXPECT_EQ(set(TOV_VLAN_GUESTVID_SET, 20), SYS_ERR_OK);
-        EXPECT_EQ(chip_vlans(5), "1t 20u");
-        EXPECT_EQ(chip_pvid(5), 20);
+            EXPECT_EQ(set(kind.set, 20), c.call ? SYS_ERR_TIMEOUT : SYS_ERR_VLAN_NOT_FOUND);
+            EXPECT_EQ(get(kind.get), 10);
+            EXPECT_EQ(chip_vlans(kind.lport), std::string("1t 10") + kind.tagged);
+            EXPECT_EQ(chip_pvid(kind.lport), kind.pvid ? 10 : 1);
+            EXPECT_EQ(get(TOV_VLAN_PORTOPERPVID_GET, kind.lport), kind.pvid ? 10 : 1);
+
+            if (!c.call)
+                vlan_create({20});
+            events();
+            EXPECT_EQ(set(kind.set, 20), SYS_ERR_OK);
+            EXPECT_THAT(events(),
+                        ElementsAre("entry 10 { " + port + " }", "entry 20 { " + port + " }", kind.announced));
+            EXPECT_EQ(chip_vlans(kind.lport), std::string("1t 20") + kind.tagged);
+            EXPECT_EQ(chip_pvid(kind.lport), kind.pvid ? 20 : 1);
+        }
     }
 }
 

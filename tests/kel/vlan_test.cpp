@@ -52,6 +52,10 @@ void table_tpid_set(u32 index, u16 tpid)
 
 class Vlan : public VlanFixture {};
 
+class VlanOn : public OnBoard<Vlan> {};
+
+RUN_ON(VlanOn, EACH_FAMILY);
+
 class VlanOnChip : public SwitchOn {
 protected:
     void prepare() override
@@ -381,6 +385,51 @@ TEST_F(Vlan, UplinkRoleThatTheChipRefusedIsWrittenByTheRetry)
     EXPECT_EQ(chip_tagging(5), UPLINK);
 }
 
+// A role that the port does not hold stays out of what the port, or a trunk's members, are programmed with next.
+TEST_P(VlanOn, UplinkRoleThatThePortDoesNotHoldIsNotProgrammedLater)
+{
+    auto refuse = [](u32 lport) {
+        fail("qon_vlan_portEgrTagSts_set", {.code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(command(TOV_VLAN_PORTADMINROLEUPLINKENABLE_SET, Argument{.port = {lport, SYS_ENABLED}}),
+                  SYS_ERR_TIMEOUT);
+    };
+    auto tunnel = [](u32 lport) {
+        ask(TOV_VLAN_PORTADMINROLEUPLINKENABLE_SET, Argument{.port = {lport, SYS_ENABLED}});
+        vlan_mode(lport, KEL_VLAN_MODE_TRUNK);
+        fail("qon_vlan_portEgrVlanTransparentEnable_set", {.code = QON_ERR_TIMEOUT});
+        vlan_mode(lport, KEL_VLAN_MODE_TUNNEL);
+        EXPECT_EQ(chip_tagging(lport), TUNNEL);
+    };
+    const struct {
+        const char *how;
+        u32 lport, shownBy;
+        void (*drop)(u32 lport);
+    } cases[] = {
+        {"refused", 5, 5, refuse},
+        {"refused on a trunk", trunk(2), 3, refuse},
+        {"dropped by tunnel mode, whose first write was refused", 7, 7, tunnel},
+    };
+
+    static_trunk(2, {3});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        c.drop(c.lport);
+        vlan_mode(c.lport, KEL_VLAN_MODE_TRUNK);
+        EXPECT_EQ(chip_tagging(c.shownBy), PLAIN);
+        EXPECT_EQ(get(TOV_VLAN_PORTADMINROLEUPLINKENABLE_GET, c.lport), SYS_DISABLED);
+    }
+    static_trunk(2, {4});
+    EXPECT_EQ(chip_tagging(4), PLAIN);
+
+    for (const auto &c : cases)
+        ask(TOV_VLAN_PORTADMINROLEUPLINKENABLE_SET, Argument{.port = {c.lport, SYS_ENABLED}});
+    for (u32 lport : {4, 5, 7}) {
+        SCOPED_TRACE(lport);
+        EXPECT_EQ(chip_tagging(lport), UPLINK);
+    }
+    EXPECT_EQ(chip_tagging(3), PLAIN);
+}
+
 TEST_F(Vlan, SettingThatTheChipRefusesIsNotStored)
 {
     struct {
@@ -582,6 +631,44 @@ TEST_F(Vlan, TrunkMembersTakeTheTrunksSettingsAndGetTheirOwnBack)
     EXPECT_EQ(sim_vlan.acceptFrameType.at(chip_port(4), OUTER), KEL_VLAN_ACCEPT_UNTAGGED);
     EXPECT_EQ(chip_tpid(26), std::pair(2u, 1u));
     EXPECT_EQ(chip_pvid(26), 30) << "the PVID in force, not the configured one";
+}
+
+// A setting that the chip refuses for one member costs neither that member its other settings nor another member any.
+TEST_P(VlanOn, TrunkMembersTakeEverySettingThatTheChipDoesNotRefuse)
+{
+    const struct {
+        const char *change;
+        std::initializer_list<u32> members;
+        const char *vlans;
+        u32 pvid;
+        Tagging tagging;
+        u32 frameType; // of the member that the chip does not refuse
+    } changes[] = {
+        {"join", {3, 4}, "10u 20t", 10, PLAIN, KEL_VLAN_ACCEPT_ALL},
+        {"leave", {}, "20u", 20, ACCESS, KEL_VLAN_ACCEPT_UNTAGGED},
+    };
+
+    vlan_create({10, 20});
+    vlan_mode(trunk(2), KEL_VLAN_MODE_TRUNK);
+    vlan_allow(trunk(2), {20});
+    vlan_pvid(trunk(2), 10);
+    for (u32 lport : {3, 4}) {
+        vlan_mode(lport, KEL_VLAN_MODE_ACCESS);
+        vlan_pvid(lport, 20);
+    }
+
+    for (const auto &[change, members, vlans, pvid, tagging, frameType] : changes) {
+        SCOPED_TRACE(change);
+        fail("qon_vlan_portAcceptFrameType_set", {.code = QON_ERR_TIMEOUT}); // for port 3, the first
+        static_trunk(2, members);
+        for (u32 lport : {3, 4}) {
+            SCOPED_TRACE(lport);
+            EXPECT_EQ(chip_vlans(lport), vlans);
+            EXPECT_EQ(chip_pvid(lport), pvid);
+            EXPECT_EQ(chip_tagging(lport), tagging);
+        }
+        EXPECT_EQ(sim_vlan.acceptFrameType.at(chip_port(4), OUTER), frameType);
+    }
 }
 
 // Changes to a few ports and VLANs, so that they meet often. Many are refused.

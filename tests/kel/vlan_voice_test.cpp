@@ -65,6 +65,32 @@ protected:
         EXPECT_EQ(kel_vlan_voice_chip_mbrEntry_set(3, &entry), SYS_ERR_OK);
     }
 
+    // The member entry names trunk 0, the CoS entries trunk 1.
+    void name_trunks()
+    {
+        static_trunk(0, {3, 4});
+        static_trunk(1, {7, 8});
+        entry.mbrPortmask = ports({trunk(0)});
+        entry.cosSrcPortmask = entry.cosAllPortmask = ports({trunk(1)});
+    }
+
+    // Each trunk gains a member and loses one: only the new members are acted on.
+    static void expect_new_members_followed()
+    {
+        static_trunk(0, {4, 5});
+        static_trunk(1, {8, 9});
+        const struct {
+            u32 lport;
+            sys_mac_t smac;
+            const char *effect;
+        } cases[] = {
+            {5, PHONE, "copy past the filter;"},   {3, PHONE, ""}, {9, PHONE, "priority 6;remark 5;"},
+            {9, COMPUTER, "priority 6;remark 5;"}, {7, PHONE, ""}, {7, COMPUTER, ""},
+        };
+        for (auto [lport, smac, effect] : cases)
+            EXPECT_EQ(effect_on(lport, smac), effect) << "port " << lport << (smac == PHONE ? " phone" : " computer");
+    }
+
     static void delete_all()
     {
         EXPECT_EQ(kel_vlan_voice_entry_del(3), SYS_ERR_OK);
@@ -109,28 +135,42 @@ TEST_P(VoiceVlan, SettingEntriesAgainWithoutTheRemarkEndsIt)
 
 TEST_P(VoiceVlan, EntriesThatNameATrunkFollowItsMembers)
 {
-    static_trunk(0, {3, 4});
-    static_trunk(1, {7, 8});
-    entry.mbrPortmask = ports({trunk(0)});
-    entry.cosSrcPortmask = entry.cosAllPortmask = ports({trunk(1)});
+    name_trunks();
     set_all();
 
-    static_trunk(0, {4, 5});
-    static_trunk(1, {8, 9});
-    const struct {
-        u32 lport;
-        sys_mac_t smac;
-        const char *effect;
-    } cases[] = {
-        {5, PHONE, "copy past the filter;"},   {3, PHONE, ""}, {9, PHONE, "priority 6;remark 5;"},
-        {9, COMPUTER, "priority 6;remark 5;"}, {7, PHONE, ""}, {7, COMPUTER, ""},
-    };
-    for (auto [lport, smac, effect] : cases)
-        EXPECT_EQ(effect_on(lport, smac), effect) << "port " << lport << (smac == PHONE ? " phone" : " computer");
-
+    expect_new_members_followed();
     delete_all();
     static_trunk(0, {4});
     EXPECT_THAT(keys(KEL_ACL_PROTO_VOICE_VLAN), IsEmpty());
+}
+
+TEST_P(VoiceVlan, EntriesThatARefusedSetLeftInTheChipFollowTheirTrunks)
+{
+    name_trunks();
+    set_all();
+    for (auto setAgain : {+[](const kel_vlan_voice_entry_t &e) { return kel_vlan_voice_chip_mbrEntry_set(3, &e); },
+                          +[](const kel_vlan_voice_entry_t &e) { return kel_vlan_voice_chip_cosSrcEntry_set(3, &e); },
+                          +[](const kel_vlan_voice_entry_t &e) { return kel_vlan_voice_chip_cosAllEntry_set(&e); }}) {
+        fail("qon_acl_ruleAction_set", {.code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(setAgain(entry), SYS_ERR_TIMEOUT);
+    }
+    EXPECT_THAT(keys(KEL_ACL_PROTO_VOICE_VLAN), ElementsAre(6, 7, 32)) << "the engine keeps them";
+
+    expect_new_members_followed();
+    delete_all();
+}
+
+// The other entries of a trunk follow a join that one of them cannot.
+TEST_P(VoiceVlan, EntryThatCannotFollowAJoinLeavesTheOthersFollowing)
+{
+    static_trunk(0, {3});
+    entry.mbrPortmask = entry.cosAllPortmask = ports({trunk(0)});
+    EXPECT_EQ(kel_vlan_voice_chip_mbrEntry_set(3, &entry), SYS_ERR_OK);
+    EXPECT_EQ(kel_vlan_voice_chip_cosAllEntry_set(&entry), SYS_ERR_OK);
+
+    fail("qon_acl_ruleEntryField_write", {.code = QON_ERR_TIMEOUT}); // the member entry's, the first
+    static_trunk(0, {3, 5});
+    EXPECT_EQ(effect_on(5, COMPUTER), "priority 6;remark 5;");
 }
 
 TEST_P(VoiceVlan, FailuresReachTheSystemLog)

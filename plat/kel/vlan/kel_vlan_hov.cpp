@@ -72,16 +72,33 @@ constexpr mode_write_t mode_writes[] = {
 
 struct kel_vlan_chip_portState_t {
     u32 mode;          // the last one that was programmed completely
-    u32 uplink;        // as last asked for
-    bool uplinkFailed; // so asking for the same role again must write the chip
+    u32 uplink;        // the last asked for whose programming the chip took; never in tunnel mode
+    bool uplinkFailed; // the chip may hold part of a refused role, so the next request must write it
 };
 
 kel_vlan_chip_portState_t kel_vlan_chip_portState[SYS_MAX_LOGIC_PORTS];
 
+// Makes `call(chip port)` for every chip port of a logical port, so that a trunk's member that the chip refuses
+// costs the other members nothing, and returns the first refusal. A trunk member or an empty trunk has nothing to
+// write.
+template <typename Call>
+sys_err_t _kel_vlan_chip_ports_apply(u32 lport, Call call, sys_site_t site = sys_site_t::here())
+{
+    sys_physic_portmask_t chipPorts;
+
+    if (sys_err_t err = sys_logic_port_to_physic_portmask(lport, &chipPorts))
+        return sys_trunk_skip_ok(sys_check_err(err, site));
+
+    sys_err_t first = SYS_ERR_OK;
+    for (u32 port : chipPorts)
+        _kel_vlan_failure_keep(first, sys_check_xlate(call(port), site));
+    return first;
+}
+
 sys_err_t _kel_vlan_chip_port_write(u32 lport, const port_write_t &write, sys_site_t site = sys_site_t::here())
 {
-    return sys_trunk_skip_ok(sys_port_chip_apply(
-        lport, [&](u32 port) { return write.call(SYS_UNIT, port, write.key, write.value); }, site));
+    return _kel_vlan_chip_ports_apply(
+        lport, [&](u32 port) { return write.call(SYS_UNIT, port, write.key, write.value); }, site);
 }
 
 sys_err_t _kel_vlan_chip_frontPort_init(u32 lport)
@@ -163,8 +180,8 @@ sys_err_t kel_vlan_chip_portAcceptFrameType_set(u32 lport, u32 type)
 sys_err_t kel_vlan_chip_portIgrFilterEnable_set(u32 lport, u32 enable)
 {
     KEL_VLAN_DBG("port = %u, enable = %u", lport, enable);
-    return sys_trunk_skip_ok(
-        sys_port_chip_apply(lport, [enable](u32 port) { return qon_vlan_portIgrFilter_set(SYS_UNIT, port, enable); }));
+    return _kel_vlan_chip_ports_apply(
+        lport, [enable](u32 port) { return qon_vlan_portIgrFilter_set(SYS_UNIT, port, enable); });
 }
 
 sys_err_t kel_vlan_chip_portPvid_set(u32 lport, u32 pvid)
@@ -210,11 +227,15 @@ sys_err_t kel_vlan_chip_portMode_set(u32 lport, u32 mode)
     if (mode >= KEL_VLAN_MODE_END)
         return SYS_ERR_INPUT;
 
-    // A tunnel port has no uplink role. Whatever this fails to write is written again below.
-    if (mode == KEL_VLAN_MODE_TUNNEL)
-        kel_vlan_chip_portRoleUplinkEnable_set(lport, SYS_DISABLED);
-
     kel_vlan_chip_portState_t &state = kel_vlan_chip_portState[lport];
+
+    // A tunnel port has no uplink role, also when the chip refuses to drop it. Whatever this fails to write is
+    // written again below.
+    if (mode == KEL_VLAN_MODE_TUNNEL) {
+        kel_vlan_chip_portRoleUplinkEnable_set(lport, SYS_DISABLED);
+        state.uplink = SYS_DISABLED;
+    }
+
     u32 column = mode == KEL_VLAN_MODE_TRUNK && state.uplink == SYS_ENABLED ? UPLINK_COLUMN : mode;
 
     for (const mode_write_t &write : mode_writes)
@@ -234,9 +255,11 @@ sys_err_t kel_vlan_chip_portRoleUplinkEnable_set(u32 lport, u32 enable)
     if (state.uplink == enable && !state.uplinkFailed)
         return SYS_ERR_OK;
 
-    state.uplink = enable;
+    const u32 held = sys_exchange(state.uplink, enable);
     state.uplinkFailed = false; // first, because tunnel mode comes back here
     if (sys_err_t err = kel_vlan_chip_portMode_set(lport, state.mode)) {
+        // The port keeps the role that it had, as its setting does, so that the same request writes again.
+        state.uplink = held;
         state.uplinkFailed = true;
         return sys_check_err(err);
     }

@@ -120,21 +120,23 @@ u32 _kel_vlan_portOperPvid_ret(u32 port)
     return admin.vlans.forbidden.test(admin.pvid) ? KEL_VLAN_VID_NONE : admin.pvid;
 }
 
-// Gives the chip ports of a logical port its settings again.
+// Gives the chip ports of a logical port its settings again. A setting that the chip refuses costs none of the
+// others; the first refusal is returned.
 sys_err_t _kel_vlan_port_restore(u32 port)
 {
     const kel_vlan_portAdmin_t &admin = db.portAdmin[port];
+    sys_err_t first = SYS_ERR_OK;
 
-    SYS_ERR_CHK(_kel_vlan_portMode_set(port, admin.mode));
-    SYS_ERR_CHK(_kel_vlan_portRoleUplinkEnable_set(port, admin.roleUplinkEnable));
-    SYS_ERR_CHK(_kel_vlan_portAcceptFrameType_set(port, admin.acceptFrameType));
-    SYS_ERR_CHK(_kel_vlan_portIgrFilterEnable_set(port, admin.igrFilterEnable));
-    SYS_ERR_CHK(_kel_vlan_portPvid_set(port, db.portOper[port].pvid));
+    _kel_vlan_failure_keep(first, _kel_vlan_portMode_set(port, admin.mode));
+    _kel_vlan_failure_keep(first, _kel_vlan_portRoleUplinkEnable_set(port, admin.roleUplinkEnable));
+    _kel_vlan_failure_keep(first, _kel_vlan_portAcceptFrameType_set(port, admin.acceptFrameType));
+    _kel_vlan_failure_keep(first, _kel_vlan_portIgrFilterEnable_set(port, admin.igrFilterEnable));
+    _kel_vlan_failure_keep(first, _kel_vlan_portPvid_set(port, db.portOper[port].pvid));
 
     // The TPID may have left the chip's table, or never have been in it. That must not cost the port its VLANs.
     if (db.tunnelTpid[port] != KEL_VLAN_TPID_UNSET)
         SYS_ERR_NORET(kel_vlan_chip_portDot1qTunnelTpid_set(port, db.tunnelTpid[port]));
-    return SYS_ERR_OK;
+    return first;
 }
 
 sys_err_t _kel_vlan_port_write(const char *format, sys_err_t (*write)(u32 lport, u32 value), u32 port, u32 value)
@@ -274,29 +276,30 @@ sys_err_t _kel_vlan_destroy(u32 vid)
     return SYS_ERR_OK;
 }
 
+// Whatever the chip refuses for one port or VLAN, every other is written; the first refusal is returned.
 sys_err_t _kel_vlan_trkEvt_handler(u32 event, void *data)
 {
     const auto &trunk = *static_cast<const kel_trunk_event_t *>(data);
     SYS_LOCK(g_vlan_lock);
+    sys_err_t first = SYS_ERR_OK;
 
     if (event == SYS_NT_TRK_MBR_JOIN) {
         SYS_PARAM_CHK(trunk.trunkId >= sys_trunk_num_ret(), SYS_ERR_TRUNK_ID);
         u32 port = sys_trunk_lport_ret(trunk.trunkId);
 
-        if (sys_err_t err = _kel_vlan_port_restore(port))
-            return err;
+        _kel_vlan_failure_keep(first, _kel_vlan_port_restore(port));
         KEL_VLAN_DBG("<SYS_NT_TRK_MBR_JOIN> port = %u", port);
     } else {
         for (u32 port : logic_ports(trunk.portmask)) {
-            if (sys_err_t err = _kel_vlan_port_restore(port))
-                return err;
+            _kel_vlan_failure_keep(first, _kel_vlan_port_restore(port));
             KEL_VLAN_DBG("<SYS_NT_TRK_MBR_LEAVE> port = %u", port);
         }
     }
 
     for (u32 vid : db.operExist)
-        _kel_vlan_operEntry_set(vid, db.operEntry[vid].lpmMember, db.operEntry[vid].lpmUntag);
-    return SYS_ERR_OK;
+        _kel_vlan_failure_keep(first,
+                               _kel_vlan_operEntry_set(vid, db.operEntry[vid].lpmMember, db.operEntry[vid].lpmUntag));
+    return first;
 }
 
 sys_err_t kel_vlan_operEntryNum_get(u32 *count)

@@ -326,13 +326,10 @@ sys_err_t kel_vlan_portTrunkAllowedVlan_set(u32 port, const sys_vlanmask_t *vlan
     work->changed &= db.operExist;
     work->changed.reset(admin.pvid);
 
-    sys_err_t firstFailure = SYS_ERR_OK;
-    for (u32 vid : work->changed) {
-        sys_err_t err = _kel_vlan_trunkAllowed_apply(port, vid, work->single);
-        if (firstFailure == SYS_ERR_OK)
-            firstFailure = err;
-    }
-    return firstFailure;
+    sys_err_t first = SYS_ERR_OK;
+    for (u32 vid : work->changed)
+        _kel_vlan_failure_keep(first, _kel_vlan_trunkAllowed_apply(port, vid, work->single));
+    return first;
 }
 
 sys_err_t kel_vlan_portTrunkAllowedVlan_get(u32 port, sys_vlanmask_t *vlans)

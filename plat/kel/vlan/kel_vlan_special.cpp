@@ -119,6 +119,31 @@ sys_err_t _kel_vlan_difference_walk(const sys_vlanmask_t &a, const sys_vlanmask_
     return SYS_ERR_OK;
 }
 
+// Moves the guest or the voice VLAN, whose VID `none` stands for none, to another, and the PVIDs of the ports that
+// take it as theirs. A VLAN that does not exist or that the chip refuses is not kept, so that the caller may retry:
+// a retry of the VID in force would return at once, leave the ports where they are and announce nothing.
+sys_err_t _kel_vlan_specialVid_move(u32 &stored, u32 vid, u32 none, const sys_logic_portmask_t &pvidPorts)
+{
+    u32 old = sys_exchange(stored, vid);
+    sys_scope_exit forget([&stored, &pvidPorts, vid, old] {
+        sys_write_once(stored, old);
+        for (u32 touched : {vid, old})
+            SYS_ERR_NORET(_kel_vlan_formerEntry_update(touched));
+        for (u32 port : pvidPorts)
+            SYS_ERR_NORET(_kel_vlan_portOperPvid_update(port));
+    });
+
+    SYS_ERR_CHK(_kel_vlan_formerEntry_update(old));
+    if (vid != none)
+        SYS_ERR_CHK(_kel_vlan_operEntry_update(vid));
+
+    // Without the VLAN, its ports go back to the PVID that they have without it.
+    for (u32 port : pvidPorts)
+        SYS_ERR_CHK(_kel_vlan_portOperPvid_update(port));
+    forget.dismiss();
+    return SYS_ERR_OK;
+}
+
 } // namespace
 
 sys_err_t kel_vlan_gvrpVlan_create(u32 vid, const char *name)
@@ -199,26 +224,7 @@ sys_err_t kel_vlan_guestVid_set(u32 vid)
         return SYS_ERR_OK;
     SYS_DBG(SYS_COMP_AUTHM, SYS_DBG_INFO, "guestVid = %u", vid);
 
-    u32 old = sys_exchange(db.guestVid, vid);
-    // A guest VLAN that does not exist or that the chip refuses is not kept, so that the caller may retry: a retry
-    // of the VID in force would return at once and leave the ports where they are.
-    sys_scope_exit forget([vid, old] {
-        sys_write_once(db.guestVid, old);
-        for (u32 touched : {vid, old})
-            SYS_ERR_NORET(_kel_vlan_formerEntry_update(touched));
-        for (u32 port : db.guestPortmask)
-            SYS_ERR_NORET(_kel_vlan_portOperPvid_update(port));
-    });
-
-    SYS_ERR_CHK(_kel_vlan_formerEntry_update(old));
-    if (vid != KEL_VLAN_VID_UNSET)
-        SYS_ERR_CHK(_kel_vlan_operEntry_update(vid));
-
-    // Without a guest VLAN, the guest-active ports go back to the PVID that they have without it.
-    for (u32 port : db.guestPortmask)
-        SYS_ERR_CHK(_kel_vlan_portOperPvid_update(port));
-    forget.dismiss();
-    return SYS_ERR_OK;
+    return _kel_vlan_specialVid_move(db.guestVid, vid, KEL_VLAN_VID_UNSET, db.guestPortmask);
 }
 
 sys_err_t kel_vlan_guestVid_get(u32 *vid)
@@ -306,9 +312,8 @@ sys_err_t kel_vlan_voiceVid_set(u32 vid)
     if (vid == db.voiceVid)
         return SYS_ERR_OK;
 
-    SYS_ERR_CHK(_kel_vlan_formerEntry_update(sys_exchange(db.voiceVid, vid)));
-    if (vid != KEL_VLAN_VID_NONE)
-        SYS_ERR_CHK(_kel_vlan_operEntry_update(vid));
+    if (sys_err_t err = _kel_vlan_specialVid_move(db.voiceVid, vid, KEL_VLAN_VID_NONE, {}))
+        return err;
     SYS_ERR_CHK(_kel_vlan_event_raise(SYS_NT_VLAN_VOICE_VID_CHG, {.vid = vid}));
     return SYS_ERR_OK;
 }

@@ -54,17 +54,20 @@ sys_err_t _kel_vlan_voice_trunkEvent_handler(u32, void *data)
     SYS_PARAM_CHK(trunkId >= sys_trunk_num_ret(), SYS_ERR_TRUNK_ID);
     const u32 trunkPort = sys_trunk_lport_ret(trunkId);
     SYS_LOCK(g_vlan_lock);
+    sys_err_t first = SYS_ERR_OK;
 
+    // An entry that the chip refuses costs the others nothing.
     for (u32 row = 0; row < std::size(VOICE_PROTOS); row++) {
         for (u32 number = 0; number < placed_ports[row].size(); number++) {
             const voice_ports_t &entry = placed_ports[row][number];
             const auto key = kel_acl_entryKey_t::of(u16(number));
 
             if (entry.placed && entry.lports.test(trunkPort))
-                SYS_ERR_CHK(kel_acl_entrySpm_set(VOICE_PROTOS[row], &key, &entry.lports));
+                _kel_vlan_failure_keep(first,
+                                       SYS_ERR_NORET(kel_acl_entrySpm_set(VOICE_PROTOS[row], &key, &entry.lports)));
         }
     }
-    return SYS_ERR_OK;
+    return first;
 }
 
 sys_err_t _kel_vlan_voice_acl_add(u32 proto, u16 number, const kel_acl_entryField_t &fields,
@@ -73,9 +76,12 @@ sys_err_t _kel_vlan_voice_acl_add(u32 proto, u16 number, const kel_acl_entryFiel
     const auto key = kel_acl_entryKey_t::of(number);
     SYS_LOCK(g_vlan_lock);
     const sys_err_t err = kel_acl_entry_add(proto, &key, &action, &fields, SYS_ENABLED);
+    kel_acl_entry_t stored;
 
-    // A failed add leaves no entry behind.
-    _kel_vlan_voice_ports_note(proto, number, err == SYS_ERR_OK ? &fields.spm : nullptr);
+    // A refused add leaves no entry behind, but a refused rewrite leaves the entry in the chip, and it must go on
+    // following the trunks that it names: those asked for now, as the engine rewrites the match first.
+    const bool held = err == SYS_ERR_OK || kel_acl_entry_get(proto, &key, &stored) == SYS_ERR_OK;
+    _kel_vlan_voice_ports_note(proto, number, held ? &fields.spm : nullptr);
     if (err != SYS_ERR_OK) {
         SYS_DBG(SYS_COMP_VOICE, SYS_DBG_ERROR, "Add ACL info fail");
         if (err == SYS_ERR_ACL_BLOCK_FULL)
