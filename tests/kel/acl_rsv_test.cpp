@@ -150,7 +150,7 @@ std::vector<Rule> rules()
 std::vector<u32> installed_order()
 {
     constexpr std::pair<u32, u32> runs[] = {{0, 25},  {27, 27}, {29, 36}, {39, 39}, {38, 38}, {40, 41},
-                                            {37, 37}, {28, 28}, {42, 45}, {26, 26}, {46, 51}};
+                                            {42, 45}, {26, 26}, {37, 37}, {28, 28}, {46, 51}};
     std::vector<u32> types;
 
     for (auto [first, last] : runs)
@@ -371,6 +371,43 @@ TEST_P(Reserved, SpecificRulesStandBeforeTheGeneralOnesThatWouldHideThem)
     if (!bruna()) {
         EXPECT_EQ(reserved_hit(sent), ACL_RSV_NBS_MYMAC_CPU_PERMIT);
         EXPECT_EQ(fate_of(sent), FLOOD);
+    }
+    EXPECT_TRUE(acl_chip_equals_shadow());
+}
+
+// Frames that a host must take, so the flood of ff00::/12 may not see them before the rule for the switch's own MAC.
+TEST_P(Reserved, FrameToTheSwitchWithAMulticastIpv6DestinationIsTheSwitchs)
+{
+    // To ff0s::<low>.
+    const auto to_group = [](u8 scope, u32 low, u8 protocol, u16 detail) {
+        sim_acl_frame_t frame = carrying(l2(sim_board.mac, 0x86DD), protocol, detail);
+
+        frame.dip6 = {0xFF, scope};
+        for (u32 at = 0; at < 4; at++)
+            frame.dip6.octet[12 + at] = u8(low >> (24 - 8 * at));
+        return frame;
+    };
+    const struct {
+        const char *name;
+        sim_acl_frame_t frame;
+    } frames[] = {
+        {"echo request to ff02::1", to_group(0x02, 0x1, ICMPV6, 128)},
+        {"DHCPv6 to ff05::1:3", to_group(0x05, 0x1'0003, UDP, 547)},
+        {"NTP to ff0e::101", to_group(0x0E, 0x101, UDP, 123)},
+    };
+    const struct {
+        u32 enable;
+        Fate fate;
+    } states[] = {{SYS_ENABLED, TRAP}, {SYS_DISABLED, DROP}, {SYS_ENABLED, TRAP}};
+
+    for (auto [enable, fate] : states) {
+        switch_rule(ACL_RSV_MYMAC, enable);
+        for (const auto &[name, frame] : frames) {
+            SCOPED_TRACE(testing::Message() << name << ", switched " << (enable == SYS_ENABLED ? "on" : "off"));
+
+            EXPECT_EQ(reserved_hit(frame), ACL_RSV_MYMAC);
+            EXPECT_EQ(fate_of(frame), fate);
+        }
     }
     EXPECT_TRUE(acl_chip_equals_shadow());
 }

@@ -283,6 +283,37 @@ TEST_P(UserAclBinding, FollowsTheMembersOfATrunk)
     expect({9}, {4});
 }
 
+// The chip refuses one entry of the MAC ACL of 4 as it joins or leaves the trunk; every other entry follows the
+// members all the same. The MAC ACL's closing deny comes first in the lookup and would hide the IPv6 ACLs on 4.
+TEST_P(UserAclBinding, RefusedRuleLeavesTheOtherEntriesFollowingTheMembers)
+{
+    const struct {
+        const char *step;
+        std::initializer_list<u32> members;
+        u32 refusedCall; // 1 for the MAC ACL's ACE, 2 for its closing deny
+        std::initializer_list<u32> own;
+    } steps[] = {
+        {"4 joins", {4, 5}, 1, {9}},
+        {"4 leaves", {5}, 2, {4, 9}},
+    };
+
+    make_host_acl("mac", MAC, 1);
+    make_acl("trunk", IPV6, {host_ace(IPV6, 1, PERMIT, 10)});
+    make_acl("own", IPV6, {host_ace(IPV6, 1, PERMIT, 20)});
+    static_trunk(1, {5});
+    ASSERT_EQ(bind_acl("mac", MAC, ports({4})), SYS_ERR_OK);
+    ASSERT_EQ(bind_acl("own", IPV6, ports({4, 9})), SYS_ERR_OK);
+    ASSERT_EQ(bind_acl("trunk", IPV6, ports({trunk(1)})), SYS_ERR_OK);
+
+    for (const auto &[step, members, refusedCall, own] : steps) {
+        SCOPED_TRACE(step);
+        fail("qon_acl_ruleEntryField_write", {.on_call = refusedCall});
+        static_trunk(1, members);
+        EXPECT_EQ(ports_hitting(IPV6, 1, 10), ports(members));
+        EXPECT_EQ(ports_hitting(IPV6, 1, 20), ports(own));
+    }
+}
+
 TEST_P(UserAclBinding, ShutdownAceErrorDisablesThePortOrItsTrunkWithOneLogLine)
 {
     auto receive_burst = [](u8 host, u32 lport, u32 reason = DRV_NIC_REASON_ACL_HIT) {

@@ -97,27 +97,31 @@ TEST_P(Dos, PortChecksReachEveryMemberOfATrunk)
     EXPECT_EQ(arpChecked, chip_ports({1, 2}));
 }
 
+void port_enable(u32 lport, u32 type, u32 value)
+{
+    EXPECT_EQ(command(TOV_DOS_PORTENABLE_SET, tov_dos_ioctl_t{.port = {lport, value, type}}), SYS_ERR_OK);
+}
+
+// Whether the chip has a port's checks of every kind, and of gratuitous ARP, switched on.
+std::pair<bool, bool> checks(u32 lport)
+{
+    const u32 port = chip_port(lport);
+    const bool arp = sim_board.is_jut() ? sim_trap.portMgmtAction.at(port, 5) == QON_TRAP_MGMT_ACTION_DROP
+                                        : sim_sec.portCheck.at(port, 18) != 0;
+    return std::pair{sim_sec.portEnable.at(port) == SYS_ENABLED, arp};
+}
+
 // A port that joins a trunk checks as the trunk does; one that leaves goes back to what it asked for itself, and keeps
 // the trunk's checks where it never asked.
 TEST_P(Dos, PortChecksFollowTrunkMembers)
 {
-    const auto enable = [](u32 lport, u32 type, u32 value) {
-        EXPECT_EQ(command(TOV_DOS_PORTENABLE_SET, tov_dos_ioctl_t{.port = {lport, value, type}}), SYS_ERR_OK);
-    };
-    const auto checks = [](u32 lport) {
-        const u32 port = chip_port(lport);
-        const bool arp = sim_board.is_jut() ? sim_trap.portMgmtAction.at(port, 5) == QON_TRAP_MGMT_ACTION_DROP
-                                            : sim_sec.portCheck.at(port, 18) != 0;
-        return std::pair{sim_sec.portEnable.at(port) == SYS_ENABLED, arp};
-    };
-
     static_trunk(0, {1, 2});
     lacp_trunk(1, {5});
     for (u32 lport : {trunk(0), trunk(1)})
         for (u32 type : {KEL_DOS_PORT_ALL, KEL_DOS_PORT_GRATUITOUS_ARP})
-            enable(lport, type, SYS_ENABLED);
+            port_enable(lport, type, SYS_ENABLED);
     for (u32 lport : {1, 3, 6})
-        enable(lport, KEL_DOS_PORT_ALL, SYS_DISABLED);
+        port_enable(lport, KEL_DOS_PORT_ALL, SYS_DISABLED);
 
     static_trunk(0, {2, 3});
     lacp_trunk(1, {5, 6});
@@ -130,6 +134,35 @@ TEST_P(Dos, PortChecksFollowTrunkMembers)
 
     lacp_trunk(1, {5});
     EXPECT_EQ(checks(6), std::pair(false, true));
+}
+
+// A check that the chip refuses for one member holds back neither that member's other check nor the other members.
+TEST_P(Dos, RefusedCheckOfOneMemberLeavesTheOtherChecksFollowing)
+{
+    const struct {
+        const char *step;
+        sys_logic_portmask_t members;
+        u32 refusedCall; // of the checks of every kind, which go to the ports in ascending order
+        std::pair<bool, bool> three, four;
+    } steps[] = {
+        {"3 and 4 join, 3 refused", ports({1, 3, 4}), 1, {false, true}, {true, true}},
+        {"3 and 4 leave, 4 refused", ports({1}), 2, {false, false}, {true, false}},
+    };
+
+    static_trunk(0, {1});
+    for (u32 type : {KEL_DOS_PORT_ALL, KEL_DOS_PORT_GRATUITOUS_ARP}) {
+        port_enable(trunk(0), type, SYS_ENABLED);
+        for (u32 lport : {3, 4})
+            port_enable(lport, type, SYS_DISABLED);
+    }
+
+    for (const auto &[step, members, refusedCall, three, four] : steps) {
+        SCOPED_TRACE(step);
+        fail("qon_sec_portAttackPreventEnable_set", {.on_call = refusedCall});
+        EXPECT_EQ(trunk_command(TOV_TRUNK_STATICGROUP_SET, 0, members), SYS_ERR_OK);
+        EXPECT_EQ(checks(3), three);
+        EXPECT_EQ(checks(4), four);
+    }
 }
 
 // ---- TCP SYN floods
@@ -214,6 +247,25 @@ TEST_P(TcpSynOn, FloodOnTwoMembersBlocksTheTrunkUntilItHasRecovered)
     advance(1s);
     EXPECT_EQ(blocked(), ports({}));
     EXPECT_EQ(status(trunk(0)), KEL_DOS_TCPSYN_NORMAL);
+}
+
+// Without a recovery time nothing else would write the rule again, and the port that left would stay blocked.
+TEST_P(TcpSynOn, RuleThatTheChipRefusedAsTheMembersChangedIsWrittenInTheNextWindow)
+{
+    set(TOV_DOS_TCPSYNRECOVERYTIME_SET, 0);
+    static_trunk(0, {1, 2});
+    protect(KEL_DOS_TCPSYN_BLOCK);
+    send_syns(1, 60);
+    advance(1s);
+    EXPECT_EQ(blocked(), ports({1, 2}));
+
+    fail("qon_acl_ruleEntryField_write", {.times = SIM_FOREVER});
+    static_trunk(0, {2, 3});
+    sim_faults_clear();
+    EXPECT_EQ(blocked(), ports({1, 2}));
+    advance(1s);
+    EXPECT_EQ(blocked(), ports({2, 3}));
+    EXPECT_EQ(status(trunk(0)), KEL_DOS_TCPSYN_BLOCKED);
 }
 
 TEST_F(TcpSyn, OnlyWholeSynHeadersFromAPortCount)

@@ -356,6 +356,40 @@ TEST_P(Mirror, TrunkStandsForTheMembersItHasNow)
     }
 }
 
+// The session that the chip refuses stays as it was, and the sessions after it follow the trunk all the same.
+TEST_P(Mirror, RefusedSessionLeavesTheOthersFollowingTheirTrunk)
+{
+    const struct {
+        const char *step;
+        void (*change)();
+        u32 chosen[3]; // by sessions 1 to 3, of which the chip refuses 2
+    } steps[] = {
+        {"4 joins the trunk",
+         [] {
+             static_trunk(0, {4, 6, 9});
+         },
+         {4, 6, 4}},
+        {"4 loses its link", [] { link_down(4); }, {6, 6, 6}},
+    };
+
+    link_up({4, 6});
+    static_trunk(0, {6, 9});
+    for (u32 session : {1, 2, 3})
+        set(session, local_to(trunk(0)));
+    announced();
+
+    for (const auto &[step, change, chosen] : steps) {
+        SCOPED_TRACE(step);
+        fail("qon_mirror_group_set", {.on_call = 2});
+        change();
+        for (u32 session : {1, 2, 3}) {
+            EXPECT_EQ(chip(session).dstPort, chip_port(chosen[session - 1])) << "session " << session;
+            EXPECT_EQ(get(session).dstPort, chip(session).dstPort) << "session " << session;
+        }
+        EXPECT_THAT(announced(), ElementsAre(1, 3));
+    }
+}
+
 TEST_P(Mirror, LacpTrunkDestinationIsAPortThatHasJoined)
 {
     constexpr u32 IDLE = ~0u;

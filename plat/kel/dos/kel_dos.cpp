@@ -72,12 +72,23 @@ bool _kel_dos_hasPortChecks_ret()
     return kel_chip_is_hov() || kel_chip_is_jut();
 }
 
-// Called under g_vlan_lock.
+sys_err_t _kel_dos_memberCheck_write(u32 lport, u32 type, u32 enable)
+{
+    sys_physic_port_t phys;
+
+    SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
+    SYS_ERR_XLATE_CHK(_kel_dos_chipPort_set(phys.port, type, enable));
+    return SYS_ERR_OK;
+}
+
+// Called under g_vlan_lock. Nobody hears its result, so a port or a check that the chip refuses keeps the others from
+// nothing: each is written, and the first failure is the result.
 sys_err_t _kel_dos_trunkEvent_handler(u32 event, void *data)
 {
     SYS_NULL_CHK(data);
     const auto &change = *static_cast<const kel_trunk_event_t *>(data);
     const u32 trunk = sys_trunk_lport_ret(change.trunkId);
+    sys_err_t first = SYS_ERR_OK;
 
     if (!_kel_dos_hasPortChecks_ret())
         return SYS_ERR_OK;
@@ -86,15 +97,14 @@ sys_err_t _kel_dos_trunkEvent_handler(u32 event, void *data)
 
         for (u32 lport : front_ports(change.portmask)) {
             const u32 owner = event == SYS_NT_TRK_MBR_JOIN ? trunk : lport;
-            sys_physic_port_t phys;
 
             if (!checks.asked.test(owner))
                 continue;
-            SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
-            SYS_ERR_XLATE_CHK(_kel_dos_chipPort_set(phys.port, type, checks.enabled.test(owner)));
+            if (sys_err_t err = _kel_dos_memberCheck_write(lport, type, checks.enabled.test(owner)); !first)
+                first = err;
         }
     }
-    return SYS_ERR_OK;
+    return first;
 }
 
 } // namespace

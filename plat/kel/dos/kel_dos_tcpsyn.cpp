@@ -225,7 +225,8 @@ sys_err_t _tcpSyn_linkEvent_handler(u32, void *data)
     return SYS_ERR_OK;
 }
 
-// The rule holds chip ports, so it does not follow a blocked trunk's members by itself.
+// The rule holds chip ports, so it does not follow a blocked trunk's members by itself. Nobody hears the result, so
+// a mask that the chip refuses is left to the thread, which offers it again in the next window.
 sys_err_t _tcpSyn_trunkEvent_handler(u32, void *data)
 {
     SYS_NULL_CHK(data);
@@ -233,8 +234,13 @@ sys_err_t _tcpSyn_trunkEvent_handler(u32, void *data)
     const auto *event = static_cast<const kel_trunk_event_t *>(data);
     const sys_logic_portmask_t blocked = _tcpSyn_blockPm_ret();
 
-    if (blocked.test(sys_trunk_lport_ret(event->trunkId)) || (blocked & event->portmask).any())
-        SYS_ERR_NORET(_tcpSyn_rulePorts_write());
+    if (!blocked.test(sys_trunk_lport_ret(event->trunkId)) && (blocked & event->portmask).none())
+        return SYS_ERR_OK;
+    if (sys_err_t err = _tcpSyn_rulePorts_write()) {
+        sys_spin_guard guard(state_lock);
+        g_tcpSynBlockChanged = true;
+        return sys_check_err(err);
+    }
     return SYS_ERR_OK;
 }
 

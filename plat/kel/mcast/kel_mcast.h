@@ -101,7 +101,10 @@ sys_err_t kel_ipmcast_init();
 // On vardo and selko these work like those of the L2 entries. On bruna the caller keeps the entry's `groupId`:
 // - Add and set both make a new entry for KEL_MCAST_GROUP_NONE, and otherwise replace the ports. A failure that leaves
 //   the chip without the entry puts the id back to KEL_MCAST_GROUP_NONE.
-// - Without ports, add deletes an existing entry, and set leaves it the CPU alone. A successful delete keeps the id.
+// - Without ports, add deletes an existing entry, and set leaves it the CPU alone under the id that it had.
+// - A delete, and so an add without ports, puts the id back to KEL_MCAST_GROUP_NONE once the address has gone, also
+//   when the removal of the group then fails: the chip may hand that id to another group. One that fails at the
+//   address keeps the id.
 // - IncCPU adds to the ports that the group has, and get goes by the id alone.
 sys_err_t kel_ipMcastEntry_add(kel_ipMcast_entry_t *entry);
 sys_err_t kel_ipMcastEntry_set(kel_ipMcast_entry_t *entry);

@@ -113,19 +113,23 @@ sys_err_t _mirror_rspanSession_del(u32 session, kel_mirror_type_t type, sys_err_
     });
 }
 
-// Writes the sessions that `affected` picks again, so that the chip takes what their trunks stand for now.
-// The first failure ends the scan.
-template <typename Pick> void _mirror_sessions_rewrite(Pick affected)
+// Writes the sessions that `affected` picks again, so that the chip takes what their trunks stand for now. The
+// observers' results are heard by nobody, so a session that the chip refuses keeps as it was and the scan goes on;
+// the first failure is the result.
+template <typename Pick> sys_err_t _mirror_sessions_rewrite(Pick affected)
 {
+    sys_err_t first = SYS_ERR_OK;
+
     for (u32 session = 0; session < KEL_MIRROR_SESSIONS; session++) {
         const kel_mirror_group_t &group = g_mirrorGroup[session];
         auto rewrite = [&](change_t &change) {
             return affected(group) ? _mirror_group_write(session, group, change) : SYS_ERR_OK;
         };
 
-        if (_mirror_change(rewrite) != SYS_ERR_OK)
-            break;
+        if (sys_err_t err = _mirror_change(rewrite); !first)
+            first = err;
     }
+    return first;
 }
 
 sys_err_t _mirror_linkevent_handler(u32, void *data)
@@ -138,8 +142,7 @@ sys_err_t _mirror_linkevent_handler(u32, void *data)
     if (!sys_port_isTrunk_ret(trunkPort) || (lport == trunkPort && link != SYS_LINK_UP))
         return SYS_ERR_OK;
 
-    _mirror_sessions_rewrite([&](const kel_mirror_group_t &group) { return group.dstLport == trunkPort; });
-    return SYS_ERR_OK;
+    return _mirror_sessions_rewrite([&](const kel_mirror_group_t &group) { return group.dstLport == trunkPort; });
 }
 
 // A change of the configuration, or of the members that an LACP trunk has in the chip.
@@ -154,11 +157,10 @@ sys_err_t _mirror_trunkevent_handler(u32, void *data)
     SYS_PARAM_CHK(trunkId >= sys_trunk_num_ret(), SYS_ERR_TRUNK_ID);
     const u32 trunkPort = sys_trunk_lport_ret(trunkId);
 
-    _mirror_sessions_rewrite([&](const kel_mirror_group_t &group) {
+    return _mirror_sessions_rewrite([&](const kel_mirror_group_t &group) {
         return group.dstLport == trunkPort || group.igrSrcPortmask.test(trunkPort) ||
                group.egrSrcPortmask.test(trunkPort);
     });
-    return SYS_ERR_OK;
 }
 
 int _mirror_group_dump(seq_file *file)

@@ -33,7 +33,9 @@ struct kel_trunk_chipSetting_t {
 };
 
 // A change that the chip has taken is announced even when the flush of the members' addresses fails; that failure is
-// then the result, and a retry flushes again. The same holds for the LACP join and leave.
+// then the result. A retry of the set flushes the members again, but not the ports that the first call removed; a
+// retry of the delete flushes nothing. The LACP join and leave announce alike, and a retry of either finds the change
+// made and returns at once, flushing nothing.
 sys_err_t kel_trunk_staticGroup_set(u32 trunkId, const sys_logic_portmask_t *members);
 sys_err_t kel_trunk_staticGroup_del(u32 trunkId);
 

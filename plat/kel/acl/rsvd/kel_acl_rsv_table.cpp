@@ -162,10 +162,12 @@ constexpr bool ON = true, OFF = false;
 // The entries stand in the order of the rows and the first match wins, so a rule comes before every more general
 // one that would hide it: the IPv4 traps before the flood of 224.0.0.0/24 and the unknown-group drop; the MLD traps
 // and neighbour discovery before the flood of ff00::/12, and that before the unknown-group drop; the switch's own
-// services before ACL_RSV_MYMAC, so that switching one off drops it. The drop of solicitations from the switch's
-// own address comes before their flood, which alone also looks at the CPU port: looped ones arriving on a front
-// port are dropped and the switch's own are sent on. The VLAN mirrors come last and see only the
-// frames that no other rule takes. Rules are found by their type, never by their row.
+// services before ACL_RSV_MYMAC, so that switching one off drops it, and all of these before the flood of ff00::/12,
+// which looks at no MAC address and would flood a frame to the switch that has a multicast IPv6 destination. They
+// match the switch's own MAC alone, so the unknown-group drop, which matches group MACs only, may follow them. The drop
+// of solicitations from the switch's own address comes before their flood, which alone also looks at the CPU port:
+// looped ones arriving on a front port are dropped and the switch's own are sent on. The VLAN mirrors come last and
+// see only the frames that no other rule takes. Rules are found by their type, never by their row.
 // clang-format off
 constexpr kel_acl_rsv_rule_t g_rsvACLDefaults[] = {
     RULE(ACL_RSV_ARP_MYMAC_DROP,       ON,  ARP.managed().to(MAC_BROADCAST).from_switch(), DROP, NONE),
@@ -212,13 +214,13 @@ constexpr kel_acl_rsv_rule_t g_rsvACLDefaults[] = {
     RULE(ACL_RSV_NBS_MYMAC_CPU_PERMIT, ON,  NEIGHBOUR.from_switch().or_from_cpu(), FLOOD, NONE),
     RULE(ACL_RSV_NBS,                  ON,  NEIGHBOUR, copy_and_flood(4), DROP),
     RULE(ACL_RSV_RMA_IPV6_16,          ON,  ANY.to(MAC_IPV6_GROUP | GROUP_MLDV2), FLOOD, NONE),
-    RULE(ACL_RSV_FF0X_FLOOD,           ON,  IPV6.to_ip(IPV6_GROUPS, 12), FLOOD, NONE),
-    RULE(ACL_RSV_UNKNOWN_IPV6_DROP,    OFF, IPV6_MULTICAST, DROP, NONE),
     RULE(ACL_RSV_SNMP,                 ON,  MINE.udp(KEL_L4_PORT_SNMP), trap(3), DROP),
     RULE(ACL_RSV_SSH,                  ON,  MINE.tcp(KEL_L4_PORT_SSH), trap(3), DROP),
     RULE(ACL_RSV_TELNET,               ON,  MINE.tcp(KEL_L4_PORT_TELNET), trap(3), DROP),
     RULE(ACL_RSV_TFTP,                 ON,  MINE.udp(KEL_L4_PORT_TFTP), trap(3), DROP),
     RULE(ACL_RSV_MYMAC,                ON,  MINE.no_attack(), trap(3), DROP),
+    RULE(ACL_RSV_FF0X_FLOOD,           ON,  IPV6.to_ip(IPV6_GROUPS, 12), FLOOD, NONE),
+    RULE(ACL_RSV_UNKNOWN_IPV6_DROP,    OFF, IPV6_MULTICAST, DROP, NONE),
     RULE(ACL_RSV_ZERF,                 OFF, ANY.to(MAC_BROADCAST).from_switch().ether(KEL_ETHER_TYPE_ZERF),
                                             trap(7, PAST_STP_AND_DROP), NONE),
     RULE(ACL_RSV_CDP,                  OFF, ANY.to(MAC_CDP).ether(KEL_ETHER_TYPE_CDP), trap(6, PAST_STP), NONE),

@@ -10,6 +10,17 @@ kel_acl_binded_t g_acl_binded_head[SYS_MAX_LOGIC_PORTS];
 
 namespace {
 
+// Keeps the first failure of steps that all have to be tried.
+struct first_err_t {
+    sys_err_t code = SYS_ERR_OK;
+
+    void note(sys_err_t err, sys_site_t site = sys_site_t::here())
+    {
+        if (sys_check_err(err, site) && !code)
+            code = err;
+    }
+};
+
 // ---- The engine's entries
 
 constexpr u32 DENY_ALL_SEQ = 0;
@@ -107,18 +118,20 @@ sys_err_t _kel_acl_usr_entries_add(const kel_acl_usr_acl_t &acl, const sys_logic
     return SYS_ERR_OK;
 }
 
+// Every entry is written, also after one that the chip refuses: that one alone keeps its old ports.
 sys_err_t _kel_acl_usr_entryPort_update(const kel_acl_usr_acl_t &acl, const sys_logic_portmask_t &ports)
 {
     sys_logic_portmask_t spm;
+    first_err_t first;
 
     SYS_ERR_CHK(_kel_acl_usr_portmask_expand(ports, &spm));
     for (const kel_acl_usr_ace_t &ace : acl.aceList) {
         ACL_USR_TRACE("update ace %u for acl name %s idx %u", ace.seq, acl.name, acl.idx);
-        SYS_ERR_CHK(_kel_acl_usr_aceSpm_set(acl, ace, spm));
+        first.note(_kel_acl_usr_aceSpm_set(acl, ace, spm));
     }
     ACL_USR_TRACE("update default deny %u for acl name %s idx %u", acl.denyAce.seq, acl.name, acl.idx);
-    SYS_ERR_CHK(_kel_acl_usr_aceSpm_set(acl, acl.denyAce, spm));
-    return SYS_ERR_OK;
+    first.note(_kel_acl_usr_aceSpm_set(acl, acl.denyAce, spm));
+    return first.code;
 }
 
 // From the back, so that fewer entries have to close up. After a failure it can be run again.
@@ -198,35 +211,43 @@ sys_err_t _kel_acl_entry_unbind(u32 type, const sys_logic_portmask_t &ports)
 
 // ---- Trunks
 
-sys_err_t _kel_acl_usr_port_refresh(u32 lport)
+sys_err_t _kel_acl_usr_aclPorts_refresh(u32 lport, u32 type)
 {
-    const kel_acl_binded_t &row = g_acl_binded_head[lport];
+    kel_acl_usr_acl_t *acl;
 
-    for (u32 type = KEL_ACL_USR_MAC; type < KEL_ACL_USR_END; type++) {
-        kel_acl_usr_acl_t *acl;
-
-        if (!_kel_acl_usr_portHas_ret(lport, type))
-            continue;
-        SYS_ERR_CHK(_acl_entry_get(&acl, row.aclName[type], type));
-        SYS_ERR_CHK(_kel_acl_usr_entryPort_update(*acl, acl->portmask));
-    }
-    if (row.qosPolicy)
-        SYS_ERR_CHK(_kel_acl_usr_qosPmapPort_update(*row.qosPolicy, lport));
+    SYS_ERR_CHK(_acl_entry_get(&acl, g_acl_binded_head[lport].aclName[type], type));
+    SYS_ERR_CHK(_kel_acl_usr_entryPort_update(*acl, acl->portmask));
     return SYS_ERR_OK;
 }
 
+sys_err_t _kel_acl_usr_port_refresh(u32 lport)
+{
+    const kel_acl_binded_t &row = g_acl_binded_head[lport];
+    first_err_t first;
+
+    for (u32 type = KEL_ACL_USR_MAC; type < KEL_ACL_USR_END; type++)
+        if (_kel_acl_usr_portHas_ret(lport, type))
+            first.note(_kel_acl_usr_aclPorts_refresh(lport, type));
+    if (row.qosPolicy)
+        first.note(_kel_acl_usr_qosPmapPort_update(*row.qosPolicy, lport));
+    return first.code;
+}
+
+// Nobody hears the result, so an entry that the chip refuses keeps the others from nothing: each port's ACLs and
+// policy are written, and the first failure is the result.
 sys_err_t _trunkEvent_handler(u32 event, void *data)
 {
     SYS_NULL_CHK(data);
 
     const auto &change = *static_cast<const kel_trunk_event_t *>(data);
     u32 trunkPort = sys_trunk_lport_ret(change.trunkId);
+    first_err_t first;
 
     ACL_USR_TRACE("event %x id %u lp %u", event, change.trunkId, trunkPort);
     SYS_LOCK(g_user_acl_sem);
     for (u32 lport : logic_ports(change.portmask | sys_logic_portmask_t::of(trunkPort)))
-        SYS_ERR_CHK(_kel_acl_usr_port_refresh(lport));
-    return SYS_ERR_OK;
+        first.note(_kel_acl_usr_port_refresh(lport));
+    return first.code;
 }
 
 } // namespace
