@@ -90,6 +90,35 @@ TEST_P(PortTrunk, ErrorDisableOfAMemberTakesItsTrunkDownUntilRecovery)
     }
 }
 
+TEST_P(PortTrunk, EnableOfEveryLeavingPortIsWrittenPastOneThatFails)
+{
+    for (u32 lport : {1, 2, 3})
+        port_set(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
+    static_trunk(0, {1, 2, 3});
+    port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), SYS_DISABLED);
+    ASSERT_FALSE(port_enabled(2) || port_enabled(3));
+
+    // Every try at the first leaving port.
+    fail("qon_port_adminEnable_set", {.times = 1000});
+    static_trunk(0, {1});
+    EXPECT_FALSE(port_enabled(2));
+    EXPECT_TRUE(port_enabled(3));
+    EXPECT_FALSE(port_enabled(1));
+}
+
+TEST_P(PortTrunk, IsolationOfEveryPortIsWrittenPastOneThatFails)
+{
+    static_trunk(0, {5});
+    for (u32 lport : {1u, trunk(0)})
+        port_set(TOV_PORT_PROTECTED_SET, lport, SYS_ENABLED);
+    ASSERT_EQ(cut_off_from(1), chip_ports({5}));
+
+    fail("qon_port_isolation_set", {.code = QON_ERR_TIMEOUT});
+    static_trunk(0, {5, 6});
+    EXPECT_EQ(cut_off_from(1), chip_ports({5, 6}));
+    EXPECT_EQ(cut_off_from(6), chip_ports({1}));
+}
+
 TEST_P(PortTrunk, EnableFollowsPortsIntoAndOutOfTrunks)
 {
     const struct {

@@ -73,8 +73,7 @@ sys_err_t _kel_port_enable_set(u32 lport, u32 enable)
 
     SYS_ERR_CHK(sys_logic_port_to_physic_portmask(lport, &chipPorts));
     for (u32 port : chipPorts)
-        if (sys_err_t err = _kel_port_chipEnable_set(port, enable); firstFailure == SYS_ERR_OK)
-            firstFailure = err;
+        kel_port_firstErr_keep(firstFailure, _kel_port_chipEnable_set(port, enable));
     return firstFailure;
 }
 
@@ -172,20 +171,21 @@ sys_err_t _kel_port_sched_handler(u32, void *data)
 }
 
 // A port that joins a trunk is enabled as the trunk is, and one that leaves goes by its own conditions again.
-// Runs under g_vlan_lock.
+// Runs under g_vlan_lock. A port that fails does not keep the others from being written.
 sys_err_t _kel_port_trunkEvent_handler(u32 event, void *data)
 {
     SYS_NULL_CHK(data);
 
     const auto &change = *static_cast<const kel_trunk_event_t *>(data);
     sys_logic_portmask_t owners = front_ports(change.portmask);
+    sys_err_t firstFailure = SYS_ERR_OK;
+
     if (event == SYS_NT_TRK_MBR_JOIN)
         owners = sys_logic_portmask_t::of(sys_trunk_lport_ret(change.trunkId));
-
     for (u32 lport : owners)
         if (sys_mask_test_once(decided, lport))
-            SYS_ERR_CHK(_kel_port_enable_update(lport));
-    return SYS_ERR_OK;
+            kel_port_firstErr_keep(firstFailure, SYS_ERR_NORET(_kel_port_enable_update(lport)));
+    return firstFailure;
 }
 
 // The reasons, countdowns and recovery flags are zero at load; all that they lack is their lock.

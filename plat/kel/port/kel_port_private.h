@@ -21,6 +21,13 @@ kel_port_errDisableReason_t kel_port_errDisable_tick(u32 lport);
 // Writes the last setting of kel_port_flowCtrl_set again; for a member, that of its trunk to the whole trunk.
 sys_err_t kel_port_flowCtrl_restore(u32 lport);
 
+// For a walk that writes everything it can and then reports the first failure.
+inline void kel_port_firstErr_keep(sys_err_t &first, sys_err_t err)
+{
+    if (first == SYS_ERR_OK)
+        first = err;
+}
+
 // The configured members of a trunk, or a front port by itself.
 sys_logic_portmask_t kel_port_members_ret(u32 lport);
 
