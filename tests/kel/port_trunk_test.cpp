@@ -90,6 +90,94 @@ TEST_P(PortTrunk, ErrorDisableOfAMemberTakesItsTrunkDownUntilRecovery)
     }
 }
 
+TEST_P(PortTrunk, JoiningPortHandsItsErrorDisableToItsTrunk)
+{
+    struct fault_t {
+        u32 reason;
+        u32 left; // seconds
+    };
+    constexpr fault_t NONE{KEL_PORT_ERRDISABLE_NONE, 0};
+    constexpr u32 BPDU = KEL_PORT_ERRDISABLE_BPDU_GUARD, LOOP = KEL_PORT_ERRDISABLE_LOOPBACK,
+                  STORM = KEL_PORT_ERRDISABLE_BCAST_FLOOD, PSECURE = KEL_PORT_ERRDISABLE_PSECURE;
+    // Recovery is on for all of these but port security.
+    const struct {
+        const char *kind;
+        bool lacp;
+        std::initializer_list<u32> before, after; // 3 is the port that joins
+        fault_t trunkFault, joinerFault, expected;
+        std::vector<u32> up; // of ports 1 to 5
+    } cases[] = {
+        {"bpdu guard, static", false, {1, 2}, {1, 2, 3}, NONE, {BPDU, 4}, {BPDU, 4}, {4, 5}},
+        {"loop detection, lacp", true, {1, 2}, {1, 2, 3}, NONE, {LOOP, 4}, {LOOP, 4}, {4, 5}},
+        {"storm, all members replaced, static", false, {1, 2}, {3, 4}, NONE, {STORM, 4}, {STORM, 4}, {1, 2, 5}},
+        {"port security joins a storm, lacp", true, {1, 2}, {1, 2, 3}, {STORM, 2}, {PSECURE, 1}, {PSECURE, 1}, {4, 5}},
+        {"shorter fault joins a longer, static", false, {1, 2}, {1, 2, 3}, {BPDU, 6}, {LOOP, 2}, {BPDU, 6}, {4, 5}},
+        {"longer fault joins a shorter, lacp", true, {1, 2}, {1, 2, 3}, {BPDU, 2}, {LOOP, 6}, {LOOP, 6}, {4, 5}},
+    };
+    auto errorDisable = [](u32 lport, fault_t fault) {
+        if (fault.reason == KEL_PORT_ERRDISABLE_NONE)
+            return;
+        EXPECT_EQ(kel_port_errDisable_set(lport, fault.reason), SYS_ERR_OK);
+        port_set(TOV_PORT_ERRDISABLECURRTIME_SET, lport, fault.left);
+    };
+
+    system_ready();
+    for (u32 reason : {BPDU, LOOP, STORM})
+        ask(TOV_PORT_ERRDISABLERECOVERY_SET, tov_port_ioctl_t{.recovery = {SYS_ENABLED, reason}});
+    for (u32 lport = 1; lport <= 5; lport++)
+        port_set(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
+
+    for (auto &[kind, lacp, before, after, trunkFault, joinerFault, expected, up] : cases) {
+        SCOPED_TRACE(kind);
+        auto form = lacp ? lacp_trunk : static_trunk;
+        form(0, before);
+        port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), SYS_ENABLED);
+        errorDisable(trunk(0), trunkFault);
+        errorDisable(3, joinerFault);
+
+        form(0, after);
+        for (u32 lport = 1; lport <= 5; lport++)
+            EXPECT_EQ(port_enabled(lport), std::ranges::count(up, lport) == 1) << "port " << lport;
+        EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, trunk(0)), expected.reason);
+        EXPECT_EQ(port_get(TOV_PORT_ERRDISABLECURRTIME_GET, trunk(0)), expected.left);
+        EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, 3), KEL_PORT_ERRDISABLE_NONE);
+
+        form(0, {});
+        for (u32 lport : {1u, 2u, 3u, 4u, 5u, trunk(0)})
+            port_set(TOV_PORT_ERRDISABLE_RECOVER, lport, 0);
+    }
+}
+
+TEST_P(PortTrunk, MemberIsRecoveredAndCountedDownThroughItsTrunk)
+{
+    system_ready();
+    port_set(TOV_PORT_ERRDISABLETIME_SET, 0, 30);
+    for (u32 lport : {1, 2})
+        port_set(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
+    sys_notifier_observer_register("test", SYS_NT_PORT, SYS_NT_PORT_ADMIN_CHG, on_admin_change, SYS_NT_PRI_LOW);
+
+    for (bool lacp : {false, true}) {
+        SCOPED_TRACE(lacp ? "lacp" : "static");
+        auto form = lacp ? lacp_trunk : static_trunk;
+        form(0, {1, 2});
+        port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), SYS_ENABLED);
+        EXPECT_EQ(kel_port_errDisable_set(2, KEL_PORT_ERRDISABLE_SELF_LOOP), SYS_ERR_OK);
+
+        EXPECT_EQ(port_get(TOV_PORT_ERRDISABLECURRTIME_GET, 1), 30u);
+        port_set(TOV_PORT_ERRDISABLECURRTIME_SET, 1, 7);
+        EXPECT_EQ(port_get(TOV_PORT_ERRDISABLECURRTIME_GET, trunk(0)), 7u);
+        EXPECT_EQ(port_get(TOV_PORT_ERRDISABLECURRTIME_GET, 2), 7u);
+
+        announced.clear();
+        port_set(TOV_PORT_ERRDISABLE_RECOVER, 2, 0);
+        EXPECT_TRUE(port_enabled(1) && port_enabled(2));
+        EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, trunk(0)), KEL_PORT_ERRDISABLE_NONE);
+        EXPECT_EQ(port_get(TOV_PORT_ERRDISABLECURRTIME_GET, trunk(0)), 0u);
+        EXPECT_THAT(announced, ElementsAre(Pair(trunk(0), SYS_ENABLED)));
+        form(0, {});
+    }
+}
+
 TEST_P(PortTrunk, EnableOfEveryLeavingPortIsWrittenPastOneThatFails)
 {
     for (u32 lport : {1, 2, 3})
