@@ -342,4 +342,40 @@ TEST_P(PortTrunk, MembersKeepTheFlowControlOfTheirTrunkAcrossAMediaChange)
     EXPECT_EQ(port_get(TOV_PORT_FLOWCTRL_GET, TE1), SYS_ENABLED);
 }
 
+TEST_P(PortTrunk, MediaChangeOfAMemberGivesItsOwnChipPortTheFlowControlItHad)
+{
+    auto request = [](u32 lport, u32 media) {
+        return command(TOV_PORT_10GMEDIA_SET, tov_port_ioctl_t{.media10g = {lport, {BOARD_FIBER_MODE_FORCE, media}}});
+    };
+    auto flowCtrl = [](u32 lport) { return port_get(TOV_PORT_FLOWCTRL_GET, lport); };
+
+    for (u32 negotiating : {SYS_ENABLED, SYS_DISABLED}) {
+        SCOPED_TRACE(negotiating ? "negotiating" : "forced");
+        for (u32 lport : {TE1, TE2}) {
+            port_set(TOV_PORT_AUTONEGOENABLE_SET, lport, negotiating);
+            port_set(TOV_PORT_FLOWCTRL_SET, lport, lport == TE1);
+        }
+        // The trunk is never given flow control of its own.
+        static_trunk(0, {TE1, TE2});
+
+        for (u32 changed : {TE2, TE1}) {
+            EXPECT_EQ(request(changed, BOARD_FIBER_MEDIA_1G), SYS_ERR_OK);
+            EXPECT_EQ(sim_port.media10g.at(chip_port(changed)), BOARD_FIBER_MEDIA_1G);
+            EXPECT_EQ(flowCtrl(TE1), SYS_ENABLED) << "media of " << changed;
+            EXPECT_EQ(flowCtrl(TE2), SYS_DISABLED) << "media of " << changed;
+            EXPECT_EQ(flowCtrl(trunk(0)), SYS_ENABLED) << "media of " << changed;
+        }
+
+        // What the member has is read before its media changes; when that fails, the media stays.
+        fail("qon_port_flowctrl_get", {.code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(request(TE1, BOARD_FIBER_MEDIA_10G), SYS_ERR_TIMEOUT);
+        EXPECT_EQ(sim_port.media10g.at(chip_port(TE1)), BOARD_FIBER_MEDIA_1G);
+        EXPECT_EQ(request(TE1, BOARD_FIBER_MEDIA_10G), SYS_ERR_OK);
+        EXPECT_EQ(flowCtrl(TE1), SYS_ENABLED);
+
+        static_trunk(0, {});
+        EXPECT_EQ(request(TE2, BOARD_FIBER_MEDIA_10G), SYS_ERR_OK);
+    }
+}
+
 } // namespace

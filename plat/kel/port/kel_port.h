@@ -42,6 +42,7 @@ sys_err_t kel_port_comboMediaPrefer_get(u32 lport, u32 *prefer);
 // ---- 10G media: a board_fiber_media_t
 
 sys_err_t kel_port_10gMedia_set(u32 lport, const kel_port_10gMedia_t *request);
+// The PHY loses flow control with its media, and gets it back: a port its last setting, a trunk's member what it had.
 sys_err_t kel_port_10gMediaEvent_handler(u32 lport, u32 media);
 sys_err_t kel_port_10gMedia_state_get(u32 lport, u32 *media);
 
