@@ -90,6 +90,123 @@ TEST_P(PortTrunk, ErrorDisableOfAMemberTakesItsTrunkDownUntilRecovery)
     }
 }
 
+TEST_P(PortTrunk, JoiningPortHandsItsErrorDisableToItsTrunk)
+{
+    struct fault_t {
+        u32 reason;
+        u32 left; // seconds
+    };
+    constexpr fault_t NONE{KEL_PORT_ERRDISABLE_NONE, 0};
+    constexpr u32 BPDU = KEL_PORT_ERRDISABLE_BPDU_GUARD, LOOP = KEL_PORT_ERRDISABLE_LOOPBACK,
+                  STORM = KEL_PORT_ERRDISABLE_BCAST_FLOOD, PSECURE = KEL_PORT_ERRDISABLE_PSECURE;
+    // Recovery is on for all of these but port security.
+    const struct {
+        const char *kind;
+        bool lacp;
+        std::initializer_list<u32> before, after; // 3 is the port that joins
+        fault_t trunkFault, joinerFault, expected;
+        std::vector<u32> up; // of ports 1 to 5
+    } cases[] = {
+        {"bpdu guard, static", false, {1, 2}, {1, 2, 3}, NONE, {BPDU, 4}, {BPDU, 4}, {4, 5}},
+        {"loop detection, lacp", true, {1, 2}, {1, 2, 3}, NONE, {LOOP, 4}, {LOOP, 4}, {4, 5}},
+        {"storm, all members replaced, static", false, {1, 2}, {3, 4}, NONE, {STORM, 4}, {STORM, 4}, {1, 2, 5}},
+        {"port security joins a storm, lacp", true, {1, 2}, {1, 2, 3}, {STORM, 2}, {PSECURE, 1}, {PSECURE, 1}, {4, 5}},
+        {"shorter fault joins a longer, static", false, {1, 2}, {1, 2, 3}, {BPDU, 6}, {LOOP, 2}, {BPDU, 6}, {4, 5}},
+        {"longer fault joins a shorter, lacp", true, {1, 2}, {1, 2, 3}, {BPDU, 2}, {LOOP, 6}, {LOOP, 6}, {4, 5}},
+    };
+    auto errorDisable = [](u32 lport, fault_t fault) {
+        if (fault.reason == KEL_PORT_ERRDISABLE_NONE)
+            return;
+        EXPECT_EQ(kel_port_errDisable_set(lport, fault.reason), SYS_ERR_OK);
+        port_set(TOV_PORT_ERRDISABLECURRTIME_SET, lport, fault.left);
+    };
+
+    system_ready();
+    for (u32 reason : {BPDU, LOOP, STORM})
+        ask(TOV_PORT_ERRDISABLERECOVERY_SET, tov_port_ioctl_t{.recovery = {SYS_ENABLED, reason}});
+    for (u32 lport = 1; lport <= 5; lport++)
+        port_set(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
+
+    for (auto &[kind, lacp, before, after, trunkFault, joinerFault, expected, up] : cases) {
+        SCOPED_TRACE(kind);
+        auto form = lacp ? lacp_trunk : static_trunk;
+        form(0, before);
+        port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), SYS_ENABLED);
+        errorDisable(trunk(0), trunkFault);
+        errorDisable(3, joinerFault);
+
+        form(0, after);
+        for (u32 lport = 1; lport <= 5; lport++)
+            EXPECT_EQ(port_enabled(lport), std::ranges::count(up, lport) == 1) << "port " << lport;
+        EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, trunk(0)), expected.reason);
+        EXPECT_EQ(port_get(TOV_PORT_ERRDISABLECURRTIME_GET, trunk(0)), expected.left);
+        EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, 3), KEL_PORT_ERRDISABLE_NONE);
+
+        form(0, {});
+        for (u32 lport : {1u, 2u, 3u, 4u, 5u, trunk(0)})
+            port_set(TOV_PORT_ERRDISABLE_RECOVER, lport, 0);
+    }
+}
+
+TEST_P(PortTrunk, MemberIsRecoveredAndCountedDownThroughItsTrunk)
+{
+    system_ready();
+    port_set(TOV_PORT_ERRDISABLETIME_SET, 0, 30);
+    for (u32 lport : {1, 2})
+        port_set(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
+    sys_notifier_observer_register("test", SYS_NT_PORT, SYS_NT_PORT_ADMIN_CHG, on_admin_change, SYS_NT_PRI_LOW);
+
+    for (bool lacp : {false, true}) {
+        SCOPED_TRACE(lacp ? "lacp" : "static");
+        auto form = lacp ? lacp_trunk : static_trunk;
+        form(0, {1, 2});
+        port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), SYS_ENABLED);
+        EXPECT_EQ(kel_port_errDisable_set(2, KEL_PORT_ERRDISABLE_SELF_LOOP), SYS_ERR_OK);
+
+        EXPECT_EQ(port_get(TOV_PORT_ERRDISABLECURRTIME_GET, 1), 30u);
+        port_set(TOV_PORT_ERRDISABLECURRTIME_SET, 1, 7);
+        EXPECT_EQ(port_get(TOV_PORT_ERRDISABLECURRTIME_GET, trunk(0)), 7u);
+        EXPECT_EQ(port_get(TOV_PORT_ERRDISABLECURRTIME_GET, 2), 7u);
+
+        announced.clear();
+        port_set(TOV_PORT_ERRDISABLE_RECOVER, 2, 0);
+        EXPECT_TRUE(port_enabled(1) && port_enabled(2));
+        EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, trunk(0)), KEL_PORT_ERRDISABLE_NONE);
+        EXPECT_EQ(port_get(TOV_PORT_ERRDISABLECURRTIME_GET, trunk(0)), 0u);
+        EXPECT_THAT(announced, ElementsAre(Pair(trunk(0), SYS_ENABLED)));
+        form(0, {});
+    }
+}
+
+TEST_P(PortTrunk, EnableOfEveryLeavingPortIsWrittenPastOneThatFails)
+{
+    for (u32 lport : {1, 2, 3})
+        port_set(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
+    static_trunk(0, {1, 2, 3});
+    port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), SYS_DISABLED);
+    ASSERT_FALSE(port_enabled(2) || port_enabled(3));
+
+    // Every try at the first leaving port.
+    fail("qon_port_adminEnable_set", {.times = 1000});
+    static_trunk(0, {1});
+    EXPECT_FALSE(port_enabled(2));
+    EXPECT_TRUE(port_enabled(3));
+    EXPECT_FALSE(port_enabled(1));
+}
+
+TEST_P(PortTrunk, IsolationOfEveryPortIsWrittenPastOneThatFails)
+{
+    static_trunk(0, {5});
+    for (u32 lport : {1u, trunk(0)})
+        port_set(TOV_PORT_PROTECTED_SET, lport, SYS_ENABLED);
+    ASSERT_EQ(cut_off_from(1), chip_ports({5}));
+
+    fail("qon_port_isolation_set", {.code = QON_ERR_TIMEOUT});
+    static_trunk(0, {5, 6});
+    EXPECT_EQ(cut_off_from(1), chip_ports({5, 6}));
+    EXPECT_EQ(cut_off_from(6), chip_ports({1}));
+}
+
 TEST_P(PortTrunk, EnableFollowsPortsIntoAndOutOfTrunks)
 {
     const struct {
@@ -223,6 +340,42 @@ TEST_P(PortTrunk, MembersKeepTheFlowControlOfTheirTrunkAcrossAMediaChange)
     static_trunk(0, {TE2});
     ask(TOV_PORT_10GMEDIA_SET, tov_port_ioctl_t{.media10g = {TE1, {BOARD_FIBER_MODE_FORCE, BOARD_FIBER_MEDIA_1G}}});
     EXPECT_EQ(port_get(TOV_PORT_FLOWCTRL_GET, TE1), SYS_ENABLED);
+}
+
+TEST_P(PortTrunk, MediaChangeOfAMemberGivesItsOwnChipPortTheFlowControlItHad)
+{
+    auto request = [](u32 lport, u32 media) {
+        return command(TOV_PORT_10GMEDIA_SET, tov_port_ioctl_t{.media10g = {lport, {BOARD_FIBER_MODE_FORCE, media}}});
+    };
+    auto flowCtrl = [](u32 lport) { return port_get(TOV_PORT_FLOWCTRL_GET, lport); };
+
+    for (u32 negotiating : {SYS_ENABLED, SYS_DISABLED}) {
+        SCOPED_TRACE(negotiating ? "negotiating" : "forced");
+        for (u32 lport : {TE1, TE2}) {
+            port_set(TOV_PORT_AUTONEGOENABLE_SET, lport, negotiating);
+            port_set(TOV_PORT_FLOWCTRL_SET, lport, lport == TE1);
+        }
+        // The trunk is never given flow control of its own.
+        static_trunk(0, {TE1, TE2});
+
+        for (u32 changed : {TE2, TE1}) {
+            EXPECT_EQ(request(changed, BOARD_FIBER_MEDIA_1G), SYS_ERR_OK);
+            EXPECT_EQ(sim_port.media10g.at(chip_port(changed)), BOARD_FIBER_MEDIA_1G);
+            EXPECT_EQ(flowCtrl(TE1), SYS_ENABLED) << "media of " << changed;
+            EXPECT_EQ(flowCtrl(TE2), SYS_DISABLED) << "media of " << changed;
+            EXPECT_EQ(flowCtrl(trunk(0)), SYS_ENABLED) << "media of " << changed;
+        }
+
+        // What the member has is read before its media changes; when that fails, the media stays.
+        fail("qon_port_flowctrl_get", {.code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(request(TE1, BOARD_FIBER_MEDIA_10G), SYS_ERR_TIMEOUT);
+        EXPECT_EQ(sim_port.media10g.at(chip_port(TE1)), BOARD_FIBER_MEDIA_1G);
+        EXPECT_EQ(request(TE1, BOARD_FIBER_MEDIA_10G), SYS_ERR_OK);
+        EXPECT_EQ(flowCtrl(TE1), SYS_ENABLED);
+
+        static_trunk(0, {});
+        EXPECT_EQ(request(TE2, BOARD_FIBER_MEDIA_10G), SYS_ERR_OK);
+    }
 }
 
 } // namespace

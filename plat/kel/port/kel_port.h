@@ -42,6 +42,7 @@ sys_err_t kel_port_comboMediaPrefer_get(u32 lport, u32 *prefer);
 // ---- 10G media: a board_fiber_media_t
 
 sys_err_t kel_port_10gMedia_set(u32 lport, const kel_port_10gMedia_t *request);
+// The PHY loses flow control with its media, and gets it back: a port its last setting, a trunk's member what it had.
 sys_err_t kel_port_10gMediaEvent_handler(u32 lport, u32 media);
 sys_err_t kel_port_10gMedia_state_get(u32 lport, u32 *media);
 
@@ -50,6 +51,10 @@ sys_err_t kel_port_10gMedia_state_get(u32 lport, u32 *media);
 // A port is up when it is requested to be, is administratively enabled, is not error-disabled, and its time range,
 // if it has one, is active. The request is not remembered: a change of the other three counts as a request.
 // A trunk's members are up as their trunk is; a port that leaves one has its own conditions again.
+//
+// A member's error-disable is its trunk's: a fault on a member, or one that a port brings along when it joins, takes
+// the trunk down. Where the trunk has a fault already, it keeps the one that holds longer (a fault without recovery
+// longest). Recovering a member, or asking for or setting its countdown, does so for its trunk.
 
 // Raises SYS_NT_PORT_ADMIN_CHG with the outcome.
 sys_err_t kel_port_enable_set(u32 lport, u32 request);
@@ -64,8 +69,7 @@ sys_err_t kel_port_enableForce_set(u32 lport, u32 enable);
 sys_err_t kel_port_sched_set(u32 lport, kel_port_sched_t *sched);
 sys_err_t kel_port_sched_get(u32 lport, kel_port_sched_t *sched);
 
-// On a port that is down already, only notes the reason and restarts the countdown. A trunk member's reason is
-// its trunk's, and the whole trunk goes down.
+// On a port that is down already, only notes the reason and restarts the countdown.
 extern "C" sys_err_t kel_port_errDisable_set(u32 lport, u32 reason);
 sys_err_t kel_port_errDisable_get(u32 lport, u32 *reason);
 // Forgets the reason, and leaves the port down.

@@ -73,9 +73,14 @@ sys_err_t _kel_port_enable_set(u32 lport, u32 enable)
 
     SYS_ERR_CHK(sys_logic_port_to_physic_portmask(lport, &chipPorts));
     for (u32 port : chipPorts)
-        if (sys_err_t err = _kel_port_chipEnable_set(port, enable); firstFailure == SYS_ERR_OK)
-            firstFailure = err;
+        kel_port_firstErr_keep(firstFailure, _kel_port_chipEnable_set(port, enable));
     return firstFailure;
+}
+
+// A member is enabled only through its trunk, so its error-disable and countdown are the trunk's.
+u32 _kel_port_errDisableOwner_ret(u32 lport)
+{
+    return sys_trunk_portTrunkInfo_ret(lport, SYS_TRUNK_INFO_LPORT);
 }
 
 bool _kel_port_mayBeUp_ret(u32 lport)
@@ -171,21 +176,55 @@ sys_err_t _kel_port_sched_handler(u32, void *data)
     return SYS_ERR_OK;
 }
 
+// How long an error-disable keeps its port down, in recovery cycles; one without automatic recovery lasts until an
+// operator ends it. The caller holds the lock.
+u64 _kel_port_errDisableHold_ret(u32 lport)
+{
+    const u32 reason = error_reason[lport];
+
+    if (reason == KEL_PORT_ERRDISABLE_NONE)
+        return 0;
+    return sys_read_once(recovery_enabled[reason]) ? u64(recovery_left[lport]) + 1 : UINT64_MAX;
+}
+
+// A port that joins a trunk is enabled through the trunk from now on, so its error-disable becomes the trunk's. Where
+// both have one, the trunk keeps the one that holds longer: a join ends no fault sooner than it would have ended.
+sys_err_t _kel_port_errDisable_handOver(const sys_logic_portmask_t &joiners, u32 trunkPort)
+{
+    SYS_LOCK(enable_lock);
+
+    for (u32 lport : joiners) {
+        if (_kel_port_errDisableHold_ret(lport) > _kel_port_errDisableHold_ret(trunkPort)) {
+            error_reason.set(trunkPort, error_reason[lport]);
+            recovery_left.set(trunkPort, recovery_left[lport]);
+            sys_mask_set_once(decided, trunkPort, true);
+        }
+        error_reason.set(lport, KEL_PORT_ERRDISABLE_NONE);
+        recovery_left.set(lport, 0);
+    }
+    return SYS_ERR_OK;
+}
+
 // A port that joins a trunk is enabled as the trunk is, and one that leaves goes by its own conditions again.
-// Runs under g_vlan_lock.
+// Runs under g_vlan_lock. A port that fails does not keep the others from being written.
 sys_err_t _kel_port_trunkEvent_handler(u32 event, void *data)
 {
     SYS_NULL_CHK(data);
 
     const auto &change = *static_cast<const kel_trunk_event_t *>(data);
     sys_logic_portmask_t owners = front_ports(change.portmask);
-    if (event == SYS_NT_TRK_MBR_JOIN)
-        owners = sys_logic_portmask_t::of(sys_trunk_lport_ret(change.trunkId));
+    sys_err_t firstFailure = SYS_ERR_OK;
 
+    if (event == SYS_NT_TRK_MBR_JOIN) {
+        const u32 trunkPort = sys_trunk_lport_ret(change.trunkId);
+
+        firstFailure = SYS_ERR_NORET(_kel_port_errDisable_handOver(owners, trunkPort));
+        owners = sys_logic_portmask_t::of(trunkPort);
+    }
     for (u32 lport : owners)
         if (sys_mask_test_once(decided, lport))
-            SYS_ERR_CHK(_kel_port_enable_update(lport));
-    return SYS_ERR_OK;
+            kel_port_firstErr_keep(firstFailure, SYS_ERR_NORET(_kel_port_enable_update(lport)));
+    return firstFailure;
 }
 
 // The reasons, countdowns and recovery flags are zero at load; all that they lack is their lock.
@@ -298,8 +337,8 @@ sys_err_t kel_port_errDisable_set(u32 lport, u32 reason)
     SYS_LPORT_CHK(lport);
     SYS_PARAM_CHK(reason >= KEL_PORT_ERRDISABLE_END, SYS_ERR_INPUT);
 
-    // A member is enabled only through its trunk, so a fault seen on it takes the whole trunk down.
-    lport = sys_trunk_portTrunkInfo_ret(lport, SYS_TRUNK_INFO_LPORT);
+    // A fault seen on a member takes the whole trunk down.
+    lport = _kel_port_errDisableOwner_ret(lport);
     {
         SYS_LOCK(enable_lock);
         u32 enable = SYS_DISABLED;
@@ -336,6 +375,9 @@ sys_err_t kel_port_errDisable_clear(u32 lport)
 
 sys_err_t kel_port_errDisable_recover(u32 lport)
 {
+    SYS_LPORT_CHK(lport);
+
+    lport = _kel_port_errDisableOwner_ret(lport);
     SYS_ERR_CHK(kel_port_errDisable_clear(lport));
     return _kel_port_enable_update(lport);
 }
@@ -401,11 +443,13 @@ sys_err_t kel_port_errDisableCurrTime_set(u32 lport, u32 seconds)
     SYS_LPORT_CHK(lport);
     SYS_LOCK(enable_lock);
 
-    recovery_left.set(lport, seconds);
+    recovery_left.set(_kel_port_errDisableOwner_ret(lport), seconds);
     return SYS_ERR_OK;
 }
 
 sys_err_t kel_port_errDisableCurrTime_get(u32 lport, u32 *seconds)
 {
-    return recovery_left.get(lport, seconds);
+    SYS_LPORT_CHK(lport);
+
+    return recovery_left.get(_kel_port_errDisableOwner_ret(lport), seconds);
 }

@@ -16,6 +16,7 @@ sys_physic_portmask_t _kel_port_reach_ret(const sys_logic_portmask_t &lports)
     return reach;
 }
 
+// Writes every chip port, also after one has failed, and gives the first failure.
 sys_err_t _kel_port_isolation_write()
 {
     sys_logic_portmask_t unprotected = logic_ports() - protected_ports;
@@ -25,6 +26,7 @@ sys_err_t _kel_port_isolation_write()
 
     sys_physic_portmask_t restricted = _kel_port_reach_ret(unprotected);
     sys_physic_portmask_t unrestricted = _kel_port_reach_ret(logic_ports());
+    sys_err_t firstFailure = SYS_ERR_OK;
 
     for (u32 lport : logic_ports()) {
         sys_physic_portmask_t own;
@@ -33,9 +35,9 @@ sys_err_t _kel_port_isolation_write()
 
         sys_physic_portmask_t allowed = own | (protected_ports.test(lport) ? restricted : unrestricted);
         for (u32 port : own)
-            SYS_ERR_XLATE_CHK(qon_port_isolation_set(SYS_UNIT, port, &allowed));
+            kel_port_firstErr_keep(firstFailure, sys_check_xlate(qon_port_isolation_set(SYS_UNIT, port, &allowed)));
     }
-    return SYS_ERR_OK;
+    return firstFailure;
 }
 
 // A port that joins a trunk takes the trunk's isolation, and one that leaves gets its own back.

@@ -124,10 +124,13 @@ sys_err_t kel_port_10gMediaEvent_handler(u32 lport, u32 media)
 
     if (media == media_10g[lport])
         return SYS_ERR_OK;
+    if (media == BOARD_FIBER_MEDIA_NONE)
+        return _kel_port_10gMedia_direct_set(lport, media);
 
+    u32 flowCtrl;
+    SYS_ERR_CHK(kel_port_flowCtrl_kept_get(lport, &flowCtrl));
     SYS_ERR_CHK(_kel_port_10gMedia_direct_set(lport, media));
-    if (media != BOARD_FIBER_MEDIA_NONE)
-        SYS_ERR_CHK(kel_port_flowCtrl_restore(lport));
+    SYS_ERR_CHK(kel_port_flowCtrl_restore(lport, flowCtrl));
     return SYS_ERR_OK;
 }
 

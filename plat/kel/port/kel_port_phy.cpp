@@ -19,6 +19,18 @@ sys_err_t _kel_port_phy_write(u32 lport, qon_err_t (*write)(u32 unit, u32 port, 
     return sys_trunk_skip_ok(sys_port_chip_apply(lport, [&](u32 port) { return write(SYS_UNIT, port, values...); }));
 }
 
+// On the front port's own chip port alone, also while it is a trunk's member.
+template <typename... Values>
+sys_err_t _kel_port_ownPhy_write(u32 lport, qon_err_t (*write)(u32 unit, u32 port, Values...),
+                                 std::type_identity_t<Values>... values)
+{
+    sys_physic_port_t phys;
+
+    SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
+    SYS_ERR_XLATE_CHK(write(phys.unit, phys.port, values...));
+    return SYS_ERR_OK;
+}
+
 sys_err_t _kel_port_phyEnable_set(u32 lport, qon_err_t (*write)(u32 unit, u32 port, u32 enable), u32 enable)
 {
     SYS_LPORT_CHK(lport);
@@ -45,6 +57,29 @@ sys_err_t _kel_port_fiberMedia_write(u32 lport, qon_port_fiberMedia_t media)
 constexpr kel_port_phyAbility_t with_pause(kel_port_phyAbility_t ability, bool on)
 {
     return on ? ability | KEL_PORT_ABILITY_FLOW_CTRL : ability & ~KEL_PORT_ABILITY_FLOW_CTRL;
+}
+
+// Pause in the mode that the PHY is in, as the first chip port has it: written to every chip port of the logical
+// port, or with `ownOnly` to the front port's own.
+sys_err_t _kel_port_pause_write(u32 lport, u32 enable, bool ownOnly)
+{
+    auto write = [&](auto call, auto... values) {
+        return ownOnly ? _kel_port_ownPhy_write(lport, call, values...) : _kel_port_phy_write(lport, call, values...);
+    };
+
+    u32 negotiating = SYS_DISABLED;
+    if (kel_port_autoNegoEnable_get(lport, &negotiating) == SYS_ERR_OK && negotiating == SYS_ENABLED) {
+        kel_port_phyAbility_t ability = 0;
+
+        SYS_ERR_CHK(kel_port_autoNegoAbility_get(lport, &ability));
+        ability = with_pause(ability, enable);
+        return write(qon_port_phyAutoNegoAbility_set, &ability);
+    }
+
+    kel_port_speedDuplex_t mode{};
+    u32 before;
+    SYS_ERR_CHK(kel_port_forceModeAbility_get(lport, &mode, &before));
+    return write(qon_port_phyForceModeAbility_set, mode.speed, mode.duplex, enable);
 }
 
 sys_err_t _kel_port_flowCtrlAuto_apply(u32 lport, u32 negotiating)
@@ -203,29 +238,22 @@ sys_err_t kel_port_flowCtrl_set(u32 lport, u32 enable)
     SYS_LPORT_CHK(lport);
     SYS_PARAM_CHK(enable > SYS_ENABLED, SYS_ERR_INPUT);
 
-    u32 negotiating = SYS_DISABLED;
-    if (kel_port_autoNegoEnable_get(lport, &negotiating) == SYS_ERR_OK && negotiating == SYS_ENABLED) {
-        kel_port_phyAbility_t ability = 0;
-
-        SYS_ERR_CHK(kel_port_autoNegoAbility_get(lport, &ability));
-        SYS_ERR_CHK(_kel_port_ability_write(lport, with_pause(ability, enable)));
-    } else {
-        kel_port_speedDuplex_t mode{};
-        u32 before;
-
-        SYS_ERR_CHK(kel_port_forceModeAbility_get(lport, &mode, &before));
-        SYS_ERR_CHK(_kel_port_forceMode_write(lport, mode, enable));
-    }
+    SYS_ERR_CHK(_kel_port_pause_write(lport, enable, false));
     flow_ctrl.set(lport, enable);
     return SYS_ERR_OK;
 }
 
-sys_err_t kel_port_flowCtrl_restore(u32 lport)
+// A member's own setting is not what it has: the trunk may have been given one since it joined, or never.
+sys_err_t kel_port_flowCtrl_kept_get(u32 lport, u32 *enable)
 {
-    // A member has the setting of its trunk, which is also the only way to write it.
-    u32 owner = sys_trunk_portTrunkInfo_ret(lport, SYS_TRUNK_INFO_LPORT);
+    if (sys_port_isTrunkMember_ret(lport))
+        return kel_port_flowCtrl_get(lport, enable);
+    return flow_ctrl.get(lport, enable);
+}
 
-    return kel_port_flowCtrl_set(owner, flow_ctrl[owner]);
+sys_err_t kel_port_flowCtrl_restore(u32 lport, u32 enable)
+{
+    return _kel_port_pause_write(lport, enable, true);
 }
 
 sys_err_t kel_port_flowCtrl_get(u32 lport, u32 *enable)

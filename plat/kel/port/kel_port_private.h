@@ -18,8 +18,18 @@ sys_err_t kel_port_isolation_init();
 // Counts one second off a port's recovery time. When that is up, clears the error-disable and gives its reason.
 kel_port_errDisableReason_t kel_port_errDisable_tick(u32 lport);
 
-// Writes the last setting of kel_port_flowCtrl_set again; for a member, that of its trunk to the whole trunk.
-sys_err_t kel_port_flowCtrl_restore(u32 lport);
+// A change of 10G media takes flow control from the front port's PHY. What the port is to get back: its last
+// setting, or as a trunk's member what its chip port holds before the change. No other member's PHY has changed.
+sys_err_t kel_port_flowCtrl_kept_get(u32 lport, u32 *enable);
+// Writes it to the front port's own chip port, also while the port is a member.
+sys_err_t kel_port_flowCtrl_restore(u32 lport, u32 enable);
+
+// For a walk that writes everything it can and then reports the first failure.
+inline void kel_port_firstErr_keep(sys_err_t &first, sys_err_t err)
+{
+    if (first == SYS_ERR_OK)
+        first = err;
+}
 
 // The configured members of a trunk, or a front port by itself.
 sys_logic_portmask_t kel_port_members_ret(u32 lport);
