@@ -325,6 +325,18 @@ sys_err_t kel_l2_portMac_del(const kel_l2_macEntry_t *entry)
     return sys_check_err(SYS_ERR_L2_NOT_FOUND);
 }
 
+sys_err_t kel_l2_portMacOfType_del(const kel_l2_macEntry_t *entry)
+{
+    SYS_NULL_CHK(entry);
+    SYS_LOCK(g_l2_dbSem);
+
+    const kel_l2_dbCursor at = kel_l2_dbCursor::find(*entry);
+    const kel_l2_macEntry_t held = at ? at.entry() : kel_l2_macEntry_t{};
+    if (!at || held.type != entry->type || held.lport != entry->lport)
+        return sys_check_err(SYS_ERR_L2_NOT_FOUND);
+    return kel_l2_portMac_del(entry);
+}
+
 sys_err_t kel_l2_mac_search(kel_l2_macEntry_t *entry)
 {
     SYS_NULL_CHK(entry);
