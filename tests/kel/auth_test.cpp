@@ -1,6 +1,8 @@
 // The tests stand in for the sibling module that holds the authentication exchange.
 #include "plat/kel/auth/kel_auth.h"
 
+#include <sstream>
+
 #include "plat/common/sys_notifier.h"
 #include "plat/kel/acl/rsvd/kel_acl_rsv.h"
 #include "plat/kel/l2/kel_l2.h"
@@ -60,6 +62,18 @@ protected:
         for (const SentFrame &sent : sent_frames())
             reached |= sent.ports;
         return reached;
+    }
+
+    // The number of addresses that "auth/info" shows the port to have admitted.
+    static u32 admitted(u32 lport)
+    {
+        std::istringstream text(proc("auth/info"));
+
+        for (std::string line; std::getline(text, line);)
+            if (line.starts_with(std::to_string(lport) + " ") && line.find('(') != std::string::npos)
+                return std::stoul(line.substr(line.find('(') + 1));
+        ADD_FAILURE() << "no count for port " << lport;
+        return ~0u;
     }
 
     static u32 eapol_action(u32 lport)
@@ -198,6 +212,49 @@ TEST_P(Auth, MacBasedPortIsAuthorizedWhileItHasAnAdmittedAddress)
     EXPECT_EQ(limit_row(PORT), "N/A - fwd copy");
 }
 
+// The MAC table cannot tell what a port has admitted: a user may have put another entry in an admitted one's place, or
+// deleted it. The port has admitted the address until it is withdrawn, and a withdraw takes nothing else from the
+// table.
+TEST_P(Auth, AnAddressCountsFromItsAdmissionToItsWithdrawalWhateverTheTableHolds)
+{
+    const struct {
+        const char *change;
+        std::optional<kel_l2_macEntry_t> user; // what a user puts in the admitted entry's place
+    } changes[] = {
+        {"replaced on the port", mac_entry(A, PORT, KEL_L2_TYPE_STATIC)},
+        {"replaced on another port", mac_entry(A, OTHER, KEL_L2_TYPE_STATIC)},
+        {"deleted", std::nullopt},
+    };
+    EXPECT_OK(kel_auth_macBasedState_set(PORT, SYS_ENABLED));
+
+    for (const auto &[change, user] : changes) {
+        SCOPED_TRACE(change);
+        const auto by_user = [&user] { EXPECT_OK(user ? mac_add(*user) : mac_del(A)); };
+
+        for (const sys_mac_t &mac : {A, B})
+            EXPECT_OK(kel_auth_macBasedAuthMac_add(1, PORT, &mac));
+        by_user();
+        EXPECT_OK(kel_auth_macBasedAuthMac_add(1, PORT, &A));
+        EXPECT_EQ(mac_search(A), mac_entry(A, PORT, KEL_L2_TYPE_AUTHENTICATED));
+        EXPECT_EQ(admitted(PORT), 2u) << "admitted again, not twice";
+
+        by_user();
+        EXPECT_OK(kel_auth_macBasedAuthMac_del(1, PORT, &B));
+        EXPECT_EQ(unflooded(), chip_ports({}));
+        EXPECT_OK(kel_auth_macBasedAuthMac_del(1, PORT, &A));
+        EXPECT_EQ(admitted(PORT), 0u);
+        EXPECT_EQ(unflooded(), chip_ports({PORT}));
+        EXPECT_EQ(announced, ports({PORT}));
+        EXPECT_EQ(mac_search(A), user);
+        EXPECT_EQ(chip_mac(A).has_value(), user.has_value());
+        EXPECT_EQ(kel_auth_macBasedAuthMac_del(1, PORT, &A), SYS_ERR_L2_NOT_FOUND);
+
+        if (user) {
+            EXPECT_OK(mac_del(A));
+        }
+    }
+}
+
 TEST_P(Auth, DirectionAndActionAreReadBackFromTheChip)
 {
     u32 value;
@@ -259,6 +316,50 @@ TEST_P(Auth, FailureLeavesThePortAsItWasKnown)
     fail("qon_l2_addr_add", {.code = QON_ERR_L2_FULL});
     EXPECT_EQ(kel_auth_macBasedAuthMac_add(1, OTHER, &A), SYS_ERR_L2_FULL);
     EXPECT_EQ(unflooded(), chip_ports({OTHER}));
+
+    // An address that the table could not let go of is still admitted.
+    EXPECT_OK(kel_auth_macBasedAuthMac_add(1, OTHER, &A));
+    fail("qon_l2_addr_del", {.code = QON_ERR_TIMEOUT});
+    EXPECT_EQ(kel_auth_macBasedAuthMac_del(1, OTHER, &A), SYS_ERR_TIMEOUT);
+    EXPECT_EQ(unflooded(), chip_ports({}));
+    EXPECT_OK(kel_auth_macBasedAuthMac_del(1, OTHER, &A));
+    EXPECT_EQ(unflooded(), chip_ports({OTHER}));
+}
+
+// The table holds an address once, so room for its capacity is room for every admitted address, but for those that
+// it no longer holds.
+class AuthSmallTable : public Auth {
+protected:
+    static constexpr u32 CAPACITY = 200;
+
+    void prepare() override { sim_board.device.l2_learn_limit_cnt_wo_cam_max = CAPACITY; }
+};
+RUN_ON(AuthSmallTable, std::vector<Board>{{}});
+
+TEST_P(AuthSmallTable, AnAdmissionBeyondTheCapacityIsRefusedAndLeavesNoEntry)
+{
+    const auto admit = [](u16 host) {
+        const sys_mac_t mac = host_mac(host);
+        return kel_auth_macBasedAuthMac_add(1, PORT, &mac);
+    };
+    const sys_mac_t first = host_mac(1), last = host_mac(0x501);
+    EXPECT_OK(kel_auth_macBasedState_set(PORT, SYS_ENABLED));
+
+    // The switch's own address takes an entry, and users delete two admitted ones.
+    for (u16 host = 1; host < CAPACITY; host++)
+        ASSERT_EQ(admit(host), SYS_ERR_OK);
+    ASSERT_EQ(mac_del(first), SYS_ERR_OK);
+    EXPECT_OK(admit(0x500));
+    ASSERT_EQ(mac_del(host_mac(2)), SYS_ERR_OK);
+
+    EXPECT_EQ(admit(0x501), SYS_ERR_L2_FULL);
+    EXPECT_FALSE(chip_mac(last));
+    EXPECT_FALSE(mac_search(last));
+    EXPECT_EQ(admitted(PORT), CAPACITY);
+
+    EXPECT_OK(kel_auth_macBasedAuthMac_del(1, PORT, &first));
+    EXPECT_OK(admit(0x501));
+    EXPECT_EQ(mac_search(last), mac_entry(last, PORT, KEL_L2_TYPE_AUTHENTICATED));
 }
 
 } // namespace

@@ -167,6 +167,39 @@ TEST_P(LearningLimit, TrunkMembersTakeTheTrunksControlsAndGetTheirOwnBackWhenThe
     EXPECT_EQ(controls(5), left[0].expected);
 }
 
+// Nobody hears of a trunk observer's failure: a control that the chip refuses for one member must not keep that
+// member's other controls, or the other members, from following.
+TEST_P(LearningLimit, ARefusedWriteLeavesTheOtherMembersAndControlsFollowing)
+{
+    using Controls = std::array<u32, 3>; // limit, exceed, move
+    const auto controls = [](u32 lport) {
+        const u32 port = chip_port(lport);
+        return Controls{sim_l2.limit.at(port), sim_l2.exceedAction.at(port), sim_l2.moveAction.at(port)};
+    };
+    constexpr u32 FWD = QON_L2_ACTION_FORWARD, DROP = QON_L2_ACTION_DROP, TRAP = QON_L2_ACTION_TRAP;
+    const Controls ofTrunk{4, TRAP, DROP}, atStart{QON_L2_NO_LIMIT, FWD, FWD};
+
+    take(PSECURE, trunk(0), 4, TRAP, DROP);
+    take(PSECURE, 6, 2, DROP, TRAP);
+
+    // The members are written in the order of their numbers, each from its limit on.
+    const struct {
+        std::initializer_list<u32> members;
+        u32 refused;          // this many limits into the change
+        Controls expected[3]; // of ports 5, 6 and 7
+    } steps[] = {
+        {{5, 6, 7}, 1, {{QON_L2_NO_LIMIT, TRAP, DROP}, ofTrunk, ofTrunk}},
+        {{}, 2, {atStart, {4, DROP, TRAP}, atStart}},
+    };
+    for (const auto &[members, refused, expected] : steps) {
+        SCOPED_TRACE(members.size());
+        fail("qon_l2_limitLearningNum_set", {.on_call = refused, .code = QON_ERR_TIMEOUT});
+        static_trunk(0, members);
+        for (u32 lport : {5, 6, 7})
+            EXPECT_EQ(controls(lport), expected[lport - 5]) << lport;
+    }
+}
+
 TEST_P(LearningLimit, ModulesAndPortsAreBounded)
 {
     for (auto set : {kel_l2_limit_portCtrl_set, kel_l2_limit_portEnable_set}) {

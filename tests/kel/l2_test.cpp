@@ -202,6 +202,27 @@ TEST_P(MacTable, TheSwitchHasOneOwnAddressInTheChipAndTheDatabase)
     EXPECT_EQ(mac_search(A), mac_entry(A, 0, KEL_L2_TYPE_SYSTEM));
 }
 
+// The chip flushes the CPU port's static entries too, which are the switch's own: the database records those in
+// every mode.
+TEST_P(MacTable, ClearingTheCpuPortForgetsTheSwitchsOwnAddress)
+{
+    const kel_l2_macEntry_t own = mac_entry(A, 0, KEL_L2_TYPE_SYSTEM);
+
+    for (u32 mode : {0u, SYS_L2_MODE_ON}) {
+        SCOPED_TRACE(mode);
+        l2db().dbMode = mode;
+        ASSERT_EQ(mac_add(own), SYS_ERR_OK);
+
+        fail("qon_l2_ucastAddr_flush", {.code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(clear(KEL_L2_CLEAR_PORT, KEL_L2_CLEAR_CPU_PORT), SYS_ERR_TIMEOUT);
+        EXPECT_EQ(mac_search(A), own);
+
+        EXPECT_EQ(clear(KEL_L2_CLEAR_PORT, KEL_L2_CLEAR_CPU_PORT), SYS_ERR_OK);
+        EXPECT_FALSE(chip_mac(A));
+        EXPECT_FALSE(mac_search(A));
+    }
+}
+
 TEST_P(MacTable, AStaticAddressOfATrunkStaysOnAMember)
 {
     auto expect_on = [](u32 member) {

@@ -283,6 +283,82 @@ TEST_F(Psecure, AddressesGivenWhileInactiveReachTheChipWhenThePortBecomesActive)
     }
 }
 
+// Kept in the store, an address that the MAC table refused would count against the maximum, and be no host's.
+TEST_F(Psecure, AnAddressThatTheTableRefusesAsThePortBecomesActiveLeavesTheStore)
+{
+    const struct {
+        const char *refusal;
+        void (*refuse)();
+    } refusals[] = {
+        {"secure on another port", [] { ASSERT_EQ(secure_add(A, STATIC, 1, OTHER), SYS_ERR_OK); }},
+        {"refused by the chip", [] { fail("qon_l2_addr_add", {.code = QON_ERR_TIMEOUT}); }},
+    };
+
+    for (auto [refusal, refuse] : refusals) {
+        SCOPED_TRACE(refusal);
+        psecure_port(OTHER, dynamic(2));
+        psecure_port(PORT, {SYS_DISABLED, KEL_PSECURE_MODE_CLASSIC, 3});
+        ASSERT_EQ(secure_add(A), SYS_ERR_OK);
+        ASSERT_EQ(secure_add(B), SYS_ERR_OK);
+
+        refuse();
+        ASSERT_EQ(configure(PORT, classic(3)), SYS_ERR_OK);
+        EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(B, PORT, STATIC)));
+        EXPECT_THAT(counts(), ElementsAre(0, 1, 1));
+        EXPECT_TRUE(pinned_in_chip(B));
+        EXPECT_FALSE(pinned_in_chip(A));
+
+        psecure_port(OTHER, {});
+        psecure_port(PORT, {});
+    }
+}
+
+// An inactive port's addresses have not reached the MAC table, where each may be another port's entry.
+TEST_P(PsecureOn, ClearingAnInactivePortLeavesTheTablesEntriesOfOtherPorts)
+{
+    const struct {
+        const char *holder;
+        void (*hold)();
+        kel_l2_macEntry_t held;
+    } holders[] = {
+        {"a secure port at its maximum",
+         [] {
+             psecure_port(OTHER, classic(1, KEL_PSECURE_ACTION_SHUTDOWN));
+             ASSERT_EQ(secure_add(A, STATIC, 1, OTHER), SYS_ERR_OK);
+         },
+         mac_entry(A, OTHER, STATIC)},
+        {"a user's static", [] { ASSERT_EQ(mac_add(mac_entry(A, 4, KEL_L2_TYPE_STATIC)), SYS_ERR_OK); },
+         mac_entry(A, 4, KEL_L2_TYPE_STATIC)},
+        {"a host learned on another port", [] { learn(OTHER, A); }, mac_entry(A, OTHER)},
+    };
+    const struct {
+        const char *change;
+        kel_psecure_portCfg_t cfg;
+    } changes[] = {{"a maximum below the count", classic(1)}, {"classic to dynamic", dynamic(3)}};
+
+    for (const auto &[holder, hold, held] : holders) {
+        for (auto [change, cfg] : changes) {
+            SCOPED_TRACE(testing::Message() << holder << ", " << change);
+            psecure_port(OTHER, {});
+            psecure_port(PORT, {});
+            mac_del(A);
+            hold();
+            ASSERT_EQ(configure(PORT, {SYS_DISABLED, KEL_PSECURE_MODE_CLASSIC, 3}), SYS_ERR_OK);
+            ASSERT_EQ(secure_add(A), SYS_ERR_OK);
+            ASSERT_EQ(secure_add(B, STICKY), SYS_ERR_OK);
+
+            cfg.enable = SYS_DISABLED;
+            ASSERT_EQ(configure(PORT, cfg), SYS_ERR_OK);
+            EXPECT_THAT(psecure_store(PORT), IsEmpty());
+            const std::optional<qon_l2_ucastAddr_t> inChip = chip_mac(A);
+            EXPECT_TRUE(inChip && inChip->port == chip_port(held.lport));
+            EXPECT_EQ(mac_search(A), held);
+            EXPECT_EQ(frame_from(held.lport, A), QON_L2_ACTION_FORWARD);
+            EXPECT_TRUE(port_enabled(held.lport));
+        }
+    }
+}
+
 // The MAC table has one entry for an address, whichever port it is on.
 TEST_F(Psecure, AnAddressOfAnotherPortIsNeitherTakenNorDeleted)
 {

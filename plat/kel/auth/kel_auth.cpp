@@ -3,11 +3,15 @@
 #include "plat/kel/auth/kel_auth.h"
 
 #include <algorithm>
+#include <span>
+#include <utility>
 
 #include "os/console.h"
 #include "plat/common/sys.h"
+#include "plat/common/sys_l2.h"
 #include "plat/common/sys_notifier.h"
 #include "plat/common/sys_proc.h"
+#include "plat/common/sys_undo.h"
 #include "plat/kel/acl/rsvd/kel_acl_rsv.h"
 #include "plat/kel/l2/kel_l2.h"
 #include "plat/kel/sys/kel_chip.h"
@@ -101,12 +105,54 @@ sys_err_t _kel_auth_macArgs_check(u32 vid, u32 lport, const sys_mac_t *mac)
     return SYS_ERR_OK;
 }
 
-// The port on which the address is admitted, or SYS_PORT_NONE.
-u32 _kel_auth_macPort_ret(kel_l2_macEntry_t entry)
-{
-    const bool admitted = kel_l2_mac_search(&entry) == SYS_ERR_OK && entry.type == KEL_L2_TYPE_AUTHENTICATED;
+// Which port admitted each address. The MAC table cannot tell: a user's entry may have taken an admitted one's place
+// there, or a user may have deleted it, and the port has admitted the address until it is withdrawn. The table holds
+// an address once, on one port, so room for the table's capacity is room for what all ports can admit. The records in
+// use are the first admittedNum, under g_vlan_lock; they are made when the first address is admitted, and live as long
+// as the module.
+struct kel_auth_admitted_t {
+    u32 vid;
+    sys_mac_t mac;
+    u16 lport;
+};
 
-    return admitted && entry.lport < sys_logic_port_num_ret() ? entry.lport : SYS_PORT_NONE;
+kel_auth_admitted_t *admitted;
+u32 admittedNum;
+u32 admittedRoom;
+
+void _kel_auth_admitted_release()
+{
+    sys_free(SYS_COMP_AUTHM, admitted);
+    admitted = nullptr;
+    admittedNum = admittedRoom = 0;
+}
+
+kel_auth_admitted_t *_kel_auth_admitted_find(u32 vid, const sys_mac_t &mac)
+{
+    for (kel_auth_admitted_t &record : std::span(admitted, admittedNum))
+        if (record.vid == vid && record.mac == mac)
+            return &record;
+    return nullptr;
+}
+
+// Whether there is room for one more.
+sys_err_t _kel_auth_admitted_room_chk()
+{
+    if (!admitted) {
+        admittedRoom = sys_l2_maxEntryNum_ret();
+        admitted = sys_alloc<kel_auth_admitted_t>(SYS_COMP_AUTHM, admittedRoom);
+        if (!admitted) {
+            admittedRoom = 0;
+            return sys_check_err(SYS_ERR_NO_MEMORY);
+        }
+        sys_at_release<_kel_auth_admitted_release>();
+    }
+    return admittedNum < admittedRoom ? SYS_ERR_OK : sys_check_err(SYS_ERR_L2_FULL);
+}
+
+void _kel_auth_mac_count(u32 lport)
+{
+    sys_write_once(macAuthedCnt[lport], macAuthedCnt[lport] + 1);
 }
 
 void _kel_auth_mac_uncount(u32 lport)
@@ -208,6 +254,8 @@ sys_err_t kel_auth_init()
         for (u32 *perPort : {portAuthEbl, macAuthEbl, macAuthedCnt})
             for (u32 lport = 0; lport < SYS_MAX_LOGIC_PORTS; lport++)
                 sys_write_once(perPort[lport], 0);
+        // The table keeps the entries: a withdraw still deletes them, and counts nothing.
+        admittedNum = 0;
         kel_auth_eapolEnable_set(SYS_DISABLED);
     }
     sys_proc_create(proc_entries);
@@ -298,13 +346,21 @@ sys_err_t kel_auth_macBasedAuthMac_add(u32 vid, u32 lport, const sys_mac_t *mac)
     SYS_LOCK(g_vlan_lock);
 
     kel_l2_macEntry_t entry{.vid = vid, .mac = *mac, .lport = lport, .type = KEL_L2_TYPE_AUTHENTICATED};
-    const u32 before = _kel_auth_macPort_ret(entry);
+    kel_auth_admitted_t *record = _kel_auth_admitted_find(vid, *mac);
 
+    if (!record)
+        SYS_ERR_CHK(_kel_auth_admitted_room_chk());
     SYS_ERR_CHK(kel_l2_mac_add(&entry));
-    if (before != lport) {
-        sys_write_once(macAuthedCnt[lport], macAuthedCnt[lport] + 1);
-        if (before != SYS_PORT_NONE)
-            _kel_auth_mac_uncount(before);
+
+    // The table has taken the address from any port that admitted it before.
+    if (!record) {
+        admitted[admittedNum++] = {.vid = vid, .mac = *mac, .lport = u16(lport)};
+        _kel_auth_mac_count(lport);
+    } else if (record->lport != lport) {
+        const u32 before = std::exchange(record->lport, u16(lport));
+
+        _kel_auth_mac_count(lport);
+        _kel_auth_mac_uncount(before);
     }
     return _kel_auth_floodClass_set(g_unauthPm, lport, false);
 }
@@ -316,13 +372,17 @@ sys_err_t kel_auth_macBasedAuthMac_del(u32 vid, u32 lport, const sys_mac_t *mac)
     SYS_LOCK(g_vlan_lock);
 
     const kel_l2_macEntry_t entry{.vid = vid, .mac = *mac, .lport = lport, .type = KEL_L2_TYPE_AUTHENTICATED};
-    const u32 holder = _kel_auth_macPort_ret(entry);
+    kel_auth_admitted_t *record = _kel_auth_admitted_find(vid, *mac);
+    const bool counted = record && record->lport == lport;
 
-    // The MAC table deletes the address on whichever port it is, and whatever it is there: only an admitted one goes.
-    if (holder == SYS_PORT_NONE)
-        return sys_check_err(SYS_ERR_L2_NOT_FOUND);
-    SYS_ERR_CHK(kel_l2_mac_del(&entry));
-    _kel_auth_mac_uncount(holder);
+    // Whatever else the table has for the address stays: a user's entry may have taken the admitted one's place.
+    const sys_err_t err = kel_l2_portMacOfType_del(&entry);
+    if (counted && (err == SYS_ERR_OK || err == SYS_ERR_L2_NOT_FOUND)) {
+        *record = admitted[--admittedNum];
+        _kel_auth_mac_uncount(lport);
+        return SYS_ERR_OK;
+    }
+    SYS_ERR_CHK(err);
     return SYS_ERR_OK;
 }
 

@@ -39,7 +39,8 @@ sys_err_t kel_auth_portBasedAuthStatus_get(u32 lport, u32 *status);
 // Enabling makes the port unauthorized; from then on it is authorized while it has an admitted address.
 sys_err_t kel_auth_macBasedState_set(u32 lport, u32 enable);
 sys_err_t kel_auth_macBasedState_get(u32 lport, u32 *state);
-// An address is admitted on one port at a time.
+// An address is admitted on one port at a time, until it is withdrawn there: also where a user's entry has taken its
+// place in the MAC table, or a user has deleted it. A withdraw deletes only the port's admitted entry from the table.
 sys_err_t kel_auth_macBasedAuthMac_add(u32 vid, u32 lport, const sys_mac_t *mac);
 sys_err_t kel_auth_macBasedAuthMac_del(u32 vid, u32 lport, const sys_mac_t *mac);
 

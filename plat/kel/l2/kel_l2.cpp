@@ -72,13 +72,25 @@ sys_err_t _kel_l2_chipPort_flush(u32 lport)
     return _kel_l2_chip_flush({.isPort = true, .portOrTrunk = phys.port});
 }
 
+// The chip flushes the static entries of the CPU port too: the switch's own addresses, which the database records in
+// every mode.
+sys_err_t _kel_l2_cpuPort_clear()
+{
+    SYS_LOCK(g_l2_dbSem);
+
+    if (sys_err_t err = _kel_l2_chipPort_flush(KEL_L2_CLEAR_CPU_PORT))
+        return err;
+    _kel_l2_dbSystemMacs_forget();
+    return SYS_ERR_OK;
+}
+
 sys_err_t _kel_l2_chip_clear(const kel_l2_clearCfg_t &cfg)
 {
     switch (cfg.mode) {
     case KEL_L2_CLEAR_ALL:
         return sys_check_xlate(qon_l2_addr_delAll(SYS_UNIT, false));
     case KEL_L2_CLEAR_PORT:
-        return _kel_l2_chipPort_flush(cfg.value);
+        return cfg.value == KEL_L2_CLEAR_CPU_PORT ? _kel_l2_cpuPort_clear() : _kel_l2_chipPort_flush(cfg.value);
     case KEL_L2_CLEAR_VLAN:
         return _kel_l2_chip_flush({.byVid = true, .vid = cfg.value});
     default:
@@ -272,9 +284,9 @@ sys_err_t kel_l2_mac_add(kel_l2_macEntry_t *entry)
     if (kel_l2_dbCursor::find(record).pinned())
         return sys_check_err(SYS_ERR_L2_EXISTS);
 
-    // The CPU port keeps only the newest of the switch's addresses, and the database what the CPU port keeps.
-    if (entry->type == KEL_L2_TYPE_SYSTEM && SYS_ERR_NORET(_kel_l2_chipPort_flush(KEL_L2_CLEAR_CPU_PORT)) == SYS_ERR_OK)
-        _kel_l2_dbSystemMacs_forget();
+    // The CPU port keeps only the newest of the switch's addresses.
+    if (entry->type == KEL_L2_TYPE_SYSTEM)
+        SYS_ERR_NORET(_kel_l2_cpuPort_clear());
 
     kel_l2_dbCursor place = kel_l2_dbCursor::find(record);
     KEL_L2_DBG(SYS_DBG_INFO, "Add mac %02X:%02X:%02X:%02X:%02X:%02X vid %d phyP %d flags %x route_idx %d\n",
@@ -311,6 +323,18 @@ sys_err_t kel_l2_portMac_del(const kel_l2_macEntry_t *entry)
     if (kel_l2_dbCursor at = kel_l2_dbCursor::find(*entry); at && at.entry().lport == entry->lport)
         at.remove();
     return sys_check_err(SYS_ERR_L2_NOT_FOUND);
+}
+
+sys_err_t kel_l2_portMacOfType_del(const kel_l2_macEntry_t *entry)
+{
+    SYS_NULL_CHK(entry);
+    SYS_LOCK(g_l2_dbSem);
+
+    const kel_l2_dbCursor at = kel_l2_dbCursor::find(*entry);
+    const kel_l2_macEntry_t held = at ? at.entry() : kel_l2_macEntry_t{};
+    if (!at || held.type != entry->type || held.lport != entry->lport)
+        return sys_check_err(SYS_ERR_L2_NOT_FOUND);
+    return kel_l2_portMac_del(entry);
 }
 
 sys_err_t kel_l2_mac_search(kel_l2_macEntry_t *entry)

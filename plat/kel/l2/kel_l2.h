@@ -25,6 +25,8 @@ sys_err_t kel_l2_mac_del(const kel_l2_macEntry_t *entry);
 // The same, for an address that the chip has on the entry's port; one that it has elsewhere stays, with the result
 // SYS_ERR_L2_NOT_FOUND.
 sys_err_t kel_l2_portMac_del(const kel_l2_macEntry_t *entry);
+// The same, for an address that the database also has on the entry's port with the entry's type.
+sys_err_t kel_l2_portMacOfType_del(const kel_l2_macEntry_t *entry);
 // Fills in the entry that has the given VLAN and address. Its port may be any number: bound it before use.
 // Gives SYS_ERR_PSECURE_FULL for an address that only the chip has, on a secure port at its maximum.
 sys_err_t kel_l2_mac_search(kel_l2_macEntry_t *entry);

@@ -145,24 +145,32 @@ sys_err_t _kel_l2_limit_wish_set(u32 module, u32 lport, u32 value, u32 kel_l2_li
     return _kel_l2_limit_port_write(owner == NO_OWNER ? module : owner, lport, write);
 }
 
-// Called under g_vlan_lock.
+// Called under g_vlan_lock. The notifier does not act on the result, so a failure stops no other write: the result is
+// the first.
 sys_err_t _kel_l2_limit_trunkEvent_handler(u32 event, void *data)
 {
     SYS_NULL_CHK(data);
     const auto &change = *static_cast<const kel_trunk_event_t *>(data);
     const u32 trunk = sys_trunk_lport_ret(change.trunkId);
+    sys_err_t first = SYS_ERR_OK;
+    const auto keep = [&first](sys_err_t err) {
+        if (first == SYS_ERR_OK)
+            first = err;
+        return err;
+    };
     SYS_LOCK(g_l2_limitSem);
 
     for (u32 lport : front_ports(change.portmask)) {
         const u32 source = event == SYS_NT_TRK_MBR_JOIN ? trunk : lport;
         sys_physic_port_t phys;
 
-        SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
+        if (keep(sys_check_err(sys_logic_to_physic_port(lport, &phys))) != SYS_ERR_OK)
+            continue;
         for (u32 control = 0; control < CONTROLS; control++)
             if (g_chipHeld[control].test(source))
-                SYS_ERR_XLATE_CHK(chipWrites[control](phys.port, g_chipValue[source][control]));
+                keep(sys_check_xlate(chipWrites[control](phys.port, g_chipValue[source][control])));
     }
-    return SYS_ERR_OK;
+    return first;
 }
 
 sys_err_t _kel_l2_limit_staticMove_init()

@@ -167,8 +167,11 @@ sys_err_t kel_psecure_mac_claerByPort(u32 lport)
         if (sys_read_once(slot.vid) == FREE_VID)
             continue;
 
-        const kel_l2_macEntry_t entry = _psecure_slot_take(lport, slot);
-        kel_l2_mac_del(&entry);
+        // Only what the table holds on this port is the port's: the address may be another port's entry there, since
+        // the slots of an inactive port have not reached the table.
+        kel_l2_macEntry_t entry = _psecure_slot_take(lport, slot);
+        entry.lport = lport;
+        kel_l2_portMac_del(&entry);
         KEL_PSECURE_DBG(SYS_DBG_INFO, "Delete psecure dbMac %02X:%02X:%02X:%02X:%02X:%02X vid %d port %d type %d\n",
                         SYS_MAC_OCTETS(entry.mac), entry.vid, entry.lport, entry.type);
     }
