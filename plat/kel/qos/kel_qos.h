@@ -37,8 +37,8 @@ sys_err_t _kel_qos_portTrustType_set(u32 lport, u32 type);
 sys_err_t kel_qos_portCos_set(u32 lport, u32 cos);
 // Holds until the port's trust, its CoS or the queue of that CoS is next set.
 sys_err_t kel_qos_portQueue_set(u32 lport, u32 queue);
-// Tells QoS that a port is entering or leaving dot1q-tunnel mode. Called with g_vlan_lock held, also before
-// this feature has started.
+// Tells QoS that a port is entering dot1q-tunnel mode, or is programmed into another VLAN mode. Called with
+// g_vlan_lock held, before the VLAN database stores the new mode, also before this feature has started.
 sys_err_t kel_qos_portVlanTunnel_set(u32 lport, u32 enable);
 
 sys_err_t kel_qos_cosQueue_set(u32 cos, u32 queue);

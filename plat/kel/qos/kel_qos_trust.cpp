@@ -49,6 +49,12 @@ bool _kel_qos_portIsSkipped_ret(u32 lport)
     return role == KEL_TRUNK_ROLE_MEMBER || role == KEL_TRUNK_ROLE_TRUNK_EMPTY;
 }
 
+// What the basic modes give a port to trust.
+u32 _kel_qos_basicTrust_ret(u32 lport)
+{
+    return _kel_qos_isOn_ret() ? sys_read_once(g_qos_portTrustType[lport]) : KEL_QOS_TRUST_NONE;
+}
+
 sys_err_t _kel_qos_dscpRemap_apply(kel_qos_ipGroup_t group)
 {
     for (u32 dscp = 0; dscp < KEL_QOS_DSCP_VALUES; dscp++)
@@ -243,36 +249,35 @@ sys_err_t kel_qos_trustType_set(u32 type)
 
 sys_err_t _kel_qos_portTrust_reapply(u32 lport)
 {
-    u32 mode = sys_read_once(g_qos_mode);
-
-    if (mode == KEL_QOS_MODE_ADVANCED)
+    if (sys_read_once(g_qos_mode) == KEL_QOS_MODE_ADVANCED)
         return SYS_ERR_OK;
     SYS_LOCK(g_qos_lock);
-    return _kel_qos_portTrustType_set(lport,
-                                      mode == KEL_QOS_MODE_OFF ? KEL_QOS_TRUST_NONE : g_qos_portTrustType[lport]);
+    return _kel_qos_portTrustType_set(lport, _kel_qos_basicTrust_ret(lport));
 }
 
 sys_err_t kel_qos_portVlanTunnel_set(u32 lport, u32 enable)
 {
-    SYS_LPORT_CHK(lport);
+    u32 vlanMode, type;
 
+    SYS_LPORT_CHK(lport);
     if (enable == SYS_ENABLED)
         return sys_trunk_skip_ok(
             _kel_qos_port_write(lport, qon_qos_portOuter1pDfltPriSrcSel_set, QON_QOS_DFLT_PRI_INNER_TAG));
 
-    // In advanced mode the port gets what advanced QoS gives every port, whatever its own trust.
-    bool advanced = sys_read_once(g_qos_mode) == KEL_QOS_MODE_ADVANCED;
-    u32 type = KEL_QOS_TRUST_NONE;
-    if (advanced)
-        SYS_ERR_CHK(kel_qos_portAdvTrust_get(lport, &type));
-    else if (!_kel_qos_isOn_ret() || !sys_read_once(g_qos_portTrustEnable[lport]))
+    // The VLAN database stores the new mode only after this call, so a port that it still has in tunnel mode is
+    // leaving it. Such a port has missed whatever its trust, the QoS mode or advanced QoS became meanwhile, and is
+    // programmed as one that never entered the mode. Any other change of VLAN mode leaves trust and queue alone.
+    SYS_ERR_CHK(kel_vlan_portAdminMode_get(lport, &vlanMode));
+    if (vlanMode != KEL_VLAN_MODE_TUNNEL)
         return SYS_ERR_OK;
 
-    // The VLAN database still has the port in tunnel mode: it stores the new mode only after this call.
-    // The stored trust stays as configured: a port that the global type gave type 0 keeps its trust on.
+    // In advanced mode the port gets what advanced QoS gives every port, whatever its own trust. The stored trust
+    // stays as configured: a port that the global type gave type 0 keeps its trust on.
+    if (sys_read_once(g_qos_mode) == KEL_QOS_MODE_ADVANCED)
+        SYS_ERR_CHK(kel_qos_portAdvTrust_get(lport, &type));
+    else
+        type = _kel_qos_basicTrust_ret(lport);
     SYS_LOCK(g_qos_lock);
-    if (!advanced)
-        type = g_qos_portTrustType[lport];
     return _kel_qos_portTrust_apply(lport, type);
 }
 
