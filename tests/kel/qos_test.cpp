@@ -352,6 +352,70 @@ TEST_P(Qos, TrustAndRemarkingFollowATrunksMembers)
     }
 }
 
+// The members of a trunk in tunnel mode select priorities alike: a port that joins takes the trust that the trunk was
+// given, also when it replaces every earlier member, and keeps the tunnel's outer default source. When the trunk
+// leaves tunnel mode, every member trusts as it was given meanwhile.
+TEST_P(Qos, APortJoiningATrunkInTunnelModeSelectsPrioritiesAsTheMembersDo)
+{
+    struct {
+        void (*form)(u32 id, std::initializer_list<u32> members);
+        std::initializer_list<u32> before, after;
+        u32 port;
+    } cases[] = {
+        {static_trunk, {1, 2}, {1, 2, 3}, 3},
+        {lacp_trunk, {5, 6}, {5, 6, 7}, 7},
+        {static_trunk, {9, 10}, {11, 12}, 11},
+    };
+
+    set(TOV_QOS_MODE_SET, KEL_QOS_MODE_BASIC);
+    for (u32 id = 0; auto [form, before, after, port] : cases) {
+        SCOPED_TRACE(port);
+        form(id, before);
+        set(TOV_QOS_PORTTRUSTTYPE_SET, trunk(id), KEL_QOS_TRUST_COS);
+        vlan_mode(trunk(id), KEL_VLAN_MODE_TUNNEL);
+        set(TOV_QOS_PORTTRUSTTYPE_SET, port, KEL_QOS_TRUST_DSCP);
+
+        form(id, after);
+        for (u32 lport : after) {
+            EXPECT_EQ(trust(lport), "cos") << lport;
+            EXPECT_EQ(tag_source(lport), 2u) << lport;
+        }
+
+        set(TOV_QOS_PORTTRUSTTYPE_SET, trunk(id), KEL_QOS_TRUST_NONE);
+        vlan_mode(trunk(id), KEL_VLAN_MODE_ACCESS);
+        for (u32 lport : after) {
+            EXPECT_EQ(trust(lport), "none") << lport;
+            EXPECT_EQ(tag_source(lport), 1u) << lport;
+        }
+        id++;
+    }
+}
+
+// The notifier drops an observer's result, so a chip write refused as a port joins leaves the other chip ports and
+// settings to be written all the same.
+TEST_P(Qos, AJoinIsFollowedPastARefusedTrustWrite)
+{
+    struct {
+        u32 times;
+        const char *trust;
+    } cases[] = {{1, "cos"}, {SIM_FOREVER, "none"}};
+
+    set(TOV_QOS_MODE_SET, KEL_QOS_MODE_BASIC);
+    for (u32 id = 0; auto [times, trusted] : cases) {
+        SCOPED_TRACE(times);
+        const u32 port = 2 * id + 2;
+        static_trunk(id, {port - 1});
+        set(TOV_QOS_PORTTRUSTTYPE_SET, trunk(id), KEL_QOS_TRUST_COS);
+
+        fail("qon_qos_portPriSelGroup_set", {.times = times});
+        static_trunk(id, {port - 1, port});
+        sim_faults_clear();
+        EXPECT_EQ(trust(port), trusted);
+        EXPECT_EQ(tag_source(port), cos_tag_source());
+        id++;
+    }
+}
+
 // A port that joins a trunk takes the queues and CoS remarking of the earlier members, who keep theirs; a trunk
 // without members gives only its CoS remarking. A port that leaves keeps the trunk's queues and goes back to its own
 // CoS remarking.
