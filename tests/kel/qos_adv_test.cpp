@@ -499,6 +499,37 @@ TEST_P(QosPolicy, APortLeavingTunnelModeGetsTheTrustOfTheModeNotItsOwn)
     }
 }
 
+// The notifier drops an observer's result, so a change of a trunk's members reaches every port and setting past a
+// refused chip write; and a port that joins a trunk in tunnel mode takes the trunk's trust, but for the tunnel's outer
+// default source.
+TEST_P(QosPolicy, FollowsATrunksMembersPastARefusedWriteAndInTunnelMode)
+{
+    const u32 cosSource = sim_board.is_vardo() ? 7 : sim_board.is_selko() ? 5 : 0;
+    struct {
+        u32 refusals;
+        bool tunnels;
+        u32 group;
+    } cases[] = {{0, true, COS}, {1, false, COS}, {SIM_FOREVER, false, NO_TRUST}};
+
+    make_policy("p", {{"c", {"v4"}, to_queue(1)}});
+    for (u32 id = 0; auto [refusals, tunnels, group] : cases) {
+        SCOPED_TRACE(id);
+        const u32 port = 2 * id + 2;
+        ASSERT_EQ(bind_policy("p", ports({trunk(id)})), SYS_ERR_OK);
+        static_trunk(id, {port - 1});
+        if (tunnels)
+            vlan_mode(trunk(id), KEL_VLAN_MODE_TUNNEL);
+
+        if (refusals)
+            fail("qon_qos_portPriSelGroup_set", {.times = refusals});
+        static_trunk(id, {port - 1, port});
+        sim_faults_clear();
+        EXPECT_EQ(sim_qos.selGroup.at(chip_port(port)), group);
+        EXPECT_EQ(sim_qos.outerDefaultSource.at(chip_port(port)), tunnels ? 2u : cosSource);
+        id++;
+    }
+}
+
 TEST_P(QosPolicy, LeavingTheModeLeavesNothingAndEndsWhenTheChipRefuses)
 {
     make_mixed_policy();

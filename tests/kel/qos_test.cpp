@@ -163,6 +163,53 @@ TEST_P(Qos, TrustSurvivesModeChangesAndAStayInTunnelMode)
     EXPECT_EQ(tag_source(4), cos_tag_source());
 }
 
+// A port that leaves tunnel mode trusts as the QoS mode now has it, whatever changed while it tunnelled, and its queue
+// follows; a chip write refused on the way keeps it in tunnel mode until it is asked again. Any other change of VLAN
+// mode leaves trust and queue alone.
+TEST_P(Qos, APortLeavingTunnelModeTrustsAsTheModeNowHasIt)
+{
+    struct {
+        u32 port, ownTrust, before, after;
+        bool refused;
+    } cases[] = {
+        {4, KEL_QOS_TRUST_DSCP, KEL_QOS_MODE_BASIC, KEL_QOS_MODE_OFF, false},
+        {5, KEL_QOS_TRUST_NONE, KEL_QOS_MODE_ADVANCED, KEL_QOS_MODE_BASIC, false},
+        {6, KEL_QOS_TRUST_DSCP, KEL_QOS_MODE_BASIC, KEL_QOS_MODE_OFF, true},
+    };
+
+    set(TOV_QOS_COSQUEUE_SET, 0, 5);
+    ask(TOV_QOS_ADV_ADVTRUSTTYPE_SET, tov_qos_adv_ioctl_t{.value = KEL_QOS_TRUST_DSCP});
+    ask(TOV_QOS_ADV_ADVTRUSTSTATE_SET, tov_qos_adv_ioctl_t{.value = SYS_ENABLED});
+    for (auto [port, ownTrust, before, after, refused] : cases) {
+        SCOPED_TRACE(port);
+        set(TOV_QOS_PORTTRUSTTYPE_SET, port, ownTrust);
+        set(TOV_QOS_MODE_SET, before);
+        vlan_mode(port, KEL_VLAN_MODE_TUNNEL);
+        set(TOV_QOS_MODE_SET, after);
+        ASSERT_EQ(trust(port), "dscp|ipp");
+
+        if (refused) {
+            fail("qon_qos_portPriSelGroup_set");
+            EXPECT_EQ(command(TOV_VLAN_PORTADMINMODE_SET, tov_vlan_ioctl_t{.port = {port, KEL_VLAN_MODE_ACCESS}}),
+                      SYS_ERR_FAILED);
+            EXPECT_EQ(tag_source(port), 2u);
+        }
+        vlan_mode(port, KEL_VLAN_MODE_ACCESS);
+        EXPECT_EQ(trust(port), "none");
+        EXPECT_EQ(tag_source(port), 1u);
+        EXPECT_EQ(priority(port), 0u);
+    }
+
+    set(TOV_QOS_MODE_SET, KEL_QOS_MODE_BASIC);
+    set(TOV_QOS_COSQUEUE_SET, 2, 3);
+    set(TOV_QOS_PORTTRUSTTYPE_SET, 7, KEL_QOS_TRUST_COS);
+    set(TOV_QOS_PORTQUEUE_SET, 7, 3);
+    const u32 queue = priority(7);
+    vlan_mode(7, KEL_VLAN_MODE_TRUNK);
+    EXPECT_EQ(priority(7), queue);
+    EXPECT_EQ(trust(7), "cos");
+}
+
 TEST_P(Qos, GlobalTrustTypeReachesThePortsWithTrustOnUpToAFailure)
 {
     for (u32 lport : {1, 2})
@@ -183,7 +230,7 @@ TEST_P(Qos, APortGivenNoTypeByTheGlobalTypeKeepsTrustOnAcrossVlanModeChanges)
         set(TOV_QOS_PORTTRUSTTYPE_SET, lport, KEL_QOS_TRUST_COS);
     set(TOV_QOS_TRUSTTYPE_SET, KEL_QOS_TRUST_NONE);
 
-    // Every mode but tunnel mode hands the port's trust back to it.
+    // Leaving tunnel mode hands the port's trust back to it, and no other mode change takes it away.
     vlan_mode(1, KEL_VLAN_MODE_TUNNEL);
     vlan_mode(1, KEL_VLAN_MODE_ACCESS);
     vlan_mode(2, KEL_VLAN_MODE_TRUNK);
@@ -301,6 +348,70 @@ TEST_P(Qos, TrustAndRemarkingFollowATrunksMembers)
         form(id, after);
         EXPECT_EQ(chip(port), chip(like));
         EXPECT_EQ(trust(port), trust(like));
+        id++;
+    }
+}
+
+// The members of a trunk in tunnel mode select priorities alike: a port that joins takes the trust that the trunk was
+// given, also when it replaces every earlier member, and keeps the tunnel's outer default source. When the trunk
+// leaves tunnel mode, every member trusts as it was given meanwhile.
+TEST_P(Qos, APortJoiningATrunkInTunnelModeSelectsPrioritiesAsTheMembersDo)
+{
+    struct {
+        void (*form)(u32 id, std::initializer_list<u32> members);
+        std::initializer_list<u32> before, after;
+        u32 port;
+    } cases[] = {
+        {static_trunk, {1, 2}, {1, 2, 3}, 3},
+        {lacp_trunk, {5, 6}, {5, 6, 7}, 7},
+        {static_trunk, {9, 10}, {11, 12}, 11},
+    };
+
+    set(TOV_QOS_MODE_SET, KEL_QOS_MODE_BASIC);
+    for (u32 id = 0; auto [form, before, after, port] : cases) {
+        SCOPED_TRACE(port);
+        form(id, before);
+        set(TOV_QOS_PORTTRUSTTYPE_SET, trunk(id), KEL_QOS_TRUST_COS);
+        vlan_mode(trunk(id), KEL_VLAN_MODE_TUNNEL);
+        set(TOV_QOS_PORTTRUSTTYPE_SET, port, KEL_QOS_TRUST_DSCP);
+
+        form(id, after);
+        for (u32 lport : after) {
+            EXPECT_EQ(trust(lport), "cos") << lport;
+            EXPECT_EQ(tag_source(lport), 2u) << lport;
+        }
+
+        set(TOV_QOS_PORTTRUSTTYPE_SET, trunk(id), KEL_QOS_TRUST_NONE);
+        vlan_mode(trunk(id), KEL_VLAN_MODE_ACCESS);
+        for (u32 lport : after) {
+            EXPECT_EQ(trust(lport), "none") << lport;
+            EXPECT_EQ(tag_source(lport), 1u) << lport;
+        }
+        id++;
+    }
+}
+
+// The notifier drops an observer's result, so a chip write refused as a port joins leaves the other chip ports and
+// settings to be written all the same.
+TEST_P(Qos, AJoinIsFollowedPastARefusedTrustWrite)
+{
+    struct {
+        u32 times;
+        const char *trust;
+    } cases[] = {{1, "cos"}, {SIM_FOREVER, "none"}};
+
+    set(TOV_QOS_MODE_SET, KEL_QOS_MODE_BASIC);
+    for (u32 id = 0; auto [times, trusted] : cases) {
+        SCOPED_TRACE(times);
+        const u32 port = 2 * id + 2;
+        static_trunk(id, {port - 1});
+        set(TOV_QOS_PORTTRUSTTYPE_SET, trunk(id), KEL_QOS_TRUST_COS);
+
+        fail("qon_qos_portPriSelGroup_set", {.times = times});
+        static_trunk(id, {port - 1, port});
+        sim_faults_clear();
+        EXPECT_EQ(trust(port), trusted);
+        EXPECT_EQ(tag_source(port), cos_tag_source());
         id++;
     }
 }

@@ -32,13 +32,22 @@ sys_err_t kel_qos_mode_set(u32 mode);
 sys_err_t kel_qos_portTrustType_set(u32 lport, u32 type);
 // For every port whose own trust type was last set to something other than none.
 sys_err_t kel_qos_trustType_set(u32 type);
-// Programs a port's trust and stores nothing: for advanced QoS.
-sys_err_t _kel_qos_portTrustType_set(u32 lport, u32 type);
+// Programs a port's trust and stores nothing, for advanced QoS and the trunk observers. A command stops at the first
+// chip failure; an observer, whose result the notifier drops, makes every other write all the same and returns the
+// first failure. A port in dot1q-tunnel mode is skipped, except by an observer for a port whose membership changed
+// (the trunk's logical port on a join, a port that left on a leave): so that a trunk's members select priorities
+// alike, it is programmed but for the outer tag's default source, which stays the tunnel's.
+enum kel_qos_trustBy_t : u32 {
+    KEL_QOS_TRUST_BY_COMMAND,
+    KEL_QOS_TRUST_BY_OBSERVER,
+    KEL_QOS_TRUST_BY_MEMBERSHIP,
+};
+sys_err_t _kel_qos_portTrustType_set(u32 lport, u32 type, kel_qos_trustBy_t by = KEL_QOS_TRUST_BY_COMMAND);
 sys_err_t kel_qos_portCos_set(u32 lport, u32 cos);
 // Holds until the port's trust, its CoS or the queue of that CoS is next set.
 sys_err_t kel_qos_portQueue_set(u32 lport, u32 queue);
-// Tells QoS that a port is entering or leaving dot1q-tunnel mode. Called with g_vlan_lock held, also before
-// this feature has started.
+// Tells QoS that a port is entering dot1q-tunnel mode, or is programmed into another VLAN mode. Called with
+// g_vlan_lock held, before the VLAN database stores the new mode, also before this feature has started.
 sys_err_t kel_qos_portVlanTunnel_set(u32 lport, u32 enable);
 
 sys_err_t kel_qos_cosQueue_set(u32 cos, u32 queue);

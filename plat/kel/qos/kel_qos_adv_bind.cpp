@@ -2,6 +2,7 @@
 #include "plat/common/sys_notifier.h"
 #include "plat/kel/qos/kel_qos.h"
 #include "plat/kel/qos/kel_qos_adv_private.h"
+#include "plat/kel/trunk/kel_trunk.h"
 #include "plat/kel/vlan/kel_vlan.h"
 
 namespace {
@@ -49,18 +50,29 @@ sys_err_t _kel_qos_advTrustState_apply()
     return first.code;
 }
 
-// A port that has left a trunk gets the trust that was kept from it as a member.
-sys_err_t _kel_qos_adv_trunkEvent_handler(u32, void *data)
+// A port that has left a trunk gets the trust that was kept from it as a member, and one that joins the trunk's, in
+// tunnel mode too. The notifier drops the result, so every port is written whatever fails before it.
+sys_err_t _kel_qos_adv_trunkEvent_handler(u32 event, void *data)
 {
+    kel_qos_firstError_t first;
     u32 mode;
 
     SYS_NULL_CHK(data);
+    const auto &change = *static_cast<const kel_trunk_event_t *>(data);
+    SYS_PARAM_CHK(change.trunkId >= sys_trunk_num_ret(), SYS_ERR_TRUNK_ID);
     SYS_ERR_CHK(kel_qos_mode_get(&mode));
     if (mode != KEL_QOS_MODE_ADVANCED)
         return SYS_ERR_OK;
 
+    const sys_logic_portmask_t changed = event == SYS_NT_TRK_MBR_JOIN
+                                             ? sys_logic_portmask_t::of(sys_trunk_lport_ret(change.trunkId))
+                                             : front_ports(change.portmask);
     SYS_LOCK(g_user_acl_sem);
-    return _kel_qos_advTrust_apply(logic_ports());
+    for (u32 lport : logic_ports())
+        first.note(
+            _kel_qos_portTrustType_set(lport, _kel_qos_portAdvTrust_ret(lport),
+                                       changed.test(lport) ? KEL_QOS_TRUST_BY_MEMBERSHIP : KEL_QOS_TRUST_BY_OBSERVER));
+    return first.code;
 }
 
 } // namespace

@@ -29,7 +29,8 @@ enum kel_qos_ipGroup_t : u32 {
 inline constexpr u32 KEL_QOS_DSCPS_PER_IPP = KEL_QOS_DSCP_VALUES / KEL_QOS_IPP_VALUES;
 
 // After a change of a trunk's members, a trunk's logical port or a port that left gives its chip ports again what
-// it stores: trust as the QoS mode has it (advanced QoS sees to its own mode), IP remarking and CoS remarking.
+// it stores: trust as the QoS mode has it, programmed as for a change of membership (advanced QoS sees to its own
+// mode), IP remarking and CoS remarking.
 sys_err_t _kel_qos_portTrust_reapply(u32 lport);
 sys_err_t _kel_qos_portRemarkIp_reapply(u32 lport);
 sys_err_t _kel_qos_portRemarkCos_reapply(u32 lport);

@@ -49,6 +49,41 @@ bool _kel_qos_portIsSkipped_ret(u32 lport)
     return role == KEL_TRUNK_ROLE_MEMBER || role == KEL_TRUNK_ROLE_TRUNK_EMPTY;
 }
 
+// What the basic modes give a port to trust.
+u32 _kel_qos_basicTrust_ret(u32 lport)
+{
+    return _kel_qos_isOn_ret() ? sys_read_once(g_qos_portTrustType[lport]) : KEL_QOS_TRUST_NONE;
+}
+
+// How the chip writes of one programming meet a failure. A command stops at the first, which its caller hears of; a
+// trunk observer, whose result the notifier drops, makes every other write all the same and keeps the first failure.
+struct writes_t {
+    bool toEnd;
+    sys_err_t first = SYS_ERR_OK;
+
+    // Whether the programming goes on.
+    bool made(sys_err_t err)
+    {
+        if (err && !first)
+            first = err;
+        return toEnd || !err;
+    }
+};
+
+// Gives every chip port of a logical port the same value.
+bool _kel_qos_chipPorts_write(writes_t &writes, u32 lport, qon_err_t (*write)(u32 unit, u32 port, u32 value), u32 value,
+                              sys_site_t site = sys_site_t::here())
+{
+    sys_physic_portmask_t chipPorts;
+
+    if (sys_err_t err = sys_logic_port_to_physic_portmask(lport, &chipPorts))
+        return writes.made(sys_check_err(err, site));
+    for (u32 port : chipPorts)
+        if (!writes.made(sys_check_xlate(write(SYS_UNIT, port, value), site)))
+            return false;
+    return true;
+}
+
 sys_err_t _kel_qos_dscpRemap_apply(kel_qos_ipGroup_t group)
 {
     for (u32 dscp = 0; dscp < KEL_QOS_DSCP_VALUES; dscp++)
@@ -90,12 +125,20 @@ sys_err_t _kel_qos_dscpPriRemapGroup_set(kel_qos_ipGroup_t group, u32 first, u32
     return SYS_ERR_OK;
 }
 
-sys_err_t _kel_qos_portQueue_set(u32 lport, u32 queue)
+bool _kel_qos_portQueue_write(writes_t &writes, u32 lport, u32 queue)
 {
     if (_kel_qos_portIsSkipped_ret(lport))
-        return SYS_ERR_OK;
-    return _kel_qos_port_write(lport, _kel_qos_portPriority_write,
-                               kel_chip_is_vardo() ? g_qos_queue2Cos[queue] : queue);
+        return true;
+    return _kel_qos_chipPorts_write(writes, lport, _kel_qos_portPriority_write,
+                                    kel_chip_is_vardo() ? g_qos_queue2Cos[queue] : queue);
+}
+
+sys_err_t _kel_qos_portQueue_set(u32 lport, u32 queue)
+{
+    writes_t writes{.toEnd = false};
+
+    _kel_qos_portQueue_write(writes, lport, queue);
+    return writes.first;
 }
 
 // Whether the port's queue is to follow its default CoS.
@@ -113,34 +156,42 @@ qon_qos_dfltPriSource_t _kel_qos_dfltPriSource_ret(const trust_t &trust)
     return kel_chip_is_selko() ? QON_QOS_DFLT_PRI_SELKO_COS : QON_QOS_DFLT_PRI_BRUNA_COS;
 }
 
-sys_err_t _kel_qos_portSources_set(u32 lport, const trust_t &trust)
+// A port in tunnel mode keeps the outer tag's default priority that the tunnel gave it, from the inner tag.
+bool _kel_qos_portSources_write(writes_t &writes, u32 lport, const trust_t &trust, bool tunnels)
 {
-    SYS_ERR_CHK(_kel_qos_port_write(lport, qon_qos_portPriSelGroup_set, trust.selection));
-    if (trust.ipGroup != NO_IP_GROUP)
-        SYS_ERR_CHK(_kel_qos_dscpRemap_apply(trust.ipGroup));
-    SYS_ERR_CHK(_kel_qos_port_write(lport, qon_qos_portOuter1pDfltPriSrcSel_set, _kel_qos_dfltPriSource_ret(trust)));
+    if (!_kel_qos_chipPorts_write(writes, lport, qon_qos_portPriSelGroup_set, trust.selection))
+        return false;
+    if (trust.ipGroup != NO_IP_GROUP && !writes.made(_kel_qos_dscpRemap_apply(trust.ipGroup)))
+        return false;
+    if (!tunnels && !_kel_qos_chipPorts_write(writes, lport, qon_qos_portOuter1pDfltPriSrcSel_set,
+                                              _kel_qos_dfltPriSource_ret(trust)))
+        return false;
     if (trust.selection == KEL_QOS_SEL_NONE || kel_chip_is_vardo())
-        return SYS_ERR_OK;
+        return true;
 
     // These entries serve the whole chip, and stay so until the CoS map is next set.
     u32 cos = g_qos_portCos[lport];
     u32 queue = trust.trustsCos ? g_qos_cos2Queue[cos] : 0;
     for (u32 dei : {1u, 0u})
-        SYS_ERR_XLATE_CHK(qon_qos_priRemap_set(SYS_UNIT, QON_QOS_PRI_OUTER_TAG, {.tag = {dei, cos}}, queue));
-    return SYS_ERR_OK;
+        if (!writes.made(
+                sys_check_xlate(qon_qos_priRemap_set(SYS_UNIT, QON_QOS_PRI_OUTER_TAG, {.tag = {dei, cos}}, queue))))
+            return false;
+    return true;
 }
 
 // Whatever the port's VLAN mode. An unknown type counts as trusting, and leaves the sources as they are.
-sys_err_t _kel_qos_portTrust_apply(u32 lport, u32 type)
+sys_err_t _kel_qos_portTrust_write(writes_t writes, u32 lport, u32 type, bool tunnels)
 {
     if (_kel_qos_portIsSkipped_ret(lport))
         return SYS_ERR_OK;
-    if (type < KEL_QOS_TRUST_END)
-        SYS_ERR_CHK(_kel_qos_portSources_set(lport, trusts[type]));
+    if (type < KEL_QOS_TRUST_END && !_kel_qos_portSources_write(writes, lport, trusts[type], tunnels))
+        return writes.first;
 
-    if (type == KEL_QOS_TRUST_NONE)
-        return kel_chip_is_vardo() ? SYS_ERR_OK : _kel_qos_portQueue_set(lport, 0);
-    return _kel_qos_isOn_ret() ? _kel_qos_portQueue_set(lport, g_qos_cos2Queue[g_qos_portCos[lport]]) : SYS_ERR_OK;
+    if (type != KEL_QOS_TRUST_NONE && _kel_qos_isOn_ret())
+        _kel_qos_portQueue_write(writes, lport, g_qos_cos2Queue[g_qos_portCos[lport]]);
+    else if (type == KEL_QOS_TRUST_NONE && !kel_chip_is_vardo())
+        _kel_qos_portQueue_write(writes, lport, 0);
+    return writes.first;
 }
 
 void _kel_qos_portTrust_store(u32 lport, u32 type)
@@ -202,13 +253,16 @@ sys_err_t kel_qos_mode_get(u32 *mode)
     return SYS_ERR_OK;
 }
 
-sys_err_t _kel_qos_portTrustType_set(u32 lport, u32 type)
+sys_err_t _kel_qos_portTrustType_set(u32 lport, u32 type, kel_qos_trustBy_t by)
 {
     u32 vlanMode;
 
     SYS_ERR_CHK(kel_vlan_portAdminMode_get(lport, &vlanMode));
+    const bool tunnels = vlanMode == KEL_VLAN_MODE_TUNNEL;
+    if (tunnels && by != KEL_QOS_TRUST_BY_MEMBERSHIP)
+        return SYS_ERR_OK;
     SYS_LOCK(g_qos_lock);
-    return vlanMode == KEL_VLAN_MODE_TUNNEL ? SYS_ERR_OK : _kel_qos_portTrust_apply(lport, type);
+    return _kel_qos_portTrust_write({.toEnd = by != KEL_QOS_TRUST_BY_COMMAND}, lport, type, tunnels);
 }
 
 sys_err_t kel_qos_portTrustType_set(u32 lport, u32 type)
@@ -243,37 +297,36 @@ sys_err_t kel_qos_trustType_set(u32 type)
 
 sys_err_t _kel_qos_portTrust_reapply(u32 lport)
 {
-    u32 mode = sys_read_once(g_qos_mode);
-
-    if (mode == KEL_QOS_MODE_ADVANCED)
+    if (sys_read_once(g_qos_mode) == KEL_QOS_MODE_ADVANCED)
         return SYS_ERR_OK;
     SYS_LOCK(g_qos_lock);
-    return _kel_qos_portTrustType_set(lport,
-                                      mode == KEL_QOS_MODE_OFF ? KEL_QOS_TRUST_NONE : g_qos_portTrustType[lport]);
+    return _kel_qos_portTrustType_set(lport, _kel_qos_basicTrust_ret(lport), KEL_QOS_TRUST_BY_MEMBERSHIP);
 }
 
 sys_err_t kel_qos_portVlanTunnel_set(u32 lport, u32 enable)
 {
-    SYS_LPORT_CHK(lport);
+    u32 vlanMode, type;
 
+    SYS_LPORT_CHK(lport);
     if (enable == SYS_ENABLED)
         return sys_trunk_skip_ok(
             _kel_qos_port_write(lport, qon_qos_portOuter1pDfltPriSrcSel_set, QON_QOS_DFLT_PRI_INNER_TAG));
 
-    // In advanced mode the port gets what advanced QoS gives every port, whatever its own trust.
-    bool advanced = sys_read_once(g_qos_mode) == KEL_QOS_MODE_ADVANCED;
-    u32 type = KEL_QOS_TRUST_NONE;
-    if (advanced)
-        SYS_ERR_CHK(kel_qos_portAdvTrust_get(lport, &type));
-    else if (!_kel_qos_isOn_ret() || !sys_read_once(g_qos_portTrustEnable[lport]))
+    // The VLAN database stores the new mode only after this call, so a port that it still has in tunnel mode is
+    // leaving it. Such a port has missed whatever its trust, the QoS mode or advanced QoS became meanwhile, and is
+    // programmed as one that never entered the mode. Any other change of VLAN mode leaves trust and queue alone.
+    SYS_ERR_CHK(kel_vlan_portAdminMode_get(lport, &vlanMode));
+    if (vlanMode != KEL_VLAN_MODE_TUNNEL)
         return SYS_ERR_OK;
 
-    // The VLAN database still has the port in tunnel mode: it stores the new mode only after this call.
-    // The stored trust stays as configured: a port that the global type gave type 0 keeps its trust on.
+    // In advanced mode the port gets what advanced QoS gives every port, whatever its own trust. The stored trust
+    // stays as configured: a port that the global type gave type 0 keeps its trust on.
+    if (sys_read_once(g_qos_mode) == KEL_QOS_MODE_ADVANCED)
+        SYS_ERR_CHK(kel_qos_portAdvTrust_get(lport, &type));
+    else
+        type = _kel_qos_basicTrust_ret(lport);
     SYS_LOCK(g_qos_lock);
-    if (!advanced)
-        type = g_qos_portTrustType[lport];
-    return _kel_qos_portTrust_apply(lport, type);
+    return _kel_qos_portTrust_write({.toEnd = false}, lport, type, false);
 }
 
 sys_err_t kel_qos_portQueue_set(u32 lport, u32 queue)
