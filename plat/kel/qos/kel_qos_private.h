@@ -28,6 +28,17 @@ enum kel_qos_ipGroup_t : u32 {
 // An IP precedence is the top three bits of a DSCP.
 inline constexpr u32 KEL_QOS_DSCPS_PER_IPP = KEL_QOS_DSCP_VALUES / KEL_QOS_IPP_VALUES;
 
+// Keeps the first failure of steps that all have to be tried.
+struct kel_qos_firstError_t {
+    sys_err_t code = SYS_ERR_OK;
+
+    void note(sys_err_t err, sys_site_t site = sys_site_t::here())
+    {
+        if (sys_check_err(err, site) && !code)
+            code = err;
+    }
+};
+
 // After a change of a trunk's members, a trunk's logical port or a port that left gives its chip ports again what
 // it stores: trust as the QoS mode has it (advanced QoS sees to its own mode), IP remarking and CoS remarking.
 sys_err_t _kel_qos_portTrust_reapply(u32 lport);
