@@ -92,10 +92,13 @@ sys_err_t _kel_qos_dscpPriRemapGroup_set(kel_qos_ipGroup_t group, u32 first, u32
 
 sys_err_t _kel_qos_portQueue_set(u32 lport, u32 queue)
 {
-    if (_kel_qos_portIsSkipped_ret(lport))
-        return SYS_ERR_OK;
-    return _kel_qos_port_write(lport, _kel_qos_portPriority_write,
-                               kel_chip_is_vardo() ? g_qos_queue2Cos[queue] : queue);
+    const u32 priority = kel_chip_is_vardo() ? g_qos_queue2Cos[queue] : queue;
+
+    if (!_kel_qos_portIsSkipped_ret(lport))
+        if (sys_err_t err = _kel_qos_port_write(lport, _kel_qos_portPriority_write, priority))
+            return err;
+    _kel_qos_portPriority_store(lport, priority);
+    return SYS_ERR_OK;
 }
 
 // Whether the port's queue is to follow its default CoS.
@@ -130,12 +133,11 @@ sys_err_t _kel_qos_portSources_set(u32 lport, const trust_t &trust)
     return SYS_ERR_OK;
 }
 
-// Whatever the port's VLAN mode. An unknown type counts as trusting, and leaves the sources as they are.
+// Whatever the port's VLAN mode. An unknown type counts as trusting, and leaves the sources as they are. A skipped
+// port only has its queue stored.
 sys_err_t _kel_qos_portTrust_apply(u32 lport, u32 type)
 {
-    if (_kel_qos_portIsSkipped_ret(lport))
-        return SYS_ERR_OK;
-    if (type < KEL_QOS_TRUST_END)
+    if (type < KEL_QOS_TRUST_END && !_kel_qos_portIsSkipped_ret(lport))
         SYS_ERR_CHK(_kel_qos_portSources_set(lport, trusts[type]));
 
     if (type == KEL_QOS_TRUST_NONE)
