@@ -50,9 +50,82 @@ protected:
         EXPECT_EQ(get(key, &value), SYS_ERR_OK);
         return value;
     }
+
+    // What the chip holds of a port's egress.
+    struct Egress {
+        u32 priority;
+        std::array<u32, KEL_QOS_QUEUES> weights, strict;
+        std::array<u32, 3> remark; // CoS of inner and outer tags, and IP
+
+        bool operator==(const Egress &) const = default;
+
+        friend void PrintTo(const Egress &egress, std::ostream *out)
+        {
+            *out << "priority " << egress.priority << " weights " << testing::PrintToString(egress.weights)
+                 << " strict " << testing::PrintToString(egress.strict) << " remark "
+                 << testing::PrintToString(egress.remark);
+        }
+    };
+
+    static Egress egress(u32 lport)
+    {
+        const u32 port = chip_port(lport);
+        Egress held{priority(lport),
+                    {},
+                    {},
+                    {sim_qos.inner.remarkEnable.at(port), sim_qos.outer.remarkEnable.at(port),
+                     sim_qos.dscpRemarkEnable.at(port)}};
+
+        for (u32 queue = 0; queue < KEL_QOS_QUEUES; queue++) {
+            held.weights[queue] = sim_qos.weights.at(port).weights[queue];
+            held.strict[queue] = sim_qos.strict.at(port, queue);
+        }
+        return held;
+    }
+
+    struct Queues {
+        u32 queue;
+        kel_qos_weights_t weights;
+        u32 remark;
+    };
+    static constexpr u32 OWN_QUEUE = 1, TRUNK_QUEUE = 4;
+    // Their strict queues differ too.
+    static constexpr Queues own{OWN_QUEUE, {{3, 0, 2, 2, 2, 2, 2, 4}}, SYS_DISABLED};
+    static constexpr Queues trunks{TRUNK_QUEUE, {{0, 3, 0, 5, 6, 7, 8, 9}}, SYS_ENABLED};
+    // Given the trunks' settings and a port's own.
+    static constexpr u32 LIKE_TRUNKS = 22, LIKE_OWN = 23;
+
+    static void configure(u32 lport, const Queues &queues)
+    {
+        set(TOV_QOS_PORTREMARKCOS_SET, lport, queues.remark);
+        set(TOV_QOS_PORTREMARKDSCP_SET, lport, queues.remark);
+        set(TOV_QOS_PORTQUEUE_SET, lport, queues.queue);
+        EXPECT_EQ(set_weights(lport, queues.weights), SYS_ERR_OK);
+    }
+
+    // The two ports to compare with. On vardo the port's queue reaches the chip as the CoS last mapped to it.
+    static void like_set_up()
+    {
+        set(TOV_QOS_MODE_SET, KEL_QOS_MODE_BASIC);
+        set(TOV_QOS_COSQUEUE_SET, 5, TRUNK_QUEUE);
+        set(TOV_QOS_COSQUEUE_SET, 2, OWN_QUEUE);
+        configure(LIKE_TRUNKS, trunks);
+        configure(LIKE_OWN, own);
+
+        const Egress asTrunks = egress(LIKE_TRUNKS), asOwn = egress(LIKE_OWN);
+        EXPECT_NE(asTrunks.priority, asOwn.priority);
+        EXPECT_NE(asTrunks.weights, asOwn.weights);
+        EXPECT_EQ(asTrunks.strict != asOwn.strict, !sim_board.is_selko());
+        EXPECT_THAT(asTrunks.remark, testing::Each(1u));
+        EXPECT_THAT(asOwn.remark, testing::Each(0u));
+    }
 };
 
 RUN_ON(Qos, EACH_FAMILY);
+
+class QosBruna : public Qos {};
+
+RUN_ON(QosBruna, std::vector<Board>{{"X3A", SIM_BOARD_REFERENCE}, {"X3B"}});
 
 TEST_P(Qos, StartProgramsTheFamilysDefaults)
 {
@@ -416,65 +489,149 @@ TEST_P(Qos, AJoinIsFollowedPastARefusedTrustWrite)
     }
 }
 
-// A port that joins a trunk takes the queues and CoS remarking of the earlier members, who keep theirs; a trunk
-// without members gives only its CoS remarking. A port that leaves keeps the trunk's queues and goes back to its own
-// CoS remarking.
+// Every member holds the queues and remarking that its trunk was given, as a port given the same holds them: the
+// earlier members, the ports that join, also when they replace all earlier ones in one command, and those that join a
+// trunk that was given them before it had members. The trunk reads them back. A port that leaves gets its own back.
 TEST_P(Qos, QueuesAndCosRemarkingFollowATrunksMembers)
 {
-    constexpr u32 OWN_QUEUE = 0, TRUNK_QUEUE = 4;
-    auto remarking = [](u32 lport) {
-        return std::array{sim_qos.inner.remarkEnable.at(chip_port(lport)),
-                          sim_qos.outer.remarkEnable.at(chip_port(lport))};
-    };
-    // The port's queue apart: after a leave it is the port's own trust that sets it.
-    auto queues = [](u32 lport) {
-        std::vector<u32> held;
-        for (u32 queue = 0; queue < KEL_QOS_QUEUES; queue++)
-            held.insert(held.end(), {sim_qos.weights.at(chip_port(lport)).weights[queue],
-                                     sim_qos.strict.at(chip_port(lport), queue)});
-        return held;
-    };
-    auto configure = [](u32 lport, u32 remark, u32 queue, const kel_qos_weights_t &weights) {
-        set(TOV_QOS_PORTREMARKCOS_SET, lport, remark);
-        set(TOV_QOS_PORTQUEUE_SET, lport, queue);
-        EXPECT_EQ(set_weights(lport, weights), SYS_ERR_OK);
-    };
     struct {
         void (*form)(u32 id, std::initializer_list<u32> members);
         std::initializer_list<u32> before, after;
-        u32 port;
     } cases[] = {
-        {static_trunk, {1, 2}, {1, 2, 3}, 3}, {lacp_trunk, {5, 6}, {5, 6, 7}, 7}, {static_trunk, {}, {9}, 9},
-        {static_trunk, {13, 14}, {13}, 14},   {lacp_trunk, {17, 18}, {17}, 18},
+        {static_trunk, {1, 2}, {1, 2, 3}},    {lacp_trunk, {5, 6}, {5, 6, 7}}, {static_trunk, {}, {9}},
+        {static_trunk, {13, 14}, {13}},       {lacp_trunk, {17, 18}, {17}},    {static_trunk, {10, 11}, {12, 15}},
+        {lacp_trunk, {19, 20}, {21, 24, 25}},
+    };
+
+    like_set_up();
+    for (u32 id = 0; auto [form, before, after] : cases) {
+        SCOPED_TRACE(id);
+        for (auto members : {before, after})
+            for (u32 lport : members)
+                configure(lport, own);
+        if (before.size())
+            form(id, before);
+        configure(trunk(id), trunks);
+
+        form(id, after);
+        for (u32 lport : after)
+            EXPECT_EQ(egress(lport), egress(LIKE_TRUNKS)) << "member " << lport;
+        for (u32 lport : before) {
+            if (std::ranges::count(after, lport) == 0) {
+                EXPECT_EQ(egress(lport), egress(LIKE_OWN)) << "left " << lport;
+            }
+        }
+        EXPECT_EQ(row(trunk(id)), row(LIKE_TRUNKS));
+        id++;
+    }
+}
+
+// What a member is given while it is one is kept, and reaches its chip port when it leaves: a queue, or the queue of a
+// trust that it is given after it.
+TEST_P(Qos, WhatAMemberIsGivenReachesItsChipPortWhenItLeaves)
+{
+    constexpr u32 COS = 3, MEMBER = 2, LIKE = 20;
+    void (*gives[])(u32 lport) = {
+        [](u32 lport) { set(TOV_QOS_PORTQUEUE_SET, lport, 6); },
+        [](u32 lport) {
+            set(TOV_QOS_PORTQUEUE_SET, lport, 6);
+            set(TOV_QOS_PORTCOS_SET, lport, COS);
+            set(TOV_QOS_PORTTRUSTTYPE_SET, lport, KEL_QOS_TRUST_COS);
+        },
+        [](u32 lport) {
+            set(TOV_QOS_PORTQUEUE_SET, lport, 6);
+            set(TOV_QOS_PORTTRUSTTYPE_SET, lport, KEL_QOS_TRUST_NONE);
+        },
     };
 
     set(TOV_QOS_MODE_SET, KEL_QOS_MODE_BASIC);
-    set(TOV_QOS_COSQUEUE_SET, 5, TRUNK_QUEUE);
-    for (u32 id = 0; auto [form, before, after, port] : cases) {
-        SCOPED_TRACE(port);
-        const bool joins = std::ranges::count(after, port) > 0;
-        // The lowest earlier member, or the port itself when there is none.
-        const u32 like = before.size() ? *before.begin() : port;
-
-        configure(port, SYS_DISABLED, OWN_QUEUE, {{2, 2, 2, 2, 2, 2, 2, 2}});
-        if (before.size())
-            form(id, before);
-        configure(trunk(id), SYS_ENABLED, TRUNK_QUEUE, {{0, 3, 0, 5, 6, 7, 8, 9}});
-        const auto held = queues(like);
-        const u32 queue = priority(like);
-        if (joins && like != port) {
-            ASSERT_NE(queues(port), held);
-        }
-
-        form(id, after);
-        EXPECT_EQ(remarking(port), (std::array{u32(joins), u32(joins)}));
-        EXPECT_EQ(queues(port), held);
-        EXPECT_EQ(queues(like), held);
-        if (joins) {
-            EXPECT_THAT((std::array{priority(port), priority(like)}), testing::Each(queue));
-        }
-        id++;
+    set(TOV_QOS_COSQUEUE_SET, COS, 2);
+    set(TOV_QOS_COSQUEUE_SET, 5, 6);
+    static_trunk(0, {1, MEMBER, MEMBER + 1, MEMBER + 2});
+    set(TOV_QOS_PORTQUEUE_SET, trunk(0), 4);
+    for (u32 i = 0; auto give : gives) {
+        give(MEMBER + i);
+        give(LIKE + i);
+        i++;
     }
+
+    static_trunk(0, {1});
+    for (u32 i = 0; i < std::size(gives); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_NE(priority(LIKE + i), priority(1));
+        EXPECT_EQ(priority(MEMBER + i), priority(LIKE + i));
+        EXPECT_EQ(trust(MEMBER + i), trust(LIKE + i));
+    }
+}
+
+// A chip write that fails for one port or one setting, as ports join or leave a trunk, keeps neither the other
+// settings of that port nor the other ports from following.
+TEST_P(Qos, AFailureToFollowATrunkHoldsUpNoOtherSettingOrPort)
+{
+    struct {
+        const char *write;
+        u32 callsPerPort;
+        // What the port that the write fails for keeps: its setting from before the change.
+        void (*keep)(Egress &expected, const Egress &before);
+    } cases[] = {
+        {"qon_qos_schedulingQueue_set", 1,
+         [](Egress &expected, const Egress &before) { expected.weights = before.weights; }},
+        {"qon_qos_portQueueStrictEnable_set", KEL_QOS_QUEUES,
+         [](Egress &expected, const Egress &before) { expected.strict[0] = before.strict[0]; }},
+        {"qon_qos_port1pRemarkEnable_set", 1,
+         [](Egress &expected, const Egress &before) { expected.remark[0] = before.remark[0]; }},
+        {"qon_qos_portDscpRemarkEnable_set", 1,
+         [](Egress &expected, const Egress &before) { expected.remark[2] = before.remark[2]; }},
+    };
+
+    like_set_up();
+    for (u32 id = 0; auto [write, callsPerPort, keep] : cases) {
+        SCOPED_TRACE(write);
+        const u32 trunkId = id++, earlier = 3 * trunkId, first = earlier + 1, second = earlier + 2;
+        if (sim_board.is_selko() && write == std::string("qon_qos_portQueueStrictEnable_set"))
+            continue;
+        for (u32 lport : {earlier, first, second})
+            configure(lport, own);
+        static_trunk(trunkId, {earlier});
+        configure(trunk(trunkId), trunks);
+
+        // The first port to join gets no such write, and the second to leave none.
+        Egress expected = egress(LIKE_TRUNKS);
+        keep(expected, egress(LIKE_OWN));
+        fail(write);
+        static_trunk(trunkId, {earlier, first, second});
+        EXPECT_EQ(egress(first), expected);
+        EXPECT_EQ(egress(second), egress(LIKE_TRUNKS));
+
+        expected = egress(LIKE_OWN);
+        keep(expected, egress(LIKE_TRUNKS));
+        fail(write, {.on_call = callsPerPort + 1});
+        static_trunk(trunkId, {earlier});
+        EXPECT_EQ(egress(first), egress(LIKE_OWN));
+        EXPECT_EQ(egress(second), expected);
+    }
+}
+
+// The chip's start schedule has weights of 0, which bruna refuses. A port that joins or leaves a trunk gets such a
+// schedule as the weight setter would give it: with 1 in place of 0.
+TEST_P(QosBruna, APortThatJoinsOrLeavesGetsNoWeightOf0)
+{
+    constexpr int UNTOUCHED = 26;
+    Egress start{};
+    start.weights.fill(1);
+
+    like_set_up();
+    for (u32 lport : {25, 27})
+        configure(lport, own);
+    static_trunk(0, {UNTOUCHED});
+    static_trunk(0, {UNTOUCHED, 25, 27});
+    for (u32 lport : {UNTOUCHED, 25, 27})
+        EXPECT_EQ(egress(lport), start) << lport;
+
+    static_trunk(0, {});
+    EXPECT_EQ(egress(UNTOUCHED), start);
+    for (u32 lport : {25, 27})
+        EXPECT_EQ(egress(lport), egress(LIKE_OWN)) << lport;
 }
 
 TEST_P(Qos, DscpAndPrecedenceRemarkingShareASwitchAndATable)

@@ -65,6 +65,7 @@ sys_err_t kel_qos_portRemarkIpp_set(u32 lport, u32 enable);
 // SYS_ERR_QOS_REMARK_CONFLICT when both masks hold a port.
 sys_err_t kel_qos_ipRemarkAbility_check(sys_logic_portmask_t dscpPorts, sys_logic_portmask_t ippPorts);
 
+// Refuses a trunk member, which holds its trunk's weights until it leaves and gets its own back.
 sys_err_t kel_qos_portQueueWeight_set(u32 lport, const kel_qos_weights_t *weights);
 sys_err_t kel_qos_congAvoid_set(u32 mode);
 

@@ -5,6 +5,7 @@
 #include "plat/common/sys_ring.h"
 #include "plat/kel/acl/user/kel_acl_usr.h"
 #include "plat/kel/qos/kel_qos_adv.h"
+#include "plat/kel/qos/kel_qos_private.h"
 
 #define QOS_ADV_TRACE(...) SYS_DBG(SYS_COMP_QOS, SYS_DBG_INFO, __VA_ARGS__)
 
@@ -40,17 +41,6 @@ struct kel_qos_aggPolicer_t {
     u32 classRefCnt; // the classes whose entries hold its meter
     kel_qos_aggPolicer_t *prev;
     kel_qos_aggPolicer_t *next;
-};
-
-// Keeps the first failure of steps that all have to be tried.
-struct kel_qos_firstError_t {
-    sys_err_t code = SYS_ERR_OK;
-
-    void note(sys_err_t err, sys_site_t site = sys_site_t::here())
-    {
-        if (sys_check_err(err, site) && !code)
-            code = err;
-    }
 };
 
 // ---- The tables (kel_qos_adv.cpp)

@@ -12,6 +12,7 @@ sys_logic_portmask_t g_qos_dscpRemarkPortmask;
 sys_logic_portmask_t g_qos_ippRemarkPortmask;
 // Ports with CoS remarking on, so that a port that leaves a trunk can have its own back. The chip has no getter.
 sys_logic_portmask_t g_qos_cosRemarkPortmask;
+kel_qos_queues_t g_qos_portQueues[SYS_MAX_LOGIC_PORTS];
 
 sys_logic_portmask_t &_kel_qos_remarkPorts_ret(kel_qos_ipGroup_t group)
 {
@@ -54,10 +55,21 @@ sys_err_t _kel_qos_portRemarkIp_set(kel_qos_ipGroup_t group, u32 lport, u32 enab
     return SYS_ERR_OK;
 }
 
-sys_err_t _kel_qos_portStrict_set(u32 lport, u32 queue, bool strict)
+// Selko tells a strict queue by its weight of 0, the others by a flag; bruna takes no weight of 0 at all. Goes on after
+// a failure, and returns the first one.
+sys_err_t _kel_qos_chipQueues_write(u32 port, const kel_qos_queues_t &queues)
 {
-    return sys_port_chip_apply(
-        lport, [&](u32 port) { return qon_qos_portQueueStrictEnable_set(SYS_UNIT, port, queue, strict); });
+    kel_qos_firstError_t first;
+    qon_qos_queue_weights_t weights = queues.weights;
+
+    if (!kel_chip_is_selko())
+        for (u32 queue = 0; queue < KEL_QOS_QUEUES; queue++)
+            first.note(
+                sys_check_xlate(qon_qos_portQueueStrictEnable_set(SYS_UNIT, port, queue, queues.strict.test(queue))));
+    if (kel_chip_is_jut())
+        std::ranges::replace(weights.weights, 0u, 1u);
+    first.note(sys_check_xlate(qon_qos_schedulingQueue_set(SYS_UNIT, port, &weights)));
+    return first.code;
 }
 
 // Inner tags first, then outer ones.
@@ -70,18 +82,61 @@ sys_err_t _kel_qos_portRemarkCos_write(u32 lport, u32 enable)
 
 } // namespace
 
-sys_err_t _kel_qos_portRemarkIp_reapply(u32 lport)
+// What the chip ports have at start.
+sys_err_t _kel_qos_portQueues_init()
 {
-    SYS_LOCK(g_qos_lock);
-    u32 enable = g_qos_dscpRemarkPortmask.test(lport) || g_qos_ippRemarkPortmask.test(lport);
+    for (u32 lport : front_ports()) {
+        kel_qos_queues_t &queues = g_qos_portQueues[lport];
+        sys_physic_port_t phys;
 
-    return _kel_qos_port_write(lport, qon_qos_portDscpRemarkEnable_set, enable);
+        if (SYS_ERR_NORET(sys_logic_to_physic_port(lport, &phys)) != SYS_ERR_OK)
+            continue;
+        SYS_ERR_XLATE_CHK(qon_qos_schedulingQueue_get(phys.unit, phys.port, &queues.weights));
+        if (kel_chip_is_selko())
+            continue;
+        for (u32 queue = 0; queue < KEL_QOS_QUEUES; queue++) {
+            u32 strict;
+
+            SYS_ERR_XLATE_CHK(qon_qos_portQueueStrictEnable_get(phys.unit, phys.port, queue, &strict));
+            queues.strict.set(queue, strict == SYS_ENABLED);
+        }
+    }
+    // A trunk starts with the schedule that the chip gives its ports.
+    for (u32 lport = sys_front_port_num_ret(); lport < sys_logic_port_num_ret(); lport++)
+        g_qos_portQueues[lport] = g_qos_portQueues[0];
+    return SYS_ERR_OK;
 }
 
-sys_err_t _kel_qos_portRemarkCos_reapply(u32 lport)
+u32 _kel_qos_portPriority_ret(u32 lport)
 {
-    SYS_LOCK(g_qos_lock);
-    return _kel_qos_portRemarkCos_write(lport, g_qos_cosRemarkPortmask.test(lport));
+    return g_qos_portQueues[lport].priority;
+}
+
+void _kel_qos_portPriority_store(u32 lport, u32 priority)
+{
+    g_qos_portQueues[lport].priority = priority;
+}
+
+sys_err_t _kel_qos_portEgress_copy(u32 lport, u32 from)
+{
+    const u32 ipRemark = g_qos_dscpRemarkPortmask.test(from) || g_qos_ippRemarkPortmask.test(from);
+    const u32 cosRemark = g_qos_cosRemarkPortmask.test(from);
+    const struct {
+        qon_err_t (*write)(u32 unit, u32 port, u32 enable);
+        u32 enable;
+    } remarks[] = {
+        {qon_qos_portDscpRemarkEnable_set, ipRemark},
+        {qon_qos_port1pRemarkEnable_set, cosRemark},
+        {qon_qos_portOut1pRemarkEnable_set, cosRemark},
+    };
+    sys_physic_port_t phys;
+    kel_qos_firstError_t first;
+
+    SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
+    for (auto [write, enable] : remarks)
+        first.note(sys_check_xlate(write(SYS_UNIT, phys.port, enable)));
+    first.note(_kel_qos_chipQueues_write(phys.port, g_qos_portQueues[from]));
+    return first.code;
 }
 
 sys_err_t kel_qos_queueCos_set(u32 queue, u32 cos)
@@ -142,15 +197,19 @@ sys_err_t kel_qos_portQueueWeight_set(u32 lport, const kel_qos_weights_t *weight
     SYS_NULL_CHK(weights);
     SYS_LOCK(g_qos_lock);
 
-    // Selko tells a strict queue by its weight, the others by a flag; bruna takes no weight of 0 at all.
-    auto table = std::bit_cast<qon_qos_queue_weights_t>(*weights);
-    if (!kel_chip_is_selko())
-        for (u32 queue = 0; queue < KEL_QOS_QUEUES; queue++)
-            SYS_ERR_CHK(_kel_qos_portStrict_set(lport, queue, table.weights[queue] == 0));
-    if (kel_chip_is_jut())
-        std::ranges::replace(table.weights, 0u, 1u);
+    kel_qos_queues_t queues{.weights = std::bit_cast<qon_qos_queue_weights_t>(*weights)};
+    for (u32 queue = 0; queue < KEL_QOS_QUEUES; queue++)
+        queues.strict.set(queue, queues.weights.weights[queue] == 0);
 
-    return sys_port_chip_apply(lport, [&](u32 port) { return qon_qos_schedulingQueue_set(SYS_UNIT, port, &table); });
+    sys_physic_portmask_t chipPorts;
+    if (sys_err_t err = sys_logic_port_to_physic_portmask(lport, &chipPorts))
+        return sys_check_err(err);
+    for (u32 port : chipPorts)
+        SYS_ERR_CHK(_kel_qos_chipQueues_write(port, queues));
+
+    g_qos_portQueues[lport].strict = queues.strict;
+    g_qos_portQueues[lport].weights = queues.weights;
+    return SYS_ERR_OK;
 }
 
 sys_err_t kel_qos_congAvoid_set(u32 mode)

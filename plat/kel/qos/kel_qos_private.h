@@ -28,12 +28,38 @@ enum kel_qos_ipGroup_t : u32 {
 // An IP precedence is the top three bits of a DSCP.
 inline constexpr u32 KEL_QOS_DSCPS_PER_IPP = KEL_QOS_DSCP_VALUES / KEL_QOS_IPP_VALUES;
 
-// After a change of a trunk's members, a trunk's logical port or a port that left gives its chip ports again what
-// it stores: trust as the QoS mode has it, programmed as for a change of membership (advanced QoS sees to its own
-// mode), IP remarking and CoS remarking.
+// What each logical port keeps of its egress, so that a trunk's members hold what the trunk was given and a port
+// that leaves gets its own back: what the setters last gave the port, else what it had at start. A trunk starts as
+// the chip's ports do. Changed under g_qos_lock.
+struct kel_qos_queues_t {
+    u32 priority;                      // the port's queue as the chip takes it: a CoS on vardo, a queue elsewhere
+    sys_bitset<KEL_QOS_QUEUES> strict; // on the chips that have strict flags
+    qon_qos_queue_weights_t weights;   // as given: bruna takes 1 for 0
+};
+
+// Keeps the first failure of steps that all have to be tried.
+struct kel_qos_firstError_t {
+    sys_err_t code = SYS_ERR_OK;
+
+    void note(sys_err_t err, sys_site_t site = sys_site_t::here())
+    {
+        if (sys_check_err(err, site) && !code)
+            code = err;
+    }
+};
+
+sys_err_t _kel_qos_portQueues_init();
+u32 _kel_qos_portPriority_ret(u32 lport);
+// Also for a trunk member or a trunk without members, whose chip ports are written when it leaves or gains members.
+void _kel_qos_portPriority_store(u32 lport, u32 priority);
+// Gives the chip port of a front port what a logical port, `from`, keeps of its remarking, strict flags and weights.
+// Goes on after a failure, and returns the first one.
+sys_err_t _kel_qos_portEgress_copy(u32 lport, u32 from);
+
+// After a change of a trunk's members, a trunk's logical port or a port that left gives its chip ports again the trust
+// that it stores, as the QoS mode has it, programmed as for a change of membership (advanced QoS sees to its own
+// mode).
 sys_err_t _kel_qos_portTrust_reapply(u32 lport);
-sys_err_t _kel_qos_portRemarkIp_reapply(u32 lport);
-sys_err_t _kel_qos_portRemarkCos_reapply(u32 lport);
 sys_err_t _kel_qos_trunk_init();
 
 #define KEL_QOS_QUEUE_CHK(queue) SYS_PARAM_CHK((queue) >= KEL_QOS_QUEUES, SYS_ERR_QOS_QUEUE_ID)

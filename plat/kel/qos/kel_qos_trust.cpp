@@ -127,10 +127,14 @@ sys_err_t _kel_qos_dscpPriRemapGroup_set(kel_qos_ipGroup_t group, u32 first, u32
 
 bool _kel_qos_portQueue_write(writes_t &writes, u32 lport, u32 queue)
 {
-    if (_kel_qos_portIsSkipped_ret(lport))
-        return true;
-    return _kel_qos_chipPorts_write(writes, lport, _kel_qos_portPriority_write,
-                                    kel_chip_is_vardo() ? g_qos_queue2Cos[queue] : queue);
+    const u32 priority = kel_chip_is_vardo() ? g_qos_queue2Cos[queue] : queue;
+
+    if (!_kel_qos_portIsSkipped_ret(lport) &&
+        !_kel_qos_chipPorts_write(writes, lport, _kel_qos_portPriority_write, priority))
+        return false;
+    // Also for a port that is skipped, which is given it when it leaves its trunk or its trunk gains members.
+    _kel_qos_portPriority_store(lport, priority);
+    return true;
 }
 
 sys_err_t _kel_qos_portQueue_set(u32 lport, u32 queue)
@@ -179,12 +183,12 @@ bool _kel_qos_portSources_write(writes_t &writes, u32 lport, const trust_t &trus
     return true;
 }
 
-// Whatever the port's VLAN mode. An unknown type counts as trusting, and leaves the sources as they are.
+// Whatever the port's VLAN mode. An unknown type counts as trusting, and leaves the sources as they are. A skipped
+// port only has its queue stored.
 sys_err_t _kel_qos_portTrust_write(writes_t writes, u32 lport, u32 type, bool tunnels)
 {
-    if (_kel_qos_portIsSkipped_ret(lport))
-        return SYS_ERR_OK;
-    if (type < KEL_QOS_TRUST_END && !_kel_qos_portSources_write(writes, lport, trusts[type], tunnels))
+    if (type < KEL_QOS_TRUST_END && !_kel_qos_portIsSkipped_ret(lport) &&
+        !_kel_qos_portSources_write(writes, lport, trusts[type], tunnels))
         return writes.first;
 
     if (type != KEL_QOS_TRUST_NONE && _kel_qos_isOn_ret())
