@@ -3,7 +3,9 @@
 
 #include <tov/rate.h>
 
+#include "os/task.h"
 #include "plat/common/sys_check.h"
+#include "plat/kel/vlan/kel_vlan.h"
 #include "sim/chip/rate.h"
 #include "sim/chip/storm.h"
 #include "tests/support/trunk.h"
@@ -379,6 +381,38 @@ TEST_P(Rate, TheChipsIngressBurstIsEveryPortsOwn)
     for (u32 lport : {1, 2, 3})
         EXPECT_EQ(held(lport).igrBurst, burst) << lport;
     EXPECT_EQ(read(trunk(0)).igrBurst, burst);
+}
+
+// A trunk change holds g_vlan_lock while it writes the ports that join and leave. A setter of the trunk that ran
+// meanwhile could write the members between the change's read of what a port is to be given and its write, and leave
+// that port limiting unlike the others.
+TEST_P(Rate, PortSettersWaitForATrunkChangeUnderWay)
+{
+    static_trunk(0, {1, 2});
+    const Held before = held(1);
+    std::vector<Set> sets = setting(trunk(0), trunks);
+    std::vector<os_thread *> users;
+    {
+        sys_mutex_guard change(g_vlan_lock);
+        ASSERT_TRUE(change);
+        for (Set &set : sets)
+            users.push_back(os_thread_create(
+                "user",
+                [](void *set) {
+                    auto &[cmd, argument] = *static_cast<Set *>(set);
+                    EXPECT_EQ(command(cmd, argument), SYS_ERR_OK) << std::hex << cmd;
+                },
+                &set));
+        settle();
+        EXPECT_EQ(held(1), before) << "written during the change";
+    }
+    settle();
+    for (os_thread *user : users)
+        os_thread_stop(user);
+
+    EXPECT_EQ(held(1).igrRate, 100u);
+    EXPECT_EQ(held(2), held(1));
+    EXPECT_EQ(read(trunk(0)), held(1));
 }
 
 TEST_P(Rate, DefaultsReachEveryPortAndShowInProc)

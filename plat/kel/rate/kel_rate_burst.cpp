@@ -1,5 +1,6 @@
 // Burst sizes. The models differ in which of them are kept for the whole chip and which for each port.
 #include "plat/kel/rate/kel_rate_private.h"
+#include "plat/kel/vlan/kel_vlan.h"
 #include "siblings/defdb.h"
 
 #define KEL_RATE_BURST_CHK(burst)                                                                       \
@@ -58,6 +59,8 @@ sys_err_t kel_rate_igrBandwidthCtrlBurstSize_set(u32 burst)
         SYS_ERR_XLATE_CHK(qon_rate_igrPortBwCtrlBurstSize_set(SYS_UNIT, burst));
     } else if (_kel_rate_hasPortIgrBurst_ret()) {
         // Every port is given it, trunks too, so that their members go on to hold it.
+        SYS_LOCK(g_vlan_lock);
+
         for (u32 lport : front_ports()) {
             sys_physic_port_t phys;
 

@@ -11,6 +11,7 @@
 #include "plat/common/sys_notifier.h"
 #include "plat/kel/rate/kel_rate_private.h"
 #include "plat/kel/trunk/kel_trunk.h"
+#include "plat/kel/vlan/kel_vlan.h"
 
 namespace {
 
@@ -171,6 +172,7 @@ void _kel_rate_limit_keep(u32 lport, kel_rate_limit_t limit, u32 key, u32 value)
 sys_err_t _kel_rate_limit_set(u32 lport, kel_rate_limit_t limit, u32 key, u32 value)
 {
     const kel_rate_limitChip_t &chip = limit_chips[limit];
+    SYS_LOCK(g_vlan_lock);
 
     if (sys_err_t err = _kel_rate_limit_write(lport, chip, key, value))
         return err;

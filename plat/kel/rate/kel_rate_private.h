@@ -43,7 +43,8 @@ enum kel_rate_limit_t : u32 {
 };
 
 // Writes a limit, in the chip's units, on every chip port of a logical port, and keeps it for the port. Rates,
-// enables and storm settings reach a trunk member on its own; bursts refuse it.
+// enables and storm settings reach a trunk member on its own; bursts refuse it. Takes g_vlan_lock, which trunk
+// changes hold while their members are written.
 sys_err_t _kel_rate_limit_set(u32 lport, kel_rate_limit_t limit, u32 key, u32 value);
 // What the chip port that stands for a logical port holds, and of a trunk what the trunk was given. A trunk without
 // members gives SYS_ERR_TRUNK_EMPTY.
