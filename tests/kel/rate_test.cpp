@@ -3,6 +3,9 @@
 
 #include <tov/rate.h>
 
+#include "os/task.h"
+#include "plat/common/sys_check.h"
+#include "plat/kel/vlan/kel_vlan.h"
 #include "sim/chip/rate.h"
 #include "sim/chip/storm.h"
 #include "tests/support/trunk.h"
@@ -13,6 +16,31 @@ using testing::EndsWith;
 using testing::StartsWith;
 
 constexpr u32 FE = 0, GE = 5, MULTIGIG = 23, TEN_GIG = 27;
+constexpr u32 QUEUE = 7, STORM = KEL_RATE_STORM_UNKNOWN_UCAST;
+
+// What a chip port holds of the limits that a port has for itself, for one queue and one storm type.
+struct Held {
+    u32 igrRate, igrOn, egrRate, egrOn, queueRate, queueOn, stormRate, stormOn, stormSel;
+    u32 igrBurst, egrBurst, queueBurst;
+
+    bool operator==(const Held &) const = default;
+};
+
+void PrintTo(const Held &held, std::ostream *out)
+{
+    *out << "ingress " << held.igrRate << '/' << held.igrOn << " egress " << held.egrRate << '/' << held.egrOn
+         << " queue " << held.queueRate << '/' << held.queueOn << " storm " << held.stormRate << '/' << held.stormOn
+         << '/' << held.stormSel << " bursts " << held.igrBurst << '/' << held.egrBurst << '/' << held.queueBurst;
+}
+
+using Form = void (*)(u32 id, std::initializer_list<u32> members);
+
+// Trunk `id` of the kind `form` makes, with two members, `first` and `second`, and given the trunk's limits; `third`
+// and `fourth` are to replace them. The first and the third have been given limits of their own, the others nothing.
+struct Replaced {
+    u32 first, second, third, fourth;
+    Held atStart, mine, given;
+};
 
 class Rate : public SwitchOn {
 protected:
@@ -25,6 +53,88 @@ protected:
     static void set(tov_cmd_t cmd, tov_rate_ioctl_t argument) { ask(cmd, argument); }
     static tov_rate_ioctl_t get(tov_cmd_t cmd, tov_rate_ioctl_t argument = {}) { return ask(cmd, argument); }
     static bool is(const char *chip) { return strcmp(GetParam().chip, chip) == 0; }
+
+    // The limits that a port has for itself, in the units of the commands. Bursts count on the chips that keep them
+    // for each port; elsewhere their commands do nothing.
+    struct Limits {
+        u32 kbps, on, selection, burst;
+    };
+    static constexpr Limits own{3200, SYS_DISABLED, QON_STORM_SEL_ALL, 200},
+        trunks{1600, SYS_ENABLED, QON_STORM_SEL_UNKNOWN, 300};
+
+    struct Set {
+        tov_cmd_t cmd;
+        tov_rate_ioctl_t argument;
+    };
+    static std::vector<Set> setting(u32 lport, Limits limits)
+    {
+        auto [kbps, on, selection, burst] = limits;
+        return {
+            {TOV_RATE_PORTIGRBANDWIDTHCTRLBURSTSIZE_SET, {.limit = {lport, QUEUE, 0, burst}}},
+            {TOV_RATE_PORTEGRBANDWIDTHCTRLBURSTSIZE_SET, {.limit = {lport, QUEUE, 0, burst}}},
+            {TOV_RATE_PORTEGRQUEUECTRLBURSTSIZE_SET, {.limit = {lport, QUEUE, 0, burst}}},
+            {TOV_RATE_IGRBANDWIDTHCTRLRATE_SET, {.limit = {lport, 0, kbps}}},
+            {TOV_RATE_EGRBANDWIDTHCTRLRATE_SET, {.limit = {lport, 0, kbps}}},
+            {TOV_RATE_IGRBANDWIDTHCTRLENABLE_SET, {.limit = {lport, 0, on}}},
+            {TOV_RATE_EGRBANDWIDTHCTRLENABLE_SET, {.limit = {lport, 0, on}}},
+            {TOV_RATE_EGRQUEUECTRLRATE_SET, {.limit = {lport, QUEUE, kbps}}},
+            {TOV_RATE_EGRQUEUECTRLENABLE_SET, {.limit = {lport, QUEUE, on}}},
+            {TOV_RATE_STORMCONTROLRATE_SET, {.storm = {.lport = lport, .type = STORM, .rate = kbps}}},
+            {TOV_RATE_STORMCONTROLENABLE_SET, {.storm = {.lport = lport, .type = STORM, .enable = on}}},
+            {TOV_RATE_PORTSTORMCTRLTYPESEL_SET, {.storm = {lport, STORM, selection}}},
+        };
+    }
+
+    static void limit(u32 lport, Limits limits)
+    {
+        for (auto [cmd, argument] : setting(lport, limits))
+            set(cmd, argument);
+    }
+
+    static Held held(u32 lport)
+    {
+        const u32 port = chip_port(lport);
+        return {
+            sim_rate.igrRate.at(port),      sim_rate.igrEnable.at(port),        sim_rate.egrRate.at(port),
+            sim_rate.egrEnable.at(port),    sim_rate.queueRate.at(port, QUEUE), sim_rate.queueEnable.at(port, QUEUE),
+            sim_storm.rate.at(port, STORM), sim_storm.enable.at(port, STORM),   sim_storm.selection.at(port, STORM),
+            sim_rate.igrBurst.at(port).low, sim_rate.egrBurst.at(port),         sim_rate.queueBurst.at(port, QUEUE)};
+    }
+
+    // What the getters give, in the chip's units, of a port that has members.
+    static Held read(u32 lport)
+    {
+        auto limit = [&](tov_cmd_t cmd, u32 queue = 0) { return get(cmd, {.limit = {lport, queue}}).limit; };
+        auto storm = [&](tov_cmd_t cmd) { return get(cmd, {.storm = {lport, STORM}}).storm; };
+        return {limit(TOV_RATE_IGRBANDWIDTHCTRLRATE_GET).value / 16,
+                limit(TOV_RATE_IGRBANDWIDTHCTRLENABLE_GET).value,
+                limit(TOV_RATE_EGRBANDWIDTHCTRLRATE_GET).value / 16,
+                limit(TOV_RATE_EGRBANDWIDTHCTRLENABLE_GET).value,
+                limit(TOV_RATE_EGRQUEUECTRLRATE_GET, QUEUE).value / 16,
+                limit(TOV_RATE_EGRQUEUECTRLENABLE_GET, QUEUE).value,
+                storm(TOV_RATE_STORMCONTROLRATE_GET).rate,
+                storm(TOV_RATE_STORMCONTROLENABLE_GET).enable,
+                storm(TOV_RATE_PORTSTORMCTRLTYPESEL_GET).selection,
+                limit(TOV_RATE_PORTIGRBANDWIDTHCTRLBURSTSIZE_GET).burst,
+                limit(TOV_RATE_PORTEGRBANDWIDTHCTRLBURSTSIZE_GET).burst,
+                limit(TOV_RATE_PORTEGRQUEUECTRLBURSTSIZE_GET, QUEUE).burst};
+    }
+
+    static Replaced replaced(u32 id, Form form)
+    {
+        const u32 first = 1 + 4 * id;
+        Replaced ports{first, first + 1, first + 2, first + 3, held(first + 1)};
+
+        limit(ports.first, own);
+        limit(ports.third, own);
+        ports.mine = held(ports.third);
+        form(id, {ports.first, ports.second});
+        limit(trunk(id), trunks);
+        ports.given = held(ports.first);
+        EXPECT_NE(ports.given, ports.mine);
+        EXPECT_NE(ports.given, ports.atStart);
+        return ports;
+    }
 };
 
 RUN_ON(Rate, std::vector<Board>{{"X1A", SIM_BOARD_REFERENCE}, {"X2A"}, {"X3A", SIM_BOARD_REFERENCE}, {"X3B"}});
@@ -175,39 +285,10 @@ TEST_P(Rate, ATrunkIsSetOnAllMembersAndAMemberOnItsOwn)
 }
 
 // A port that joins a trunk limits as the trunk does, whichever kind the trunk is and wherever the port sits.
-// Bursts count on the chips that keep them for each port; elsewhere their commands do nothing.
 TEST_P(Rate, APortThatJoinsATrunkTakesItsLimits)
 {
-    constexpr u32 QUEUE = 7, STORM = KEL_RATE_STORM_UNKNOWN_UCAST;
-    struct Limits {
-        u32 kbps, on, selection, burst;
-    };
-    auto limit = [](u32 lport, Limits limits) {
-        auto [kbps, on, selection, burst] = limits;
-        for (tov_cmd_t cmd : {TOV_RATE_PORTIGRBANDWIDTHCTRLBURSTSIZE_SET, TOV_RATE_PORTEGRBANDWIDTHCTRLBURSTSIZE_SET,
-                              TOV_RATE_PORTEGRQUEUECTRLBURSTSIZE_SET})
-            set(cmd, {.limit = {lport, QUEUE, 0, burst}});
-        for (tov_cmd_t cmd : {TOV_RATE_IGRBANDWIDTHCTRLRATE_SET, TOV_RATE_EGRBANDWIDTHCTRLRATE_SET})
-            set(cmd, {.limit = {lport, 0, kbps}});
-        for (tov_cmd_t cmd : {TOV_RATE_IGRBANDWIDTHCTRLENABLE_SET, TOV_RATE_EGRBANDWIDTHCTRLENABLE_SET})
-            set(cmd, {.limit = {lport, 0, on}});
-        set(TOV_RATE_EGRQUEUECTRLRATE_SET, {.limit = {lport, QUEUE, kbps}});
-        set(TOV_RATE_EGRQUEUECTRLENABLE_SET, {.limit = {lport, QUEUE, on}});
-        set(TOV_RATE_STORMCONTROLRATE_SET, {.storm = {.lport = lport, .type = STORM, .rate = kbps}});
-        set(TOV_RATE_STORMCONTROLENABLE_SET, {.storm = {.lport = lport, .type = STORM, .enable = on}});
-        set(TOV_RATE_PORTSTORMCTRLTYPESEL_SET, {.storm = {lport, STORM, selection}});
-    };
-    auto chip = [](u32 lport) {
-        const u32 port = chip_port(lport);
-        return std::array{
-            sim_rate.igrRate.at(port),      sim_rate.igrEnable.at(port),        sim_rate.egrRate.at(port),
-            sim_rate.egrEnable.at(port),    sim_rate.queueRate.at(port, QUEUE), sim_rate.queueEnable.at(port, QUEUE),
-            sim_storm.rate.at(port, STORM), sim_storm.enable.at(port, STORM),   sim_storm.selection.at(port, STORM),
-            sim_rate.igrBurst.at(port).low, sim_rate.egrBurst.at(port),         sim_rate.queueBurst.at(port, QUEUE)};
-    };
-    const Limits own{3200, SYS_DISABLED, QON_STORM_SEL_ALL, 200}, trunks{1600, SYS_ENABLED, QON_STORM_SEL_UNKNOWN, 300};
     struct {
-        void (*form)(u32 id, std::initializer_list<u32> members);
+        Form form;
         std::initializer_list<u32> before, after;
         u32 joiner, member;
     } cases[] = {
@@ -221,16 +302,117 @@ TEST_P(Rate, APortThatJoinsATrunkTakesItsLimits)
         limit(joiner, own);
         form(id, before);
         limit(trunk(id), trunks);
-        ASSERT_NE(chip(joiner), chip(member));
+        ASSERT_NE(held(joiner), held(member));
 
         form(id, after);
-        EXPECT_EQ(chip(joiner), chip(member));
-        EXPECT_EQ(chip(joiner)[0], 100u);
+        EXPECT_EQ(held(joiner), held(member));
+        EXPECT_EQ(held(joiner).igrRate, 100u);
         EXPECT_EQ(get(TOV_RATE_IGRBANDWIDTHCTRLRATE_GET, {.limit = {trunk(id)}}).limit.value, 1600u);
         EXPECT_EQ(get(TOV_RATE_PORTEGRQUEUECTRLBURSTSIZE_GET, {.limit = {trunk(id), QUEUE}}).limit.burst,
                   sim_board.is_jut() ? 300u : 0u);
         id++;
     }
+}
+
+// The ports that leave are written before those that join, so that the new members of a trunk whose members are all
+// replaced find none of the old ones to be like. Each is given what the trunk was, and each port that leaves what it
+// has for itself, or what it had at start.
+TEST_P(Rate, MembersReplacedAtOnceTakeTheTrunksLimitsAndThoseThatLeaveTheirOwn)
+{
+    for (u32 id = 0; Form form : {static_trunk, lacp_trunk}) {
+        SCOPED_TRACE(id);
+        const auto [first, second, third, fourth, atStart, mine, given] = replaced(id, form);
+
+        form(id, {third, fourth});
+        EXPECT_EQ(held(third), given);
+        EXPECT_EQ(held(fourth), given);
+        EXPECT_EQ(read(trunk(id)), given);
+        EXPECT_EQ(held(first), mine);
+        EXPECT_EQ(held(second), atStart);
+
+        form(id, {});
+        EXPECT_EQ(held(third), mine);
+        EXPECT_EQ(held(fourth), atStart);
+        id++;
+    }
+}
+
+// A write that the chip refuses leaves that one limit as it was: the port's other limits and the other ports are
+// written all the same, each refusal is logged, and the trunk still reads back what it was given.
+TEST_P(Rate, ALimitRefusedAsMembersChangeLeavesTheRestWritten)
+{
+    for (u32 id = 0; Form form : {static_trunk, lacp_trunk}) {
+        SCOPED_TRACE(id);
+        const auto [first, second, third, fourth, atStart, mine, given] = replaced(id, form);
+        debug_log();
+
+        // The ports that leave are written in order, then those that join.
+        fail("qon_rate_portIgrBwCtrlRate_set", {.on_call = 1, .code = QON_ERR_TIMEOUT});
+        fail("qon_rate_portEgrBwCtrlEnable_set", {.on_call = 3, .code = QON_ERR_OUT_OF_RANGE});
+        form(id, {third, fourth});
+        Held left = mine, joined = given;
+        left.igrRate = given.igrRate;
+        joined.egrOn = mine.egrOn;
+        ASSERT_NE(left, mine);
+        ASSERT_NE(joined, given);
+        EXPECT_EQ(held(first), left);
+        EXPECT_EQ(held(second), atStart);
+        EXPECT_EQ(held(third), joined);
+        EXPECT_EQ(held(fourth), given);
+        EXPECT_EQ(read(trunk(id)), given);
+
+        const std::string log = debug_log();
+        for (sys_err_t refusal : {SYS_ERR_TIMEOUT, SYS_ERR_OUT_OF_RANGE})
+            EXPECT_THAT(log, HasSubstr(std::string("SYS_ERR_XLATE_CHK: ") + sys_errStr_ret(refusal)));
+        id++;
+    }
+}
+
+// Where the chip keeps the ingress burst for each port, the burst of the whole chip is given to every port, trunks
+// included: a port that joins afterwards bursts as the members do, and one that leaves keeps it.
+TEST_P(Rate, TheChipsIngressBurstIsEveryPortsOwn)
+{
+    const u32 burst = is("X2A") || is("X3B") ? 500 : 0;
+    static_trunk(0, {1, 2});
+    limit(trunk(0), trunks);
+    set(TOV_RATE_IGRBANDWIDTHCTRLBURSTSIZE_SET, {.limit = {.burst = 500}});
+
+    static_trunk(0, {1, 3});
+    for (u32 lport : {1, 2, 3})
+        EXPECT_EQ(held(lport).igrBurst, burst) << lport;
+    EXPECT_EQ(read(trunk(0)).igrBurst, burst);
+}
+
+// A trunk change holds g_vlan_lock while it writes the ports that join and leave. A setter of the trunk that ran
+// meanwhile could write the members between the change's read of what a port is to be given and its write, and leave
+// that port limiting unlike the others.
+TEST_P(Rate, PortSettersWaitForATrunkChangeUnderWay)
+{
+    static_trunk(0, {1, 2});
+    const Held before = held(1);
+    std::vector<Set> sets = setting(trunk(0), trunks);
+    std::vector<os_thread *> users;
+    {
+        sys_mutex_guard change(g_vlan_lock);
+        ASSERT_TRUE(change);
+        for (Set &set : sets)
+            users.push_back(os_thread_create(
+                "user",
+                [](void *set) {
+                    auto &[cmd, argument] = *static_cast<Set *>(set);
+                    EXPECT_EQ(command(cmd, argument), SYS_ERR_OK) << std::hex << cmd;
+                },
+                &set));
+        settle();
+        EXPECT_EQ(held(1), before) << "written during the change";
+    }
+    settle();
+    for (os_thread *user : users)
+        os_thread_stop(user);
+
+    EXPECT_EQ(held(1).igrRate, 100u);
+    EXPECT_EQ(held(2), held(1));
+    EXPECT_EQ(read(trunk(0)), held(1));
 }
 
 TEST_P(Rate, DefaultsReachEveryPortAndShowInProc)

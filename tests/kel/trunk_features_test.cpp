@@ -62,7 +62,6 @@ protected:
                 acl_lookup(phone, KEL_ACL_PROTO_VOICE_VLAN).has_value()};
     }
 
-    // Nothing but the chip keeps a port's rate limits, so a port that leaves a trunk keeps the trunk's.
     static u32 rate(u32 lport) { return sim_rate.igrRate.at(chip_port(lport)); }
 
     struct Settings {
@@ -207,7 +206,7 @@ TEST_P(TrunkFeatures, EveryFeatureFollowsMembersThatJoinAndLeave)
         }
         for (u32 lport : departed) {
             EXPECT_EQ(chip(lport), asOwn) << "departed " << lport;
-            EXPECT_EQ(rate(lport), rate(LIKE_TRUNKS)) << "departed " << lport;
+            EXPECT_EQ(rate(lport), rate(LIKE_OWN)) << "departed " << lport;
         }
         for (u32 lport : outside) {
             EXPECT_EQ(chip(lport), asOwn) << "outside " << lport;

@@ -1,7 +1,9 @@
 // Storm control, bandwidth control and the VLAN rate limits.
 //
-// All but the storm actions is kept by the chip alone. A setter reaches every member of a trunk, and a member
-// in its own right; a getter reads the one member that stands for a trunk. Nothing is undone after a failure.
+// A setter reaches every member of a trunk, and a member in its own right. Nothing is undone after a failure. The
+// limits of each port are kept besides the chip, so that a port that joins a trunk limits as the trunk was told and
+// one that leaves gets its own back; a getter reads the chip port of a front port, and gives a trunk what it was told.
+// The setters of a port's limits take g_vlan_lock.
 #pragma once
 
 #include <tov/error.h>

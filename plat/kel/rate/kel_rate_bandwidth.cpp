@@ -28,20 +28,20 @@ u32 _kel_rate_egrUnits_ret(u32 lport, u32 kbps)
     return kel_rate_kbps2Units_ret(kbps);
 }
 
-sys_err_t _kel_rate_portEnable_write(u32 lport, qon_err_t (*call)(u32 unit, u32 port, u32 enable), u32 enable)
+sys_err_t _kel_rate_portEnable_write(u32 lport, kel_rate_limit_t limit, u32 enable)
 {
     SYS_LPORT_CHK(lport);
     SYS_PARAM_CHK(enable > SYS_ENABLED, SYS_ERR_INPUT);
-    return _kel_rate_port_write(lport, call, enable);
+    return _kel_rate_limit_set(lport, limit, 0, enable);
 }
 
-template <typename Call, typename... Keys> sys_err_t _kel_rate_kbps_read(u32 lport, u32 *kbps, Call call, Keys... keys)
+sys_err_t _kel_rate_kbps_read(u32 lport, kel_rate_limit_t limit, u32 key, u32 *kbps)
 {
     u32 units = 0;
 
     SYS_LPORT_CHK(lport);
     SYS_NULL_CHK(kbps);
-    if (sys_err_t err = _kel_rate_port_read(lport, &units, call, keys...))
+    if (sys_err_t err = _kel_rate_limit_get(lport, limit, key, &units))
         return err;
     *kbps = units * KEL_RATE_UNIT_KBPS;
     return SYS_ERR_OK;
@@ -74,12 +74,12 @@ sys_err_t _kel_rate_includeIfg_get(qon_rate_module_t module, u32 *enable)
 
 sys_err_t kel_rate_igrBandwidthCtrlEnable_set(u32 lport, u32 enable)
 {
-    return _kel_rate_portEnable_write(lport, qon_rate_portIgrBwCtrlEnable_set, enable);
+    return _kel_rate_portEnable_write(lport, KEL_RATE_LIMIT_IGR_ENABLE, enable);
 }
 
 sys_err_t kel_rate_igrBandwidthCtrlEnable_get(u32 lport, u32 *enable)
 {
-    return _kel_rate_port_read(lport, enable, qon_rate_portIgrBwCtrlEnable_get);
+    return _kel_rate_limit_get(lport, KEL_RATE_LIMIT_IGR_ENABLE, 0, enable);
 }
 
 sys_err_t kel_rate_igrBandwidthCtrlRate_set(u32 lport, u32 kbps)
@@ -88,12 +88,12 @@ sys_err_t kel_rate_igrBandwidthCtrlRate_set(u32 lport, u32 kbps)
     KEL_RATE_RANGE_CHK(kbps);
 
     u32 units = kel_rate_kbps2Units_ret(kbps == KEL_RATE_FULL_SPEED ? _kel_rate_maxRate_ret(lport) : kbps);
-    return _kel_rate_port_write(lport, qon_rate_portIgrBwCtrlRate_set, units);
+    return _kel_rate_limit_set(lport, KEL_RATE_LIMIT_IGR_RATE, 0, units);
 }
 
 sys_err_t kel_rate_igrBandwidthCtrlRate_get(u32 lport, u32 *kbps)
 {
-    return _kel_rate_kbps_read(lport, kbps, qon_rate_portIgrBwCtrlRate_get);
+    return _kel_rate_kbps_read(lport, KEL_RATE_LIMIT_IGR_RATE, 0, kbps);
 }
 
 sys_err_t kel_rate_igrBandwidthCtrlIncludeIfg_set(u32 enable)
@@ -108,24 +108,24 @@ sys_err_t kel_rate_igrBandwidthCtrlIncludeIfg_get(u32 *enable)
 
 sys_err_t kel_rate_egrBandwidthCtrlEnable_set(u32 lport, u32 enable)
 {
-    return _kel_rate_portEnable_write(lport, qon_rate_portEgrBwCtrlEnable_set, enable);
+    return _kel_rate_portEnable_write(lport, KEL_RATE_LIMIT_EGR_ENABLE, enable);
 }
 
 sys_err_t kel_rate_egrBandwidthCtrlEnable_get(u32 lport, u32 *enable)
 {
-    return _kel_rate_port_read(lport, enable, qon_rate_portEgrBwCtrlEnable_get);
+    return _kel_rate_limit_get(lport, KEL_RATE_LIMIT_EGR_ENABLE, 0, enable);
 }
 
 sys_err_t kel_rate_egrBandwidthCtrlRate_set(u32 lport, u32 kbps)
 {
     SYS_LPORT_CHK(lport);
     KEL_RATE_RANGE_CHK(kbps);
-    return _kel_rate_port_write(lport, qon_rate_portEgrBwCtrlRate_set, _kel_rate_egrUnits_ret(lport, kbps));
+    return _kel_rate_limit_set(lport, KEL_RATE_LIMIT_EGR_RATE, 0, _kel_rate_egrUnits_ret(lport, kbps));
 }
 
 sys_err_t kel_rate_egrBandwidthCtrlRate_get(u32 lport, u32 *kbps)
 {
-    return _kel_rate_kbps_read(lport, kbps, qon_rate_portEgrBwCtrlRate_get);
+    return _kel_rate_kbps_read(lport, KEL_RATE_LIMIT_EGR_RATE, 0, kbps);
 }
 
 sys_err_t kel_rate_egrBandwidthCtrlIncludeIfg_set(u32 enable)
@@ -141,25 +141,25 @@ sys_err_t kel_rate_egrBandwidthCtrlIncludeIfg_get(u32 *enable)
 sys_err_t kel_rate_egrQueueCtrlEnable_set(u32 lport, u32 queue, u32 enable)
 {
     KEL_RATE_QUEUE_CHK(lport, queue);
-    return _kel_rate_port_write(lport, qon_rate_portEgrQueueBwCtrlEnable_set, queue, enable);
+    return _kel_rate_limit_set(lport, KEL_RATE_LIMIT_QUEUE_ENABLE, queue, enable);
 }
 
 sys_err_t kel_rate_egrQueueCtrlEnable_get(u32 lport, u32 queue, u32 *enable)
 {
     KEL_RATE_QUEUE_CHK(lport, queue);
-    return _kel_rate_port_read(lport, enable, qon_rate_portEgrQueueBwCtrlEnable_get, queue);
+    return _kel_rate_limit_get(lport, KEL_RATE_LIMIT_QUEUE_ENABLE, queue, enable);
 }
 
 sys_err_t kel_rate_egrQueueCtrlRate_set(u32 lport, u32 queue, u32 kbps)
 {
     KEL_RATE_QUEUE_CHK(lport, queue);
-    return _kel_rate_port_write(lport, qon_rate_portEgrQueueBwCtrlRate_set, queue, _kel_rate_egrUnits_ret(lport, kbps));
+    return _kel_rate_limit_set(lport, KEL_RATE_LIMIT_QUEUE_RATE, queue, _kel_rate_egrUnits_ret(lport, kbps));
 }
 
 sys_err_t kel_rate_egrQueueCtrlRate_get(u32 lport, u32 queue, u32 *kbps)
 {
     KEL_RATE_QUEUE_CHK(lport, queue);
-    return _kel_rate_kbps_read(lport, kbps, qon_rate_portEgrQueueBwCtrlRate_get, queue);
+    return _kel_rate_kbps_read(lport, KEL_RATE_LIMIT_QUEUE_RATE, queue, kbps);
 }
 
 sys_err_t kel_rate_cpuEgrBandwidthCtrlRateMode_set(u32 mode)

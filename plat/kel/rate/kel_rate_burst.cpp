@@ -1,5 +1,6 @@
 // Burst sizes. The models differ in which of them are kept for the whole chip and which for each port.
 #include "plat/kel/rate/kel_rate_private.h"
+#include "plat/kel/vlan/kel_vlan.h"
 #include "siblings/defdb.h"
 
 #define KEL_RATE_BURST_CHK(burst)                                                                       \
@@ -18,12 +19,12 @@ bool _kel_rate_hasChipQueueBurst_ret()
     return kel_chip_is_hov() || kel_chipId_ret() == KEL_CHIP_ID_X3A;
 }
 
-// Reads every chip port of a logical port, so that a trunk answers with its last member.
-template <typename Call> sys_err_t _kel_rate_members_read(u32 lport, Call read)
+// A trunk member's cannot be read on its own, as it cannot be written so.
+sys_err_t _kel_rate_portBurst_read(u32 lport, kel_rate_limit_t limit, u32 key, u32 *burst)
 {
-    if (sys_trunk_portRole_ret(lport) == KEL_TRUNK_ROLE_TRUNK_EMPTY)
-        return SYS_ERR_TRUNK_EMPTY;
-    return sys_port_chip_apply(lport, read);
+    if (sys_port_isTrunkMember_ret(lport))
+        return SYS_ERR_TRUNK_MEMBER_SKIP;
+    return _kel_rate_limit_get(lport, limit, key, burst);
 }
 
 } // namespace
@@ -57,12 +58,19 @@ sys_err_t kel_rate_igrBandwidthCtrlBurstSize_set(u32 burst)
     if (_kel_rate_hasChipIgrBurst_ret()) {
         SYS_ERR_XLATE_CHK(qon_rate_igrPortBwCtrlBurstSize_set(SYS_UNIT, burst));
     } else if (_kel_rate_hasPortIgrBurst_ret()) {
+        // Every port is given it, trunks too, so that their members go on to hold it.
+        SYS_LOCK(g_vlan_lock);
+
         for (u32 lport : front_ports()) {
             sys_physic_port_t phys;
 
-            if (sys_logic_to_physic_port(lport, &phys) == SYS_ERR_OK)
-                SYS_ERR_XLATE_CHK(_kel_rate_igrBurst_write(phys.unit, phys.port, burst));
+            if (sys_logic_to_physic_port(lport, &phys) != SYS_ERR_OK)
+                continue;
+            SYS_ERR_XLATE_CHK(_kel_rate_igrBurst_write(phys.unit, phys.port, burst));
+            _kel_rate_limit_keep(lport, KEL_RATE_LIMIT_IGR_BURST, 0, burst);
         }
+        for (u32 trunk : logic_ports() - front_ports())
+            _kel_rate_limit_keep(trunk, KEL_RATE_LIMIT_IGR_BURST, 0, burst);
     }
     return SYS_ERR_OK;
 }
@@ -91,7 +99,7 @@ sys_err_t kel_rate_portIgrBandwidthCtrlBurstSize_set(u32 lport, u32 burst)
 
     if (!_kel_rate_hasPortIgrBurst_ret())
         return SYS_ERR_OK;
-    return sys_port_chip_apply(lport, [&](u32 port) { return _kel_rate_igrBurst_write(SYS_UNIT, port, burst); });
+    return _kel_rate_limit_set(lport, KEL_RATE_LIMIT_IGR_BURST, 0, burst);
 }
 
 sys_err_t kel_rate_portIgrBandwidthCtrlBurstSize_get(u32 lport, u32 *burst)
@@ -101,7 +109,7 @@ sys_err_t kel_rate_portIgrBandwidthCtrlBurstSize_get(u32 lport, u32 *burst)
 
     if (!_kel_rate_hasPortIgrBurst_ret())
         return SYS_ERR_OK;
-    return _kel_rate_members_read(lport, [&](u32 port) { return _kel_rate_igrBurst_read(SYS_UNIT, port, burst); });
+    return _kel_rate_portBurst_read(lport, KEL_RATE_LIMIT_IGR_BURST, 0, burst);
 }
 
 sys_err_t kel_rate_egrBandwidthCtrlBurstSize_set(u32 burst)
@@ -120,14 +128,13 @@ sys_err_t kel_rate_portEgrBandwidthCtrlBurstSize_set(u32 lport, u32 burst)
 {
     if (!kel_chip_is_jut())
         return SYS_ERR_OK;
-    return sys_port_chip_apply(lport,
-                               [&](u32 port) { return qon_rate_portEgrBwCtrlBurstSize_set(SYS_UNIT, port, burst); });
+    return _kel_rate_limit_set(lport, KEL_RATE_LIMIT_EGR_BURST, 0, burst);
 }
 
 sys_err_t kel_rate_portEgrBandwidthCtrlBurstSize_get(u32 lport, u32 *burst)
 {
     SYS_NULL_CHK(burst);
-    return kel_chip_is_jut() ? _kel_rate_port_read(lport, burst, qon_rate_portEgrBwCtrlBurstSize_get) : SYS_ERR_OK;
+    return kel_chip_is_jut() ? _kel_rate_limit_get(lport, KEL_RATE_LIMIT_EGR_BURST, 0, burst) : SYS_ERR_OK;
 }
 
 sys_err_t kel_rate_egrSysQueueCtrlBurstSize_set(u32 burst)
@@ -152,14 +159,12 @@ sys_err_t kel_rate_portEgrQueueCtrlBurstSize_set(u32 lport, u32 queue, u32 burst
 {
     if (!kel_chip_is_jut())
         return SYS_ERR_OK;
-    return sys_port_chip_apply(
-        lport, [&](u32 port) { return qon_rate_portEgrQueueBwCtrlBurstSize_set(SYS_UNIT, port, queue, burst); });
+    return _kel_rate_limit_set(lport, KEL_RATE_LIMIT_QUEUE_BURST, queue, burst);
 }
 
 sys_err_t kel_rate_portEgrQueueCtrlBurstSize_get(u32 lport, u32 queue, u32 *burst)
 {
     if (!kel_chip_is_jut())
         return SYS_ERR_OK;
-    return _kel_rate_members_read(
-        lport, [&](u32 port) { return qon_rate_portEgrQueueBwCtrlBurstSize_get(SYS_UNIT, port, queue, burst); });
+    return _kel_rate_portBurst_read(lport, KEL_RATE_LIMIT_QUEUE_BURST, queue, burst);
 }

@@ -23,22 +23,36 @@ sys_err_t _kel_rate_storm_init();
 sys_err_t _kel_rate_vlan_init();
 sys_err_t _kel_rate_trunk_init();
 
-// The two below make an SDK call whose arguments are a unit, a chip port and the rest of their own.
+// The limits that the chip holds for each of its ports. Each logical port keeps what its setter last wrote, or what
+// the chip held at start, so that a port that joins a trunk is written with the trunk's and one that leaves with its
+// own. A rate comes before its enable, so that a port being written never limits by a rate that is not the trunk's.
+enum kel_rate_limit_t : u32 {
+    KEL_RATE_LIMIT_IGR_RATE,
+    KEL_RATE_LIMIT_IGR_ENABLE,
+    KEL_RATE_LIMIT_IGR_BURST,
+    KEL_RATE_LIMIT_EGR_RATE,
+    KEL_RATE_LIMIT_EGR_ENABLE,
+    KEL_RATE_LIMIT_EGR_BURST,
+    KEL_RATE_LIMIT_QUEUE_RATE, // keyed by queue
+    KEL_RATE_LIMIT_QUEUE_ENABLE,
+    KEL_RATE_LIMIT_QUEUE_BURST,
+    KEL_RATE_LIMIT_STORM_RATE, // keyed by storm type
+    KEL_RATE_LIMIT_STORM_SEL,
+    KEL_RATE_LIMIT_STORM_ENABLE,
+    KEL_RATE_LIMITS,
+};
 
-// For every chip port of a logical port; a trunk member is written on its own.
-template <typename Call, typename... Values> sys_err_t _kel_rate_port_write(u32 lport, Call call, Values... values)
-{
-    auto write = [&](u32 port) { return call(SYS_UNIT, port, values...); };
-    sys_physic_port_t phys;
+// Writes a limit, in the chip's units, on every chip port of a logical port, and keeps it for the port. Rates,
+// enables and storm settings reach a trunk member on its own; bursts refuse it. Takes g_vlan_lock, which trunk
+// changes hold while their members are written.
+sys_err_t _kel_rate_limit_set(u32 lport, kel_rate_limit_t limit, u32 key, u32 value);
+// What the chip port that stands for a logical port holds, and of a trunk what the trunk was given. A trunk without
+// members gives SYS_ERR_TRUNK_EMPTY.
+sys_err_t _kel_rate_limit_get(u32 lport, kel_rate_limit_t limit, u32 key, u32 *value);
+// Keeps a limit that a setter of the whole chip wrote on a port.
+void _kel_rate_limit_keep(u32 lport, kel_rate_limit_t limit, u32 key, u32 value);
 
-    if (sys_err_t err = sys_port_chip_apply(lport, write); err != SYS_ERR_TRUNK_MEMBER_SKIP)
-        return err;
-    SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
-    SYS_ERR_XLATE_CHK(write(phys.port));
-    return SYS_ERR_OK;
-}
-
-// For the chip port that stands for a logical port. `value` is the call's last argument.
+// Reads the chip port that stands for a logical port, with an SDK call of a unit, a chip port, the keys and the value.
 template <typename Call, typename... Keys> sys_err_t _kel_rate_port_read(u32 lport, u32 *value, Call call, Keys... keys)
 {
     sys_physic_port_t phys;

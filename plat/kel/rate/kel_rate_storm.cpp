@@ -57,13 +57,13 @@ sys_err_t _kel_rate_storm_init()
 sys_err_t kel_rate_stormControlEnable_set(u32 lport, u32 type, u32 enable)
 {
     KEL_RATE_STORM_CHK(lport, type);
-    return _kel_rate_port_write(lport, qon_rate_portStormCtrlEnable_set, type, enable);
+    return _kel_rate_limit_set(lport, KEL_RATE_LIMIT_STORM_ENABLE, type, enable);
 }
 
 sys_err_t kel_rate_stormControlEnable_get(u32 lport, u32 type, u32 *enable)
 {
     KEL_RATE_STORM_CHK(lport, type);
-    return _kel_rate_port_read(lport, enable, qon_rate_portStormCtrlEnable_get, type);
+    return _kel_rate_limit_get(lport, KEL_RATE_LIMIT_STORM_ENABLE, type, enable);
 }
 
 sys_err_t kel_rate_stormControlRate_set(u32 lport, u32 type, u32 rate)
@@ -74,7 +74,7 @@ sys_err_t kel_rate_stormControlRate_set(u32 lport, u32 type, u32 rate)
     SYS_ERR_CHK(kel_rate_stormCtrlRefreshMode_get(&mode));
 
     u32 units = mode == KEL_RATE_STORM_MODE_KBPS ? kel_rate_kbps2Units_ret(rate) : rate;
-    if (sys_err_t err = _kel_rate_port_write(lport, qon_rate_portStormCtrlRate_set, type, units))
+    if (sys_err_t err = _kel_rate_limit_set(lport, KEL_RATE_LIMIT_STORM_RATE, type, units))
         return err;
     return kel_chipId_ret() == KEL_CHIP_ID_X3A ? _kel_rate_x3a_stormBurst_set(type) : SYS_ERR_OK;
 }
@@ -87,7 +87,7 @@ sys_err_t kel_rate_stormControlRate_get(u32 lport, u32 type, u32 *rate)
     SYS_NULL_CHK(rate);
     SYS_ERR_CHK(kel_rate_stormCtrlRefreshMode_get(&mode));
 
-    if (sys_err_t err = _kel_rate_port_read(lport, &units, qon_rate_portStormCtrlRate_get, type))
+    if (sys_err_t err = _kel_rate_limit_get(lport, KEL_RATE_LIMIT_STORM_RATE, type, &units))
         return err;
     *rate = mode == KEL_RATE_STORM_MODE_KBPS ? units * KEL_RATE_UNIT_KBPS : units;
     return SYS_ERR_OK;
@@ -96,13 +96,13 @@ sys_err_t kel_rate_stormControlRate_get(u32 lport, u32 type, u32 *rate)
 sys_err_t kel_rate_portStormCtrlTypeSel_set(u32 lport, u32 type, u32 selection)
 {
     KEL_RATE_STORM_CHK(lport, type);
-    return _kel_rate_port_write(lport, qon_rate_portStormCtrlTypeSel_set, type, selection);
+    return _kel_rate_limit_set(lport, KEL_RATE_LIMIT_STORM_SEL, type, selection);
 }
 
 sys_err_t kel_rate_portStormCtrlTypeSel_get(u32 lport, u32 type, u32 *selection)
 {
     KEL_RATE_STORM_CHK(lport, type);
-    return _kel_rate_port_read(lport, selection, qon_rate_portStormCtrlTypeSel_get, type);
+    return _kel_rate_limit_get(lport, KEL_RATE_LIMIT_STORM_SEL, type, selection);
 }
 
 sys_err_t kel_rate_stormControlAction_set(u32 lport, u32 action)
