@@ -341,18 +341,6 @@ sys_err_t kel_trunk_member_get(u32 trunkId, sys_logic_portmask_t *members)
     return _kel_trunk_memberTable_get(trunkMbrCfg, trunkId, members);
 }
 
-sys_err_t kel_trunk_joinMembers_get(const kel_trunk_event_t *event, sys_logic_portmask_t *members, u32 *earliest)
-{
-    SYS_NULL_CHK(event);
-    SYS_NULL_CHK(members);
-    SYS_NULL_CHK(earliest);
-
-    SYS_ERR_CHK(sys_trunk_member_get(event->trunkId, members));
-    const sys_logic_portmask_t earlier = front_ports(*members) - event->portmask;
-    *earliest = earlier.none() ? SYS_PORT_NONE : earlier.lowest();
-    return SYS_ERR_OK;
-}
-
 sys_err_t kel_trunk_actualMember_get(u32 trunkId, sys_logic_portmask_t *members)
 {
     return _kel_trunk_memberTable_get(trunkMbrActual, trunkId, members);

@@ -6,7 +6,6 @@
 #include <tov/trunk.h>
 
 #include "plat/common/sys_features.h" // the getters of members, active members, roles and configured trunk ids
-#include "siblings/qon/error.h"
 
 struct seq_file;
 
@@ -19,18 +18,6 @@ struct kel_trunk_event_t {
 };
 
 sys_err_t kel_trunk_init();
-
-// For a SYS_NT_TRK_MBR_JOIN: the trunk's members, with the ports that joined, and the lowest of the members that it
-// had before them, or SYS_PORT_NONE when it had none. A setting that only the chip keeps is copied from that one.
-sys_err_t kel_trunk_joinMembers_get(const kel_trunk_event_t *event, sys_logic_portmask_t *members, u32 *earliest);
-
-// Such a setting, of a chip port and a key (a queue, a storm type, or 0 alone), on the chips where `kept` says so.
-struct kel_trunk_chipSetting_t {
-    qon_err_t (*get)(u32 unit, u32 port, u32 key, u32 *value);
-    qon_err_t (*set)(u32 unit, u32 port, u32 key, u32 value);
-    u32 keys;
-    bool (*kept)();
-};
 
 // A change that the chip has taken is announced even when the flush of the members' addresses fails; that failure is
 // then the result. A retry of the set flushes the members again, but not the ports that the first call removed; a
