@@ -7,6 +7,7 @@
 #include "plat/kel/trunk/kel_trunk.h"
 #include "sim/chip/port.h"
 #include "sim/chip/trunk.h"
+#include "tests/support/l2.h"
 #include "tests/support/port.h"
 #include "tests/support/vlan.h"
 
@@ -298,6 +299,33 @@ TEST_F(Trunk, LacpChangeIsAnnouncedWhenTheAddressesCouldNotBeFlushed)
     }
     EXPECT_EQ(events(), (Lines{"2 up", "2 actual join { 20 21 }", "2 down", "2 actual leave { 21 }"}));
     EXPECT_EQ(sim_trunk.members.at(2), chip_ports({21}));
+}
+
+// The chip keeps the addresses of the first port to be flushed; the next port's go all the same, as no retry would
+// flush them: one of the static set no longer has the ports that left, and one of the LACP join finds it made.
+TEST_F(Trunk, AddressesThatOnePortKeepsLeaveTheOtherPortsFlushed)
+{
+    const struct {
+        const char *change;
+        sys_err_t (*make)();
+        u32 keeps, flushed; // ports, in the order of their flush
+    } changes[] = {
+        {"3 and 4 leave", [] { return trunk_command(TOV_TRUNK_STATICGROUP_SET, 1, ports({5})); }, 3, 4},
+        {"20 joins", [] { return kel_trunk_port_set(2, 20); }, 20, 21},
+    };
+
+    static_trunk(1, {3, 4, 5});
+    lacp_trunk(2, {20, 21});
+    lacp_join(2, 21);
+    for (const auto &[change, make, keeps, flushed] : changes) {
+        SCOPED_TRACE(change);
+        for (u32 lport : {keeps, flushed})
+            learn(lport, host_mac(lport));
+        fail("qon_l2_ucastAddr_flush", {.code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(make(), SYS_ERR_TIMEOUT);
+        EXPECT_TRUE(chip_mac(host_mac(keeps)));
+        EXPECT_FALSE(chip_mac(host_mac(flushed)));
+    }
 }
 
 TEST_F(Trunk, BadArgumentsChangeNothing)

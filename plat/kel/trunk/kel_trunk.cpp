@@ -74,11 +74,21 @@ sys_err_t _kel_trunk_chipMembers_set(u32 trunkId, const sys_logic_portmask_t &me
     return SYS_ERR_OK;
 }
 
+// The first failure of two steps that both had to run.
+sys_err_t _kel_trunk_firstErr_ret(sys_err_t first, sys_err_t second)
+{
+    return first != SYS_ERR_OK ? first : second;
+}
+
+// Every port is flushed, also past one whose addresses the chip keeps: a retry of an LACP change finds it made, and
+// one of a static set no longer has the ports that left, so neither would flush them. The first failure is the result.
 sys_err_t _kel_trunk_macs_flush(const sys_logic_portmask_t &lports)
 {
+    sys_err_t first = SYS_ERR_OK;
+
     for (u32 lport : lports)
-        SYS_ERR_CHK(kel_l2_mac_clearByPort(lport));
-    return SYS_ERR_OK;
+        first = _kel_trunk_firstErr_ret(first, kel_l2_mac_clearByPort(lport));
+    return first;
 }
 
 // Gives a trunk's logical port the role of its kind, or that of an empty trunk.
@@ -135,12 +145,6 @@ sys_err_t _kel_trunk_lacpChange_announce(u32 event, u32 trunkId)
     SYS_ERR_CHK(_kel_trunk_linkStatus_update(trunkId));
     SYS_ERR_CHK(_kel_trunk_event_raise(event, trunkId, trunkMbrActual[trunkId]));
     return flushed;
-}
-
-// The first failure of two steps that both had to run.
-sys_err_t _kel_trunk_firstErr_ret(sys_err_t first, sys_err_t second)
-{
-    return first != SYS_ERR_OK ? first : second;
 }
 
 // The end of a new member list, once the trunk holds it: the new ports join, and the trunk's link follows.
@@ -205,8 +209,9 @@ sys_err_t kel_trunk_staticGroup_set(u32 trunkId, const sys_logic_portmask_t *mem
     sys_write_once(trunkMbrCfg[trunkId], *members);
     sys_scope_exit forgetAdded([&] { sys_write_once(trunkMbrCfg[trunkId], *members - added); });
 
-    // A failed flush leaves stale addresses, which a retry flushes again. But a retry finds no port new or gone, so
-    // the set goes on and announces them, and the flush's failure is its result.
+    // A failed flush leaves stale addresses. A retry flushes the members again, but it finds no port new or gone: it
+    // neither announces them nor flushes the ports that left. So the set goes on and announces them, and the flush's
+    // failure is its result.
     sys_err_t flushed = SYS_ERR_OK;
     if (removed.any()) {
         sys_write_once(trunkMbrActual[trunkId], trunkMbrActual[trunkId] - removed);
