@@ -160,6 +160,38 @@ TEST_P(VoiceVlan, EntriesThatARefusedSetLeftInTheChipFollowTheirTrunks)
     delete_all();
 }
 
+// A set that moves an entry from one trunk to another and is refused leaves it following the trunk whose members
+// the chip matches: the old one when the new ports were refused, the new one when only something after them was.
+TEST_P(VoiceVlan, EntryThatARefusedSetMovedToAnotherTrunkFollowsTheOneThatItMatches)
+{
+    const struct {
+        const char *refused;
+        const char *call;
+        u32 actedOn; // the new member of the trunk that it matches
+    } cases[] = {
+        {"ports", "qon_acl_ruleEntryField_write", 5},
+        {"action", "qon_acl_ruleAction_set", 9},
+    };
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.refused);
+        static_trunk(0, {3, 4});
+        static_trunk(1, {7, 8});
+        entry.mbrPortmask = ports({trunk(0)});
+        EXPECT_EQ(kel_vlan_voice_chip_mbrEntry_set(3, &entry), SYS_ERR_OK);
+
+        entry.mbrPortmask = ports({trunk(1)});
+        fail(c.call, {.code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(kel_vlan_voice_chip_mbrEntry_set(3, &entry), SYS_ERR_TIMEOUT);
+
+        static_trunk(0, {4, 5});
+        static_trunk(1, {8, 9});
+        for (u32 lport : {3, 5, 7, 9})
+            EXPECT_EQ(effect_on(lport, PHONE), lport == c.actedOn ? "copy past the filter;" : "") << "port " << lport;
+        EXPECT_EQ(kel_vlan_voice_entry_del(3), SYS_ERR_OK);
+    }
+}
+
 // The other entries of a trunk follow a join that one of them cannot.
 TEST_P(VoiceVlan, EntryThatCannotFollowAJoinLeavesTheOthersFollowing)
 {

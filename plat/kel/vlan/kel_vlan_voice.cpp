@@ -75,13 +75,17 @@ sys_err_t _kel_vlan_voice_acl_add(u32 proto, u16 number, const kel_acl_entryFiel
 {
     const auto key = kel_acl_entryKey_t::of(number);
     SYS_LOCK(g_vlan_lock);
-    const sys_err_t err = kel_acl_entry_add(proto, &key, &action, &fields, SYS_ENABLED);
     kel_acl_entry_t stored;
 
     // A refused add leaves no entry behind, but a refused rewrite leaves the entry in the chip, and it must go on
-    // following the trunks that it names: those asked for now, as the engine rewrites the match first.
-    const bool held = err == SYS_ERR_OK || kel_acl_entry_get(proto, &key, &stored) == SYS_ERR_OK;
-    _kel_vlan_voice_ports_note(proto, number, held ? &fields.spm : nullptr);
+    // following the trunks that its ports name. Which ports those are is known only if they are written on their
+    // own first: refused, the entry keeps those that it had; taken, it has the new ones whatever is refused after.
+    const bool placed = kel_acl_entry_get(proto, &key, &stored) == SYS_ERR_OK;
+    sys_err_t err = placed ? kel_acl_entrySpm_set(proto, &key, &fields.spm) : SYS_ERR_OK;
+    if (err == SYS_ERR_OK) {
+        err = kel_acl_entry_add(proto, &key, &action, &fields, SYS_ENABLED);
+        _kel_vlan_voice_ports_note(proto, number, placed || err == SYS_ERR_OK ? &fields.spm : nullptr);
+    }
     if (err != SYS_ERR_OK) {
         SYS_DBG(SYS_COMP_VOICE, SYS_DBG_ERROR, "Add ACL info fail");
         if (err == SYS_ERR_ACL_BLOCK_FULL)
