@@ -326,6 +326,32 @@ TEST_P(Auth, FailureLeavesThePortAsItWasKnown)
     EXPECT_EQ(unflooded(), chip_ports({OTHER}));
 }
 
+// The chip takes the entry before the database finds that it has no room for it. A static entry that nobody counts
+// would let the host through unauthenticated.
+TEST_P(Auth, AnAdmissionThatTheDatabaseHasNoRoomForLeavesNoEntry)
+{
+    const auto groups_take = [](u32 entries) {
+        sys_notifier_event_dispatcher(SYS_NT_L2, SYS_NT_L2_MCAST_NUM_CHG, &entries);
+    };
+    EXPECT_OK(kel_auth_macBasedState_set(PORT, SYS_ENABLED));
+    EXPECT_OK(kel_auth_unauthPktAction_set(PORT, QON_L2_ACTION_DROP));
+
+    // Multicast groups take every entry but the switch's own address's.
+    groups_take(l2db().num.capacity - 1);
+    EXPECT_EQ(kel_auth_macBasedAuthMac_add(1, PORT, &A), SYS_ERR_L2_FULL);
+    EXPECT_FALSE(chip_mac(A));
+    EXPECT_EQ(frame_from(PORT, A), QON_L2_ACTION_DROP);
+    EXPECT_EQ(admitted(PORT), 0u);
+    EXPECT_EQ(unflooded(), chip_ports({PORT}));
+
+    groups_take(0);
+    EXPECT_OK(kel_auth_macBasedAuthMac_add(1, PORT, &A));
+    EXPECT_EQ(mac_search(A), mac_entry(A, PORT, KEL_L2_TYPE_AUTHENTICATED));
+    EXPECT_EQ(frame_from(PORT, A), QON_L2_ACTION_FORWARD);
+    EXPECT_EQ(admitted(PORT), 1u);
+    EXPECT_EQ(unflooded(), chip_ports({}));
+}
+
 // The table holds an address once, so room for its capacity is room for every admitted address, but for those that
 // it no longer holds.
 class AuthSmallTable : public Auth {

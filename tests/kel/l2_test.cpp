@@ -32,6 +32,15 @@ protected:
     {
         return command(TOV_L2_MAC_CLEAR, tov_l2_ioctl_t{.clear = {mode, value}});
     }
+
+    // A static address of a trunk: jut chips name the trunk, the others one of its members.
+    static void expect_on(const sys_mac_t &mac, u32 trunkId, u32 member)
+    {
+        const qon_l2_ucastAddr_t entry = *chip_mac(mac);
+
+        EXPECT_EQ(entry.flags, QON_L2_FLAG_STATIC | (sim_board.is_jut() ? u32{QON_L2_FLAG_TRUNK} : 0));
+        EXPECT_EQ(sim_board.is_jut() ? entry.trunkId : entry.port, sim_board.is_jut() ? trunkId : chip_port(member));
+    }
 };
 RUN_ON(MacTable, EACH_FAMILY);
 
@@ -225,28 +234,50 @@ TEST_P(MacTable, ClearingTheCpuPortForgetsTheSwitchsOwnAddress)
 
 TEST_P(MacTable, AStaticAddressOfATrunkStaysOnAMember)
 {
-    auto expect_on = [](u32 member) {
-        const qon_l2_ucastAddr_t entry = *chip_mac(A);
-
-        EXPECT_EQ(entry.flags, QON_L2_FLAG_STATIC | (sim_board.is_jut() ? u32{QON_L2_FLAG_TRUNK} : 0));
-        EXPECT_EQ(sim_board.is_jut() ? entry.trunkId : entry.port, sim_board.is_jut() ? 3 : chip_port(member));
-    };
     link_up({5, 6});
     lacp_trunk(3, {5, 6});
     lacp_join(3, 6);
     ASSERT_EQ(mac_add(mac_entry(A, trunk(3), KEL_L2_TYPE_STATIC)), SYS_ERR_OK);
     ASSERT_EQ(mac_add(mac_entry(B, 9, KEL_L2_TYPE_STATIC)), SYS_ERR_OK);
-    expect_on(6);
+    expect_on(A, 3, 6);
 
     lacp_join(3, 5);
-    expect_on(5);
+    expect_on(A, 3, 5);
     lacp_leave(3, 5);
-    expect_on(6);
+    expect_on(A, 3, 6);
     lacp_leave(3, 6);
-    expect_on(6);
+    expect_on(A, 3, 6);
 
     EXPECT_EQ(mac_search(A), mac_entry(A, trunk(3), KEL_L2_TYPE_STATIC));
     EXPECT_EQ(chip_mac(B)->port, chip_port(9));
+}
+
+// A static trunk's members change in one command, which may replace them all. An address that the chip refuses to
+// move keeps no other from following.
+TEST_P(MacTable, StaticAddressesOfAStaticTrunkFollowItsMembers)
+{
+    const struct {
+        std::initializer_list<u32> members;
+        bool refused; // the chip's first read of an address
+        u32 onA, onB;
+    } steps[] = {
+        {{7, 8}, false, 7, 7},
+        {{8}, true, 7, 8},
+        {{8, 9}, false, 8, 8},
+    };
+    static_trunk(3, {5, 6});
+    for (const sys_mac_t &mac : {A, B})
+        ASSERT_EQ(mac_add(mac_entry(mac, trunk(3), KEL_L2_TYPE_STATIC)), SYS_ERR_OK);
+
+    for (const auto &[members, refused, onA, onB] : steps) {
+        SCOPED_TRACE(members.size());
+        if (refused)
+            fail("qon_l2_addr_get", {.code = QON_ERR_TIMEOUT});
+        static_trunk(3, members);
+        expect_on(A, 3, onA);
+        expect_on(B, 3, onB);
+    }
+    EXPECT_EQ(mac_search(A), mac_entry(A, trunk(3), KEL_L2_TYPE_STATIC));
 }
 
 TEST_P(MacTable, ATimedEntryLivesForTheAgeingTime)

@@ -152,7 +152,9 @@ sys_err_t _kel_l2_trunkStaticMac_repoint(const kel_l2_macEntry_t &entry)
     return SYS_ERR_OK;
 }
 
-// On hov chips a static address of a trunk names one member, which must be one that the trunk still has.
+// On hov chips a static address of a trunk names one member, which must be one that the trunk still has. Called by
+// the notifier, which does not act on the result: an address that fails keeps no other from moving, and the result is
+// the first failure.
 sys_err_t _kel_l2_trunkStaticMac_refresh(u32 lport)
 {
     if (kel_chip_is_jut() || !sys_port_isTrunk_ret(lport))
@@ -168,11 +170,13 @@ sys_err_t _kel_l2_trunkStaticMac_refresh(u32 lport)
         return SYS_ERR_OK;
 
     SYS_LOCK(g_l2_dbSem);
+    sys_err_t first = SYS_ERR_OK;
     for (u32 slot = 0; slot < SYS_L2_INDEX_TABLE_SLOTS; slot++)
         if (const kel_l2_dbEntry_t *node = _kel_l2_dbStatic_ret(slot))
             if (kel_l2_macEntry_t entry = _kel_l2_dbEntry_copy(*node); entry.lport == lport)
-                SYS_ERR_CHK(_kel_l2_trunkStaticMac_repoint(entry));
-    return SYS_ERR_OK;
+                if (sys_err_t err = _kel_l2_trunkStaticMac_repoint(entry); err && first == SYS_ERR_OK)
+                    first = err;
+    return first;
 }
 
 sys_err_t _kel_l2_trunkEvent_handler(u32, void *data)
@@ -204,7 +208,9 @@ constexpr struct {
     u32 events;
     sys_nt_cb_t callback;
 } observers[] = {
-    {SYS_NT_TRUNK, SYS_NT_TRK_ACT_MBR_JOIN | SYS_NT_TRK_ACT_MBR_LEAVE, _kel_l2_trunkEvent_handler},
+    // The members of a static trunk change through the configuration's events, those of an LACP trunk through joins.
+    {SYS_NT_TRUNK, SYS_NT_TRK_ACT_MBR_JOIN | SYS_NT_TRK_ACT_MBR_LEAVE | SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE,
+     _kel_l2_trunkEvent_handler},
     {SYS_NT_L2, SYS_NT_L2_MCAST_NUM_CHG, _kel_l2_mcastNumChg_handler},
     {SYS_NT_VLAN, SYS_NT_VLAN_ADMINENTRY_CHG, _kel_l2_vlanEvent_handler},
 };
