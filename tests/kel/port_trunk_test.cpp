@@ -368,12 +368,15 @@ TEST_P(PortTrunk, MediaChangeOfAMemberGivesItsOwnChipPortTheFlowControlItHad)
         // The trunk is never given flow control of its own.
         static_trunk(0, {TE1, TE2});
 
+        // Also through a time without media, after which the PHY has nothing to get back from the chip.
         for (u32 changed : {TE2, TE1}) {
-            EXPECT_EQ(request(changed, BOARD_FIBER_MEDIA_1G), SYS_ERR_OK);
-            EXPECT_EQ(sim_port.media10g.at(chip_port(changed)), BOARD_FIBER_MEDIA_1G);
-            EXPECT_EQ(flowCtrl(TE1), SYS_ENABLED) << "media of " << changed;
-            EXPECT_EQ(flowCtrl(TE2), SYS_DISABLED) << "media of " << changed;
-            EXPECT_EQ(flowCtrl(trunk(0)), SYS_ENABLED) << "media of " << changed;
+            for (u32 media : {BOARD_FIBER_MEDIA_NONE, BOARD_FIBER_MEDIA_1G}) {
+                EXPECT_EQ(request(changed, media), SYS_ERR_OK);
+                EXPECT_EQ(sim_port.media10g.at(chip_port(changed)), media);
+                EXPECT_EQ(flowCtrl(TE1), SYS_ENABLED) << "media " << media << " of " << changed;
+                EXPECT_EQ(flowCtrl(TE2), SYS_DISABLED) << "media " << media << " of " << changed;
+                EXPECT_EQ(flowCtrl(trunk(0)), SYS_ENABLED) << "media " << media << " of " << changed;
+            }
         }
 
         // What the member has is read before its media changes; when that fails, the media stays.
