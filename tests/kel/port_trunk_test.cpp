@@ -140,15 +140,17 @@ TEST_P(PortTrunk, JoiningPortHandsItsErrorDisableToItsTrunk)
             EXPECT_EQ(port_enabled(lport), std::ranges::count(up, lport) == 1) << "port " << lport;
         EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, trunk(0)), expected.reason);
         EXPECT_EQ(port_get(TOV_PORT_ERRDISABLECURRTIME_GET, trunk(0)), expected.left);
-        EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, 3), KEL_PORT_ERRDISABLE_NONE);
+        EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, 3), expected.reason);
 
+        // The fault went to the trunk: the port takes none of it along when it leaves.
         form(0, {});
+        EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, 3), KEL_PORT_ERRDISABLE_NONE);
         for (u32 lport : {1u, 2u, 3u, 4u, 5u, trunk(0)})
             port_set(TOV_PORT_ERRDISABLE_RECOVER, lport, 0);
     }
 }
 
-TEST_P(PortTrunk, MemberIsRecoveredAndCountedDownThroughItsTrunk)
+TEST_P(PortTrunk, FaultRecoveryAndCountdownOfAMemberAreItsTrunks)
 {
     system_ready();
     port_set(TOV_PORT_ERRDISABLETIME_SET, 0, 30);
@@ -162,6 +164,13 @@ TEST_P(PortTrunk, MemberIsRecoveredAndCountedDownThroughItsTrunk)
         form(0, {1, 2});
         port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), SYS_ENABLED);
         EXPECT_EQ(kel_port_errDisable_set(2, KEL_PORT_ERRDISABLE_SELF_LOOP), SYS_ERR_OK);
+        for (u32 lport : {1, 2})
+            EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, lport), KEL_PORT_ERRDISABLE_SELF_LOOP) << "port " << lport;
+
+        // The operator enables a member, not its trunk.
+        port_set(TOV_PORT_ADMINENABLE_SET, 2, SYS_ENABLED);
+        EXPECT_FALSE(port_enabled(1) || port_enabled(2));
+        EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, 2), KEL_PORT_ERRDISABLE_SELF_LOOP);
 
         EXPECT_EQ(port_get(TOV_PORT_ERRDISABLECURRTIME_GET, 1), 30u);
         port_set(TOV_PORT_ERRDISABLECURRTIME_SET, 1, 7);
@@ -171,7 +180,8 @@ TEST_P(PortTrunk, MemberIsRecoveredAndCountedDownThroughItsTrunk)
         announced.clear();
         port_set(TOV_PORT_ERRDISABLE_RECOVER, 2, 0);
         EXPECT_TRUE(port_enabled(1) && port_enabled(2));
-        EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, trunk(0)), KEL_PORT_ERRDISABLE_NONE);
+        for (u32 lport : {1u, 2u, trunk(0)})
+            EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, lport), KEL_PORT_ERRDISABLE_NONE) << "port " << lport;
         EXPECT_EQ(port_get(TOV_PORT_ERRDISABLECURRTIME_GET, trunk(0)), 0u);
         EXPECT_THAT(announced, ElementsAre(Pair(trunk(0), SYS_ENABLED)));
         form(0, {});
@@ -358,12 +368,15 @@ TEST_P(PortTrunk, MediaChangeOfAMemberGivesItsOwnChipPortTheFlowControlItHad)
         // The trunk is never given flow control of its own.
         static_trunk(0, {TE1, TE2});
 
+        // Also through a time without media, after which the PHY has nothing to get back from the chip.
         for (u32 changed : {TE2, TE1}) {
-            EXPECT_EQ(request(changed, BOARD_FIBER_MEDIA_1G), SYS_ERR_OK);
-            EXPECT_EQ(sim_port.media10g.at(chip_port(changed)), BOARD_FIBER_MEDIA_1G);
-            EXPECT_EQ(flowCtrl(TE1), SYS_ENABLED) << "media of " << changed;
-            EXPECT_EQ(flowCtrl(TE2), SYS_DISABLED) << "media of " << changed;
-            EXPECT_EQ(flowCtrl(trunk(0)), SYS_ENABLED) << "media of " << changed;
+            for (u32 media : {BOARD_FIBER_MEDIA_NONE, BOARD_FIBER_MEDIA_1G}) {
+                EXPECT_EQ(request(changed, media), SYS_ERR_OK);
+                EXPECT_EQ(sim_port.media10g.at(chip_port(changed)), media);
+                EXPECT_EQ(flowCtrl(TE1), SYS_ENABLED) << "media " << media << " of " << changed;
+                EXPECT_EQ(flowCtrl(TE2), SYS_DISABLED) << "media " << media << " of " << changed;
+                EXPECT_EQ(flowCtrl(trunk(0)), SYS_ENABLED) << "media " << media << " of " << changed;
+            }
         }
 
         // What the member has is read before its media changes; when that fails, the media stays.

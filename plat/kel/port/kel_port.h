@@ -54,7 +54,8 @@ sys_err_t kel_port_10gMedia_state_get(u32 lport, u32 *media);
 //
 // A member's error-disable is its trunk's: a fault on a member, or one that a port brings along when it joins, takes
 // the trunk down. Where the trunk has a fault already, it keeps the one that holds longer (a fault without recovery
-// longest). Recovering a member, or asking for or setting its countdown, does so for its trunk.
+// longest). Asking a member for its fault, recovering it, and asking for or setting its countdown go by its trunk.
+// An administrative enable of a member ends no fault of its trunk: the member stays down with it.
 
 // Raises SYS_NT_PORT_ADMIN_CHG with the outcome.
 sys_err_t kel_port_enable_set(u32 lport, u32 request);

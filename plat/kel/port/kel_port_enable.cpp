@@ -360,7 +360,9 @@ sys_err_t kel_port_errDisable_set(u32 lport, u32 reason)
 
 sys_err_t kel_port_errDisable_get(u32 lport, u32 *reason)
 {
-    return error_reason.get(lport, reason);
+    SYS_LPORT_CHK(lport);
+
+    return error_reason.get(_kel_port_errDisableOwner_ret(lport), reason);
 }
 
 sys_err_t kel_port_errDisable_clear(u32 lport)

@@ -124,7 +124,9 @@ sys_err_t kel_port_10gMediaEvent_handler(u32 lport, u32 media)
 
     if (media == media_10g[lport])
         return SYS_ERR_OK;
-    if (media == BOARD_FIBER_MEDIA_NONE)
+    // A port by itself gets its setting back when media returns. A member has what its chip port held, read at each
+    // change, so its chip port gets that back also when the media goes.
+    if (media == BOARD_FIBER_MEDIA_NONE && !sys_port_isTrunkMember_ret(lport))
         return _kel_port_10gMedia_direct_set(lport, media);
 
     u32 flowCtrl;
