@@ -44,7 +44,8 @@ enum kel_qos_trustBy_t : u32 {
 };
 sys_err_t _kel_qos_portTrustType_set(u32 lport, u32 type, kel_qos_trustBy_t by = KEL_QOS_TRUST_BY_COMMAND);
 sys_err_t kel_qos_portCos_set(u32 lport, u32 cos);
-// Holds until the port's trust, its CoS or the queue of that CoS is next set.
+// Holds until the port's trust is next programmed (its trust, its CoS or the queue of that CoS set, the QoS mode
+// changed, the port leaving dot1q-tunnel mode, or in advanced mode any change of a trunk's members).
 sys_err_t kel_qos_portQueue_set(u32 lport, u32 queue);
 // Tells QoS that a port is entering dot1q-tunnel mode, or is programmed into another VLAN mode. Called with
 // g_vlan_lock held, before the VLAN database stores the new mode, also before this feature has started.
