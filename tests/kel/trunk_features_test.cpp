@@ -1,4 +1,6 @@
 // The features that keep settings for each port, as they stand together while trunks gain and lose members.
+#include <array>
+
 #include <tov/dos.h>
 #include <tov/mirror.h>
 #include <tov/qos.h>
@@ -24,6 +26,8 @@ constexpr u32 STATIC = 0, LACP = 1;
 // members may not reach, and the destination of the mirror session.
 constexpr u32 LIKE_TRUNKS = 17, LIKE_OWN = 18, PEER = 20, MIRROR_DST = 23;
 constexpr u32 TRUNK_VID = 10, OWN_VID = 20, VOICE_VID = 100, SESSION = 1;
+// The queues that the two kinds of port are given, and the queue whose burst is compared.
+constexpr u32 TRUNK_QUEUE = 4, OWN_QUEUE = 1, BURST_QUEUE = 7;
 constexpr sys_mac_t PHONE = {0x02, 0x12, 0x3F, 1, 2, 3};
 
 // What the chip holds for a port, feature by feature.
@@ -33,6 +37,8 @@ struct Chip {
     bool reachesPeer, enabled, dosChecked;
     u32 learnLimit, learnExceed;
     u32 trustGroup, tagSource, priority, dscpRemark;
+    std::array<u32, KEL_QOS_QUEUES> weights, strict;
+    u32 igrBurst, egrBurst, queueBurst;
     bool mirrored, voice;
 
     bool operator==(const Chip &) const = default;
@@ -43,7 +49,9 @@ void PrintTo(const Chip &chip, std::ostream *out)
     *out << "vlans \"" << chip.vlans << "\" pvid " << chip.pvid << " reaches peer " << chip.reachesPeer << " enabled "
          << chip.enabled << " dos " << chip.dosChecked << " learning " << chip.learnLimit << '/' << chip.learnExceed
          << " qos " << chip.trustGroup << '/' << chip.tagSource << '/' << chip.priority << '/' << chip.dscpRemark
-         << " mirrored " << chip.mirrored << " voice " << chip.voice;
+         << " weights " << testing::PrintToString(chip.weights) << " strict " << testing::PrintToString(chip.strict)
+         << " bursts " << chip.igrBurst << '/' << chip.egrBurst << '/' << chip.queueBurst << " mirrored "
+         << chip.mirrored << " voice " << chip.voice;
 }
 
 class TrunkFeatures : public SwitchOn {
@@ -53,20 +61,39 @@ protected:
         const u32 port = chip_port(lport);
         const sim_acl_frame_t phone{.port = port, .smac = PHONE, .vid = VOICE_VID, .tagged = 1};
 
-        return {chip_vlans(lport), chip_pvid(lport), sim_port.isolation.at(port).test(chip_port(PEER)),
-                port_enabled(lport), sim_sec.portEnable.at(port) == SYS_ENABLED, sim_l2.limit.at(port),
-                sim_l2.exceedAction.at(port), sim_qos.selGroup.at(port), sim_qos.outerDefaultSource.at(port),
-                // On vardo a port that trusts nothing keeps whatever port priority it had.
-                sim_board.is_vardo() ? 0 : sim_qos.portPriority.at(port), sim_qos.dscpRemarkEnable.at(port),
-                sim_mirror.entry.at(SESSION).igrPorts.test(port),
-                acl_lookup(phone, KEL_ACL_PROTO_VOICE_VLAN).has_value()};
+        Chip held{chip_vlans(lport),
+                  chip_pvid(lport),
+                  sim_port.isolation.at(port).test(chip_port(PEER)),
+                  port_enabled(lport),
+                  sim_sec.portEnable.at(port) == SYS_ENABLED,
+                  sim_l2.limit.at(port),
+                  sim_l2.exceedAction.at(port),
+                  sim_qos.selGroup.at(port),
+                  sim_qos.outerDefaultSource.at(port),
+                  sim_qos.portPriority.at(port),
+                  sim_qos.dscpRemarkEnable.at(port),
+                  {},
+                  {},
+                  sim_rate.igrBurst.at(port).low,
+                  sim_rate.egrBurst.at(port),
+                  sim_rate.queueBurst.at(port, BURST_QUEUE),
+                  sim_mirror.entry.at(SESSION).igrPorts.test(port),
+                  acl_lookup(phone, KEL_ACL_PROTO_VOICE_VLAN).has_value()};
+
+        for (u32 queue = 0; queue < KEL_QOS_QUEUES; queue++) {
+            held.weights[queue] = sim_qos.weights.at(port).weights[queue];
+            held.strict[queue] = sim_qos.strict.at(port, queue);
+        }
+        return held;
     }
 
     static u32 rate(u32 lport) { return sim_rate.igrRate.at(chip_port(lport)); }
 
     struct Settings {
         kel_vlan_mode_t mode;
-        u32 pvid, enable, kbps, dos, limit, exceed, trust, remark;
+        u32 pvid, enable, kbps, dos, limit, exceed, trust, remark, queue;
+        kel_qos_weights_t weights;
+        u32 burst; // on the chips that keep bursts for each port; elsewhere the commands do nothing
     };
 
     static void configure(u32 lport, const Settings &settings)
@@ -84,12 +111,39 @@ protected:
         EXPECT_EQ(kel_l2_limit_portEnable_set(KEL_L2_LIMIT_PSECURE, lport, SYS_ENABLED), SYS_ERR_OK);
         ask(TOV_QOS_PORTTRUSTTYPE_SET, tov_qos_ioctl_t{.port = {lport, settings.trust}});
         ask(TOV_QOS_PORTREMARKDSCP_SET, tov_qos_ioctl_t{.port = {lport, settings.remark}});
+        // After the trust, which sets the port's queue too.
+        ask(TOV_QOS_PORTQUEUE_SET, tov_qos_ioctl_t{.port = {lport, settings.queue}});
+        ask(TOV_QOS_PORTQUEUEWEIGHT_SET, tov_qos_ioctl_t{.weights = {lport, UserCopy(settings.weights).address()}});
+        for (tov_cmd_t cmd : {TOV_RATE_PORTIGRBANDWIDTHCTRLBURSTSIZE_SET, TOV_RATE_PORTEGRBANDWIDTHCTRLBURSTSIZE_SET,
+                              TOV_RATE_PORTEGRQUEUECTRLBURSTSIZE_SET})
+            ask(cmd, tov_rate_ioctl_t{.limit = {.lport = lport, .queue = BURST_QUEUE, .burst = settings.burst}});
     }
 
-    static constexpr Settings trunks{KEL_VLAN_MODE_TRUNK, TRUNK_VID,          SYS_DISABLED, 1600, SYS_ENABLED, 4,
-                                     QON_L2_ACTION_DROP,  KEL_QOS_TRUST_DSCP, SYS_ENABLED};
-    static constexpr Settings own{KEL_VLAN_MODE_ACCESS,  OWN_VID,           SYS_ENABLED, 3200, SYS_DISABLED, 2,
-                                  QON_L2_ACTION_FORWARD, KEL_QOS_TRUST_COS, SYS_DISABLED};
+    // Their strict queues, by a weight of 0, differ too.
+    static constexpr Settings trunks{.mode = KEL_VLAN_MODE_TRUNK,
+                                     .pvid = TRUNK_VID,
+                                     .enable = SYS_DISABLED,
+                                     .kbps = 1600,
+                                     .dos = SYS_ENABLED,
+                                     .limit = 4,
+                                     .exceed = QON_L2_ACTION_DROP,
+                                     .trust = KEL_QOS_TRUST_DSCP,
+                                     .remark = SYS_ENABLED,
+                                     .queue = TRUNK_QUEUE,
+                                     .weights = {{0, 3, 0, 5, 6, 7, 8, 9}},
+                                     .burst = 300};
+    static constexpr Settings own{.mode = KEL_VLAN_MODE_ACCESS,
+                                  .pvid = OWN_VID,
+                                  .enable = SYS_ENABLED,
+                                  .kbps = 3200,
+                                  .dos = SYS_DISABLED,
+                                  .limit = 2,
+                                  .exceed = QON_L2_ACTION_FORWARD,
+                                  .trust = KEL_QOS_TRUST_COS,
+                                  .remark = SYS_DISABLED,
+                                  .queue = OWN_QUEUE,
+                                  .weights = {{3, 0, 2, 2, 2, 2, 2, 4}},
+                                  .burst = 200};
 
     // Two trunks and the two reference ports, set up in the order that users meet: each port's own settings before
     // it joins, the trunks' once they have members.
@@ -97,7 +151,10 @@ protected:
     {
         vlan_create({TRUNK_VID, OWN_VID});
         ask(TOV_QOS_MODE_SET, tov_qos_ioctl_t{.port = {KEL_QOS_MODE_BASIC}});
-        for (u32 lport : {2, 3, 9, 11, int(LIKE_OWN)})
+        // On vardo a port's queue reaches the chip as the CoS last mapped to it.
+        ask(TOV_QOS_COSQUEUE_SET, tov_qos_ioctl_t{.map = {5, TRUNK_QUEUE}});
+        ask(TOV_QOS_COSQUEUE_SET, tov_qos_ioctl_t{.map = {2, OWN_QUEUE}});
+        for (u32 lport : {1, 2, 3, 4, 9, 10, 11, 12, int(LIKE_OWN)})
             configure(lport, own);
         static_trunk(STATIC, {1, 2});
         lacp_trunk(LACP, {9, 10});
@@ -132,21 +189,21 @@ TEST_P(TrunkFeatures, EveryFeatureFollowsMembersThatJoinAndLeave)
         std::string vlans = "10u 20t";
         u32 pvid = TRUNK_VID;
     } steps[] = {
-        {"as set up", [] {}, {1, 2, 9, 10}, {}, {3, 11}},
+        {"as set up", [] {}, {1, 2, 9, 10}, {}, {3, 4, 11, 12}},
         {"3 joins the static trunk",
          [] {
              static_trunk(STATIC, {1, 2, 3});
          },
          {1, 2, 3, 9, 10},
          {},
-         {11}},
+         {4, 11, 12}},
         {"2 leaves it",
          [] {
              static_trunk(STATIC, {1, 3});
          },
          {1, 3, 9, 10},
          {2},
-         {11}},
+         {4, 11, 12}},
         {"11 joins the LACP trunk",
          [] {
              lacp_trunk(LACP, {9, 10, 11});
@@ -154,7 +211,7 @@ TEST_P(TrunkFeatures, EveryFeatureFollowsMembersThatJoinAndLeave)
          },
          {1, 3, 9, 10, 11},
          {2},
-         {}},
+         {4, 12}},
         {"9 leaves it",
          [] {
              lacp_leave(LACP, 9);
@@ -162,14 +219,32 @@ TEST_P(TrunkFeatures, EveryFeatureFollowsMembersThatJoinAndLeave)
          },
          {1, 3, 10, 11},
          {2, 9},
+         {4, 12}},
+        {"the static trunk's members are all replaced in one command, by one that left and one that was never in",
+         [] {
+             static_trunk(STATIC, {2, 4});
+         },
+         {2, 4, 10, 11},
+         {1, 3, 9},
+         {12}},
+        {"so are the LACP trunk's candidates, and LACP follows",
+         [] {
+             lacp_trunk(LACP, {9, 12});
+             for (u32 lport : {10, 11})
+                 lacp_leave(LACP, lport);
+             for (u32 lport : {9, 12})
+                 lacp_join(LACP, lport);
+         },
+         {2, 4, 9, 12},
+         {1, 3, 10, 11},
          {}},
         {"the trunks' VLAN is deleted and created again",
          [] {
              vlan_destroy(TRUNK_VID);
              vlan_create({TRUNK_VID});
          },
+         {2, 4, 9, 12},
          {1, 3, 10, 11},
-         {2, 9},
          {},
          "1u 10t 20t",
          KEL_VLAN_DEFAULT_VID},
@@ -178,8 +253,8 @@ TEST_P(TrunkFeatures, EveryFeatureFollowsMembersThatJoinAndLeave)
              for (u32 lport : {trunk(STATIC), trunk(LACP), LIKE_TRUNKS})
                  vlan_pvid(lport, TRUNK_VID);
          },
+         {2, 4, 9, 12},
          {1, 3, 10, 11},
-         {2, 9},
          {}},
     };
 
@@ -187,10 +262,20 @@ TEST_P(TrunkFeatures, EveryFeatureFollowsMembersThatJoinAndLeave)
     // Each feature tells the two kinds of port apart, so that each can fail.
     const Chip asTrunks = chip(LIKE_TRUNKS), asOwn = chip(LIKE_OWN);
     EXPECT_EQ(asTrunks, (Chip{"10u 20t", TRUNK_VID, false, false, true, 4, QON_L2_ACTION_DROP, asTrunks.trustGroup,
-                              asTrunks.tagSource, asTrunks.priority, SYS_ENABLED, true, true}));
+                              asTrunks.tagSource, asTrunks.priority, SYS_ENABLED, asTrunks.weights, asTrunks.strict,
+                              asTrunks.igrBurst, asTrunks.egrBurst, asTrunks.queueBurst, true, true}));
     EXPECT_EQ(asOwn, (Chip{"20u", OWN_VID, true, true, false, 2, QON_L2_ACTION_FORWARD, asOwn.trustGroup,
-                           asOwn.tagSource, asOwn.priority, SYS_DISABLED, false, false}));
+                           asOwn.tagSource, asOwn.priority, SYS_DISABLED, asOwn.weights, asOwn.strict, asOwn.igrBurst,
+                           asOwn.egrBurst, asOwn.queueBurst, false, false}));
     EXPECT_TRUE(asTrunks.trustGroup != asOwn.trustGroup || asTrunks.tagSource != asOwn.tagSource);
+    EXPECT_NE(asTrunks.priority, asOwn.priority);
+    EXPECT_NE(asTrunks.weights, asOwn.weights);
+    // Selko has no strict flags, vardo no burst of its own for each port, and only bruna bursts for each port as it
+    // sends.
+    EXPECT_EQ(asTrunks.strict != asOwn.strict, !sim_board.is_selko());
+    EXPECT_EQ(asTrunks.igrBurst != asOwn.igrBurst, !sim_board.is_vardo());
+    EXPECT_EQ(asTrunks.egrBurst != asOwn.egrBurst, sim_board.is_jut());
+    EXPECT_EQ(asTrunks.queueBurst != asOwn.queueBurst, sim_board.is_jut());
     EXPECT_NE(rate(LIKE_TRUNKS), rate(LIKE_OWN));
 
     for (auto &[step, change, members, departed, outside, vlans, pvid] : steps) {
