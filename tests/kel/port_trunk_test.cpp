@@ -277,6 +277,116 @@ TEST_P(PortTrunk, EnableFollowsPortsIntoAndOutOfTrunks)
     }
 }
 
+// Port 2's chip port is down at start; no port's enable is asked for before a test does.
+class PortTrunkStart : public PortTrunk {
+protected:
+    static constexpr u32 DOWN_AT_START = 2;
+
+    void prepare() override { sim_port.enable.at(chip_port(DOWN_AT_START)) = SYS_DISABLED; }
+};
+
+RUN_ON(PortTrunkStart, EACH_FAMILY);
+
+// A port whose enable was never asked for has what its chip port had at start. A trunk that it visits writes it, and
+// when it leaves it gets that back.
+TEST_P(PortTrunkStart, PortsNeverEnabledGetTheirStartStateBackWhenTheyLeave)
+{
+    constexpr u32 KEEPER = 7; // stays in the trunk, so that the trunk has a chip port to be error-disabled on
+    const struct {
+        const char *kind;
+        void (*form)();
+        void (*join)(); // ports 1 to 3
+        void (*leave)();
+        void (*dissolve)();
+    } kinds[] = {
+        {"static", [] { static_trunk(0, {KEEPER}); },
+         [] {
+             static_trunk(0, {1, 2, 3, KEEPER});
+         },
+         [] { static_trunk(0, {KEEPER}); }, [] { static_trunk(0, {}); }},
+        {"lacp",
+         [] {
+             lacp_trunk(0, {KEEPER});
+             lacp_join(0, KEEPER);
+         },
+         [] {
+             lacp_trunk(0, {1, 2, 3, KEEPER});
+             for (u32 lport : {1, 2, 3})
+                 lacp_join(0, lport);
+         },
+         [] {
+             for (u32 lport : {1, 2, 3})
+                 lacp_leave(0, lport);
+             lacp_trunk(0, {KEEPER});
+         },
+         [] {
+             lacp_leave(0, KEEPER);
+             lacp_trunk(0, {});
+         }},
+        {"all members replaced", [] { static_trunk(0, {KEEPER}); },
+         [] {
+             static_trunk(0, {1, 2, 3});
+         },
+         [] { static_trunk(0, {KEEPER}); }, [] { static_trunk(0, {}); }},
+    };
+    const struct {
+        const char *state;
+        void (*apply)();
+        bool membersUp;
+    } states[] = {
+        {"disabled", [] { port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), SYS_DISABLED); }, false},
+        {"error-disabled",
+         [] {
+             port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), SYS_ENABLED);
+             EXPECT_EQ(kel_port_errDisable_set(trunk(0), KEL_PORT_ERRDISABLE_BPDU_GUARD), SYS_ERR_OK);
+         },
+         false},
+        {"enabled", [] { port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), SYS_ENABLED); }, true},
+    };
+
+    system_ready();
+    port_set(TOV_PORT_ADMINENABLE_SET, KEEPER, SYS_ENABLED);
+    port_set(TOV_PORT_ADMINENABLE_SET, 3, SYS_DISABLED);
+    ASSERT_TRUE(port_enabled(1));
+    ASSERT_FALSE(port_enabled(DOWN_AT_START));
+
+    for (const auto &[kind, form, join, leave, dissolve] : kinds) {
+        for (const auto &[state, apply, membersUp] : states) {
+            SCOPED_TRACE(std::string(kind) + ", " + state);
+            form();
+            apply();
+            join();
+            for (u32 lport : {1, 2, 3})
+                EXPECT_EQ(port_enabled(lport), membersUp) << "port " << lport << " in the trunk";
+
+            leave();
+            EXPECT_TRUE(port_enabled(1));
+            EXPECT_FALSE(port_enabled(DOWN_AT_START));
+            EXPECT_FALSE(port_enabled(3)) << "disabled itself";
+
+            port_set(TOV_PORT_ERRDISABLE_RECOVER, trunk(0), 0);
+            dissolve();
+        }
+    }
+}
+
+TEST_P(PortTrunkStart, StartStateOfEveryLeavingPortIsWrittenPastOneThatFails)
+{
+    static_trunk(0, {1, 4, 5});
+    port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), SYS_DISABLED);
+    ASSERT_FALSE(port_enabled(1) || port_enabled(4));
+    sys_notifier_observer_register("test", SYS_NT_PORT, SYS_NT_PORT_ADMIN_CHG, on_admin_change, SYS_NT_PRI_LOW);
+    announced.clear();
+
+    // Every try at the first leaving port.
+    fail("qon_port_adminEnable_set", {.times = 1000});
+    static_trunk(0, {5});
+    EXPECT_FALSE(port_enabled(1));
+    EXPECT_TRUE(port_enabled(4));
+    EXPECT_FALSE(port_enabled(5));
+    EXPECT_THAT(announced, ElementsAre(Pair(4u, SYS_ENABLED)));
+}
+
 TEST_P(PortTrunk, IsolationFollowsPortsIntoAndOutOfProtectedTrunks)
 {
     const struct {

@@ -43,8 +43,10 @@ sys_logic_portmask_t admin_enabled;
 binding_t bindings[SYS_MAX_LOGIC_PORTS];
 
 // The ports whose enable has been asked for or that have been error-disabled. Start-up writes no enable, so until then
-// a port has the chip's state, and a change of trunk membership leaves that alone too.
+// a front port has the enable that its chip port had at start: a trunk may take it down or up, but when the port
+// leaves, it gets that back.
 sys_logic_portmask_t decided;
+sys_logic_portmask_t enabled_at_start;
 
 // Written under the lock; their getters do without it.
 kel_port_words error_reason;
@@ -205,25 +207,46 @@ sys_err_t _kel_port_errDisable_handOver(const sys_logic_portmask_t &joiners, u32
     return SYS_ERR_OK;
 }
 
-// A port that joins a trunk is enabled as the trunk is, and one that leaves goes by its own conditions again.
-// Runs under g_vlan_lock. A port that fails does not keep the others from being written.
+// A port that leaves a trunk goes by its own conditions again; one whose enable was never asked for gets what its chip
+// port had at start.
+sys_err_t _kel_port_ownEnable_restore(u32 lport)
+{
+    bool asked;
+    u32 enable = SYS_DISABLED;
+    {
+        SYS_LOCK(enable_lock);
+        asked = sys_mask_test_once(decided, lport);
+        if (!asked) {
+            enable = enabled_at_start.test(lport);
+            SYS_ERR_CHK(sys_trunk_skip_ok(_kel_port_enable_set(lport, enable)));
+        }
+    }
+    if (asked)
+        return _kel_port_enable_update(lport);
+    SYS_ERR_CHK(_kel_port_adminChange_raise(lport, enable));
+    return SYS_ERR_OK;
+}
+
+// A port that joins a trunk is enabled as the trunk is, once the trunk's enable has been asked for, and one that leaves
+// gets its own back. Runs under g_vlan_lock. A port that fails does not keep the others from being written.
 sys_err_t _kel_port_trunkEvent_handler(u32 event, void *data)
 {
     SYS_NULL_CHK(data);
 
     const auto &change = *static_cast<const kel_trunk_event_t *>(data);
-    sys_logic_portmask_t owners = front_ports(change.portmask);
+    const sys_logic_portmask_t ports = front_ports(change.portmask);
     sys_err_t firstFailure = SYS_ERR_OK;
 
     if (event == SYS_NT_TRK_MBR_JOIN) {
         const u32 trunkPort = sys_trunk_lport_ret(change.trunkId);
 
-        firstFailure = SYS_ERR_NORET(_kel_port_errDisable_handOver(owners, trunkPort));
-        owners = sys_logic_portmask_t::of(trunkPort);
+        firstFailure = SYS_ERR_NORET(_kel_port_errDisable_handOver(ports, trunkPort));
+        if (sys_mask_test_once(decided, trunkPort))
+            kel_port_firstErr_keep(firstFailure, SYS_ERR_NORET(_kel_port_enable_update(trunkPort)));
+        return firstFailure;
     }
-    for (u32 lport : owners)
-        if (sys_mask_test_once(decided, lport))
-            kel_port_firstErr_keep(firstFailure, SYS_ERR_NORET(_kel_port_enable_update(lport)));
+    for (u32 lport : ports)
+        kel_port_firstErr_keep(firstFailure, SYS_ERR_NORET(_kel_port_ownEnable_restore(lport)));
     return firstFailure;
 }
 
@@ -233,11 +256,24 @@ sys_err_t kel_port_errDisable_init()
     return enable_lock.create();
 }
 
+// Reads what the chip holds; start writes no enable.
+sys_err_t _kel_port_startEnable_store()
+{
+    for (u32 lport : front_ports()) {
+        u32 enable = SYS_DISABLED;
+
+        SYS_ERR_CHK(kel_port_enable_get(lport, &enable));
+        enabled_at_start.set(lport, enable == SYS_ENABLED);
+    }
+    return SYS_ERR_OK;
+}
+
 } // namespace
 
 sys_err_t kel_port_enable_init()
 {
     SYS_ERR_CHK(kel_port_errDisable_init());
+    SYS_ERR_CHK(_kel_port_startEnable_store());
     SYS_ERR_CHK(sys_notifier_observer_register("port", SYS_NT_SYSTEM, SYS_NT_SYS_SCHED_CHG, _kel_port_sched_handler,
                                                SYS_NT_PRI_LOW));
     SYS_ERR_CHK(sys_notifier_observer_register("port", SYS_NT_TRUNK, SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE,
