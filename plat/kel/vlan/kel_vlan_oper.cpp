@@ -194,18 +194,37 @@ sys_err_t _kel_vlan_formerEntry_update(u32 vid)
     return db.operExist.test(vid) ? _kel_vlan_operEntry_update(vid) : SYS_ERR_OK;
 }
 
+// The PVID in force is stored once the chip holds it: after a refusal the port keeps the one that the chip still
+// has, and the next recomputation writes the new one and announces it.
 sys_err_t _kel_vlan_portOperPvid_update(u32 port)
 {
     SYS_LPORT_CHK(port);
 
     u32 pvid = _kel_vlan_portOperPvid_ret(port);
-    u32 old = sys_exchange(db.portOper[port].pvid, pvid);
 
     KEL_VLAN_DBG("port = %u, pvid = %u", port, pvid);
-    SYS_ERR_CHK(_kel_vlan_portPvid_set(port, pvid));
-    if (pvid != old)
+    if (sys_err_t err = _kel_vlan_portPvid_set(port, pvid)) {
+        // Only a trunk's members can have taken part of it.
+        if (sys_port_isTrunk_ret(port))
+            _kel_vlan_portOperPvid_rewrite(port);
+        return sys_check_err(err);
+    }
+    if (sys_exchange(db.portOper[port].pvid, pvid) != pvid)
         _kel_vlan_event_raise(SYS_NT_VLAN_OPERPVID_CHG, {.port = port, .vid = pvid});
     return SYS_ERR_OK;
+}
+
+sys_err_t _kel_vlan_portOperPvid_retry(u32 port)
+{
+    if (_kel_vlan_portOperPvid_ret(port) == db.portOper[port].pvid)
+        return SYS_ERR_OK;
+    return _kel_vlan_portOperPvid_update(port);
+}
+
+void _kel_vlan_portOperPvid_rewrite(u32 port)
+{
+    if (u32 pvid = db.portOper[port].pvid; pvid != KEL_VLAN_VID_UNSET)
+        SYS_ERR_NORET(_kel_vlan_portPvid_set(port, pvid));
 }
 
 void _kel_vlan_operEntry_add(u32 vid, u32 type)

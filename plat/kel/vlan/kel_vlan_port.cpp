@@ -133,8 +133,9 @@ sys_err_t _kel_vlan_portVlanmask_change(u32 port, u32 membership, const sys_vlan
 
     sys_vlanmask_t &changes = event->vlanmask;
     _kel_vlan_changes_mark(port, membership, add, *vlans, changes);
+    // Asked again for the VLAN of its PVID, the port catches up with a PVID that the chip refused.
     if (changes.none())
-        return SYS_ERR_OK;
+        return vlans->test(db.portAdmin[port].pvid) ? _kel_vlan_portOperPvid_retry(port) : SYS_ERR_OK;
 
     for (u32 vid : changes) {
         KEL_VLAN_DBG("%s, port = %u, vid = %u", text_membership[membership], port, vid);
@@ -180,7 +181,7 @@ sys_err_t kel_vlan_portAdminMode_set(u32 port, u32 mode)
 
     kel_vlan_portAdmin_t &admin = db.portAdmin[port];
     if (mode == admin.mode)
-        return SYS_ERR_OK;
+        return _kel_vlan_portOperPvid_retry(port);
     // The chip layer drops the role of a port bound for tunnel mode first, whether the rest is written or not.
     sys_err_t err = _kel_vlan_portMode_set(port, mode);
     sys_write_once(admin.roleUplinkEnable, _kel_vlan_uplinkKept_ret(mode, admin.roleUplinkEnable));
@@ -195,9 +196,13 @@ sys_err_t kel_vlan_portAdminMode_set(u32 port, u32 mode)
 
     SYS_ERR_CHK(_kel_vlan_portIgrFilterEnable_set(port, admin.igrFilterEnable));
     SYS_ERR_CHK(_kel_vlan_portAcceptFrameType_set(port, admin.acceptFrameType));
+    // The configured PVID is only on the way to the one in force: if the change stops before that, the chip goes
+    // back to the PVID in force, which the next recomputation or the same request moves on.
+    sys_scope_exit inForce([port] { _kel_vlan_portOperPvid_rewrite(port); });
     SYS_ERR_CHK(_kel_vlan_portPvid_set(port, admin.pvid));
     SYS_ERR_CHK(_kel_vlan_portMembership_rebuild(port));
     SYS_ERR_CHK(_kel_vlan_portOperPvid_update(port));
+    inForce.dismiss();
     _kel_vlan_event_raise(SYS_NT_VLAN_ADMINENTRY_CHG, {.port = port, .maskVid = KEL_VLAN_VID_NONE});
     return SYS_ERR_OK;
 }
@@ -252,7 +257,7 @@ sys_err_t kel_vlan_portAdminPvid_set(u32 port, u32 vid)
 
     u32 old = db.portAdmin[port].pvid;
     if (vid == old)
-        return SYS_ERR_OK;
+        return _kel_vlan_portOperPvid_retry(port);
 
     SYS_ERR_CHK(_kel_vlan_pvidMembership_move(port, vid));
     _kel_vlan_event_raise(SYS_NT_VLAN_ADMINENTRY_CHG, {.port = port, .maskVid = vid});

@@ -130,6 +130,12 @@ sys_err_t _kel_vlan_operEntry_update(u32 vid);
 // For the VLAN that has just lost a role, and may have been deleted since it got it.
 sys_err_t _kel_vlan_formerEntry_update(u32 vid);
 sys_err_t _kel_vlan_portOperPvid_update(u32 port);
+// For a request that finds nothing left to change: the PVID in force catches up with the port's sources, as after
+// a write that the chip refused.
+sys_err_t _kel_vlan_portOperPvid_retry(u32 port);
+// Puts the port's chip ports back to the PVID in force, after a write that some of them may have taken. A port
+// without one, after a refused start, is left alone.
+void _kel_vlan_portOperPvid_rewrite(u32 port);
 sys_err_t _kel_vlan_trkEvt_handler(u32 event, void *data);
 
 sys_err_t _kel_vlan_portMode_set(u32 port, u32 mode);

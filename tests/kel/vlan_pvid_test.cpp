@@ -1,0 +1,157 @@
+// The PVID in force on a port: what the chip holds of it, and when it is announced.
+#include "tests/kel/vlan_fixture.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+class VlanPvid : public OnBoard<VlanFixture> {
+protected:
+    // The announcements of a port's PVID in force since the last call, which also takes every other event.
+    static Lines pvid_events(u32 lport)
+    {
+        const std::string prefix = "port " + std::to_string(lport) + " pvid ";
+        Lines found;
+
+        for (const std::string &event : events())
+            if (event.starts_with(prefix))
+                found.push_back(event);
+        return found;
+    }
+
+    static std::string announced(u32 lport, u32 vid)
+    {
+        return "port " + std::to_string(lport) + " pvid " + std::to_string(vid);
+    }
+
+    static sys_err_t pvid_set(u32 lport, u32 vid)
+    {
+        return command(TOV_VLAN_PORTADMINPVID_SET, Argument{.port = {lport, vid}});
+    }
+
+    static sys_err_t access_set(u32 lport)
+    {
+        return command(TOV_VLAN_PORTADMINMODE_SET, Argument{.port = {lport, KEL_VLAN_MODE_ACCESS}});
+    }
+
+    static void refuse_pvid(u32 on_call = 1)
+    {
+        fail("qon_vlan_portPvid_set", {.on_call = on_call, .code = QON_ERR_TIMEOUT});
+    }
+
+    static void expect_in_force(u32 lport, u32 vid)
+    {
+        EXPECT_EQ(chip_pvid(lport), vid);
+        EXPECT_EQ(get(TOV_VLAN_PORTOPERPVID_GET, lport), vid);
+    }
+};
+
+RUN_ON(VlanPvid, EACH_FAMILY);
+
+// Whatever leads to a new PVID in force, a refusal of the chip keeps the one that the chip has, unannounced, and the
+// same request again writes the new one and announces it once.
+TEST_P(VlanPvid, RefusedPvidStaysOutOfForceUntilTheSameRequestWritesIt)
+{
+    const struct {
+        const char *request;
+        void (*before)(u32 lport);
+        sys_err_t (*change)(u32 lport);
+        u32 refusedCall; // of the request's PVID writes
+        u32 held, wanted;
+    } cases[] = {
+        {"configured PVID", [](u32 lport) { vlan_pvid(lport, 10); }, [](u32 lport) { return pvid_set(lport, 20); }, 1,
+         10, 20},
+        {"mode, refused the PVID in force", [](u32 lport) { vlan_pvid(lport, 10); }, access_set, 2, 10, 1},
+        {"mode, refused the configured PVID", [](u32 lport) { vlan_pvid(lport, 10); }, access_set, 1, 10, 1},
+        {"forbidden PVID",
+         [](u32 lport) {
+             vlan_pvid(lport, 10);
+             vlan_join(lport, SYS_VLAN_UNTAGGED, {10});
+         },
+         [](u32 lport) {
+             return command(TOV_VLAN_PORTADMINVLANMASK_ADD, Argument{.mask = {lport, SYS_VLAN_FORBIDDEN, vlans({10})}});
+         },
+         1, 10, KEL_VLAN_VID_NONE},
+        {"authorized VLAN", [](u32) {}, [](u32 lport) { return kel_vlan_portAuthorVlan_set(lport, 20); }, 1, 1, 20},
+        {"guest VLAN", [](u32 lport) { EXPECT_EQ(kel_vlan_portGuestVlanActive_set(lport, SYS_ENABLED), SYS_ERR_OK); },
+         [](u32) { return set(TOV_VLAN_GUESTVID_SET, 20); }, 1, 1, 20},
+        {"guest-active port", [](u32) { EXPECT_EQ(set(TOV_VLAN_GUESTVID_SET, 20), SYS_ERR_OK); },
+         [](u32 lport) { return kel_vlan_portGuestVlanActive_set(lport, SYS_ENABLED); }, 1, 1, 20},
+    };
+
+    vlan_create({10, 20});
+    u32 lport = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.request);
+        c.before(++lport);
+        events();
+
+        refuse_pvid(c.refusedCall);
+        EXPECT_EQ(c.change(lport), SYS_ERR_TIMEOUT);
+        expect_in_force(lport, c.held);
+        EXPECT_THAT(pvid_events(lport), IsEmpty());
+
+        EXPECT_EQ(c.change(lport), SYS_ERR_OK);
+        expect_in_force(lport, c.wanted);
+        EXPECT_EQ(c.change(lport), SYS_ERR_OK);
+        EXPECT_THAT(pvid_events(lport), ElementsAre(announced(lport, c.wanted)));
+    }
+}
+
+// The PVID of a deleted VLAN that the chip would not give up stays in force, also once the VLAN is back, until the
+// port's PVID is asked for again.
+TEST_P(VlanPvid, PvidThatADeletedVlanCouldNotTakeAlongStaysInForceUntilTheRetry)
+{
+    vlan_create({10});
+    vlan_mode(5, KEL_VLAN_MODE_ACCESS);
+    vlan_pvid(5, 10);
+    events();
+
+    refuse_pvid();
+    vlan_destroy(10);
+    EXPECT_EQ(get(TOV_VLAN_PORTADMINPVID_GET, 5), 1);
+    expect_in_force(5, 10);
+    vlan_create({10});
+    expect_in_force(5, 10);
+    EXPECT_THAT(pvid_events(5), IsEmpty());
+
+    vlan_pvid(5, 1);
+    expect_in_force(5, 1);
+    EXPECT_EQ(chip_vlans(5), "1u");
+    EXPECT_THAT(pvid_events(5), ElementsAre(announced(5, 1)));
+}
+
+// Members hold their trunk's PVID in force: those that took a refused one give it back, those that join or replace
+// them all take the one in force, and the retry gives it to every member.
+TEST_P(VlanPvid, TrunkMembersHoldThePvidInForceThroughARefusal)
+{
+    const u32 lag = trunk(1);
+
+    vlan_create({10});
+    static_trunk(1, {6, 7});
+    events();
+
+    refuse_pvid(); // for the first member
+    EXPECT_EQ(pvid_set(lag, 10), SYS_ERR_TIMEOUT);
+    EXPECT_EQ(get(TOV_VLAN_PORTOPERPVID_GET, lag), 1);
+    for (u32 lport : {6, 7})
+        EXPECT_EQ(chip_pvid(lport), 1) << lport;
+
+    static_trunk(1, {6, 7, 8});
+    EXPECT_EQ(chip_pvid(8), 1);
+    static_trunk(1, {9, 10});
+    for (u32 lport : {9, 10})
+        EXPECT_EQ(chip_pvid(lport), 1) << lport;
+    EXPECT_THAT(pvid_events(lag), IsEmpty());
+
+    EXPECT_EQ(pvid_set(lag, 10), SYS_ERR_OK);
+    EXPECT_EQ(get(TOV_VLAN_PORTOPERPVID_GET, lag), 10);
+    for (u32 lport : {9, 10})
+        EXPECT_EQ(chip_pvid(lport), 10) << lport;
+    for (u32 lport : {6, 7, 8})
+        EXPECT_EQ(chip_pvid(lport), 1) << lport;
+    EXPECT_THAT(pvid_events(lag), ElementsAre(announced(lag, 10)));
+}
+
+} // namespace
