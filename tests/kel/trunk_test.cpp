@@ -301,27 +301,33 @@ TEST_F(Trunk, LacpChangeIsAnnouncedWhenTheAddressesCouldNotBeFlushed)
     EXPECT_EQ(sim_trunk.members.at(2), chip_ports({21}));
 }
 
-// The chip keeps the addresses of the first port to be flushed; the next port's go all the same, as no retry would
-// flush them: one of the static set no longer has the ports that left, and one of the LACP join finds it made.
+// The chip keeps the addresses of one port; the ports flushed after it lose theirs all the same, as no retry would
+// flush them: one of the static set or delete no longer has the ports that left, and one of the LACP join or leave
+// finds it made.
 TEST_F(Trunk, AddressesThatOnePortKeepsLeaveTheOtherPortsFlushed)
 {
     const struct {
         const char *change;
         sys_err_t (*make)();
         u32 keeps, flushed; // ports, in the order of their flush
+        u32 refused = 1;    // the flush that the chip refuses
     } changes[] = {
         {"3 and 4 leave", [] { return trunk_command(TOV_TRUNK_STATICGROUP_SET, 1, ports({5})); }, 3, 4},
         {"20 joins", [] { return kel_trunk_port_set(2, 20); }, 20, 21},
+        {"trunk 3 deleted", [] { return trunk_command(TOV_TRUNK_STATICGROUP_DEL, 3, {}); }, 6, 7},
+        {"20 leaves", [] { return kel_trunk_port_del(2, 20); }, 21, 22, 2},
     };
 
     static_trunk(1, {3, 4, 5});
-    lacp_trunk(2, {20, 21});
+    static_trunk(3, {6, 7});
+    lacp_trunk(2, {20, 21, 22});
     lacp_join(2, 21);
-    for (const auto &[change, make, keeps, flushed] : changes) {
+    lacp_join(2, 22);
+    for (const auto &[change, make, keeps, flushed, refused] : changes) {
         SCOPED_TRACE(change);
         for (u32 lport : {keeps, flushed})
             learn(lport, host_mac(lport));
-        fail("qon_l2_ucastAddr_flush", {.code = QON_ERR_TIMEOUT});
+        fail("qon_l2_ucastAddr_flush", {.on_call = refused, .code = QON_ERR_TIMEOUT});
         EXPECT_EQ(make(), SYS_ERR_TIMEOUT);
         EXPECT_TRUE(chip_mac(host_mac(keeps)));
         EXPECT_FALSE(chip_mac(host_mac(flushed)));
