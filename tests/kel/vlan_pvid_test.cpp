@@ -154,6 +154,28 @@ TEST_P(VlanPvid, TrunkMembersHoldThePvidInForceThroughARefusal)
     EXPECT_THAT(pvid_events(lag), ElementsAre(announced(lag, 10)));
 }
 
+// A refused PVID is logged as set once the same request has written it, and only then.
+TEST_P(VlanPvid, RefusedPvidIsLoggedOnceTheSameRequestSetsIt)
+{
+    vlan_create({20});
+    system_ready();
+    system_log();
+
+    refuse_pvid();
+    EXPECT_EQ(pvid_set(3, 20), SYS_ERR_TIMEOUT);
+    EXPECT_THAT(system_log("PORT_PVID"), IsEmpty());
+    EXPECT_EQ(pvid_set(3, 20), SYS_ERR_OK);
+    EXPECT_EQ(pvid_set(3, 20), SYS_ERR_OK);
+    EXPECT_THAT(system_log("PORT_PVID"), ElementsAre(HasSubstr("PVID is set to 20")));
+
+    // A change of mode sets the PVID that the mode starts with, which asking for again logs nothing.
+    refuse_pvid();
+    EXPECT_EQ(pvid_set(3, 1), SYS_ERR_TIMEOUT);
+    vlan_mode(3, KEL_VLAN_MODE_ACCESS);
+    EXPECT_EQ(pvid_set(3, 1), SYS_ERR_OK);
+    EXPECT_THAT(system_log("PORT_PVID"), IsEmpty());
+}
+
 // Every front port's PVID write at start is refused, so that none has a PVID in force from the start.
 class VlanPvidRefusedAtStart : public VlanPvid {
 protected:
