@@ -154,4 +154,61 @@ TEST_P(VlanPvid, TrunkMembersHoldThePvidInForceThroughARefusal)
     EXPECT_THAT(pvid_events(lag), ElementsAre(announced(lag, 10)));
 }
 
+// A refused PVID is logged as set once the same request has written it, and only then.
+TEST_P(VlanPvid, RefusedPvidIsLoggedOnceTheSameRequestSetsIt)
+{
+    vlan_create({20});
+    system_ready();
+    system_log();
+
+    refuse_pvid();
+    EXPECT_EQ(pvid_set(3, 20), SYS_ERR_TIMEOUT);
+    EXPECT_THAT(system_log("PORT_PVID"), IsEmpty());
+    EXPECT_EQ(pvid_set(3, 20), SYS_ERR_OK);
+    EXPECT_EQ(pvid_set(3, 20), SYS_ERR_OK);
+    EXPECT_THAT(system_log("PORT_PVID"), ElementsAre(HasSubstr("PVID is set to 20")));
+
+    // A change of mode sets the PVID that the mode starts with, which asking for again logs nothing.
+    refuse_pvid();
+    EXPECT_EQ(pvid_set(3, 1), SYS_ERR_TIMEOUT);
+    vlan_mode(3, KEL_VLAN_MODE_ACCESS);
+    EXPECT_EQ(pvid_set(3, 1), SYS_ERR_OK);
+    EXPECT_THAT(system_log("PORT_PVID"), IsEmpty());
+}
+
+// Every front port's PVID write at start is refused, so that none has a PVID in force from the start.
+class VlanPvidRefusedAtStart : public VlanPvid {
+protected:
+    void prepare() override { fail("qon_vlan_portPvid_set", {.code = QON_ERR_TIMEOUT, .times = SIM_FOREVER}); }
+
+    void SetUp() override
+    {
+        VlanPvid::SetUp();
+        sim_faults_clear();
+    }
+};
+
+RUN_ON(VlanPvidRefusedAtStart, EACH_FAMILY);
+
+// Ports that leave a trunk get their own PVID, not the trunk's, when a whole new set of members replaces them.
+TEST_P(VlanPvidRefusedAtStart, PortsThatLeaveATrunkGetTheirOwnPvid)
+{
+    const u32 lag = trunk(0);
+
+    vlan_create({10});
+    static_trunk(0, {5, 6});
+    vlan_pvid(lag, 10);
+    ASSERT_EQ(chip_pvid(5), 10);
+    events();
+
+    static_trunk(0, {7});
+    const Lines raised = events();
+    for (u32 lport : {5, 6}) {
+        EXPECT_EQ(chip_pvid(lport), 1) << lport;
+        EXPECT_EQ(get(TOV_VLAN_PORTOPERPVID_GET, lport), 1) << lport;
+        EXPECT_EQ(std::ranges::count(raised, announced(lport, 1)), 1) << lport;
+    }
+    EXPECT_EQ(chip_pvid(7), 10);
+}
+
 } // namespace

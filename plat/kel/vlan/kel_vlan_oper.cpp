@@ -131,7 +131,11 @@ sys_err_t _kel_vlan_port_restore(u32 port)
     _kel_vlan_failure_keep(first, _kel_vlan_portRoleUplinkEnable_set(port, admin.roleUplinkEnable));
     _kel_vlan_failure_keep(first, _kel_vlan_portAcceptFrameType_set(port, admin.acceptFrameType));
     _kel_vlan_failure_keep(first, _kel_vlan_portIgrFilterEnable_set(port, admin.igrFilterEnable));
-    _kel_vlan_failure_keep(first, _kel_vlan_portPvid_set(port, db.portOper[port].pvid));
+    // A port whose PVID the chip refused at start has none in force yet, so it is given the one it should have.
+    if (u32 pvid = db.portOper[port].pvid; pvid != KEL_VLAN_VID_UNSET)
+        _kel_vlan_failure_keep(first, _kel_vlan_portPvid_set(port, pvid));
+    else
+        _kel_vlan_failure_keep(first, _kel_vlan_portOperPvid_update(port));
 
     // The TPID may have left the chip's table, or never have been in it. That must not cost the port its VLANs.
     if (db.tunnelTpid[port] != KEL_VLAN_TPID_UNSET)

@@ -193,6 +193,7 @@ sys_err_t kel_vlan_portAdminMode_set(u32 port, u32 mode)
     sys_write_once(admin.acceptFrameType,
                    mode == KEL_VLAN_MODE_ACCESS ? KEL_VLAN_ACCEPT_UNTAGGED : KEL_VLAN_ACCEPT_ALL);
     sys_write_once(admin.pvid, db.defaultVid);
+    db.pvidUnlogged.reset(port);
 
     SYS_ERR_CHK(_kel_vlan_portIgrFilterEnable_set(port, admin.igrFilterEnable));
     SYS_ERR_CHK(_kel_vlan_portAcceptFrameType_set(port, admin.acceptFrameType));
@@ -256,15 +257,20 @@ sys_err_t kel_vlan_portAdminPvid_set(u32 port, u32 vid)
     KEL_VLAN_DBG("port = %u, pvid = %u", port, vid);
 
     u32 old = db.portAdmin[port].pvid;
-    if (vid == old)
+    if (vid == old && !db.pvidUnlogged.test(port))
         return _kel_vlan_portOperPvid_retry(port);
 
-    SYS_ERR_CHK(_kel_vlan_pvidMembership_move(port, vid));
-    _kel_vlan_event_raise(SYS_NT_VLAN_ADMINENTRY_CHG, {.port = port, .maskVid = vid});
-    _kel_vlan_event_raise(SYS_NT_VLAN_ADMINENTRY_CHG, {.port = port, .maskVid = old});
+    // Asked for again, a PVID whose request the chip stopped is put in force and logged as that request would have.
+    if (vid != old) {
+        SYS_ERR_CHK(_kel_vlan_pvidMembership_move(port, vid));
+        _kel_vlan_event_raise(SYS_NT_VLAN_ADMINENTRY_CHG, {.port = port, .maskVid = vid});
+        _kel_vlan_event_raise(SYS_NT_VLAN_ADMINENTRY_CHG, {.port = port, .maskVid = old});
 
-    sys_write_once(db.portAdmin[port].pvid, vid);
+        sys_write_once(db.portAdmin[port].pvid, vid);
+        db.pvidUnlogged.set(port);
+    }
     SYS_ERR_CHK(_kel_vlan_portOperPvid_update(port));
+    db.pvidUnlogged.reset(port);
     SYS_LOG(SYS_LOG_VLAN_PORT_PVID, sys_port_lPortStr_ret(port), vid);
     return SYS_ERR_OK;
 }
