@@ -5,6 +5,7 @@
 #include <string_view>
 #include <thread>
 
+#include <tov/board.h>
 #include <tov/eee.h>
 
 #include "siblings/qon/eee.h"
@@ -113,10 +114,16 @@ TEST_F(ModuleStart, TheDevicesOpenOnlyOnceTheStartHasKeptTheModule)
     const struct {
         const char *fault; // one that the start meets, or null
         int error;
-    } starts[] = {{"drv_i2c_dev_init", EPERM}, {nullptr, 0}};
+        const char *line;     // in the debug log of a start that is kept
+        sys_err_t afterwards; // a board command's answer once such a start has ended
+    } starts[] = {
+        {"drv_i2c_dev_init", EPERM},
+        {"drv_nic_rx_register", 0, "Init TOV Core Driver Module....FAILED", SYS_ERR_FAILED}, // the chip side
+        {nullptr, 0, "Init TOV Core Driver Module....OK", SYS_ERR_OK},
+    };
 
     ASSERT_NO_FATAL_FAILURE(unload());
-    for (auto [fault, error] : starts) {
+    for (auto [fault, error, line, afterwards] : starts) {
         if (fault) {
             sim_fault_t forever{.times = SIM_FOREVER};
             SIM_CALL(sim_fault_set, fault, &forever);
@@ -134,9 +141,13 @@ TEST_F(ModuleStart, TheDevicesOpenOnlyOnceTheStartHasKeptTheModule)
         }
         if (error) {
             EXPECT_EQ(SIM_CALL(sim_resources_ret), 0u);
+        } else {
+            EXPECT_THAT(read_file("/proc/sysdbg"), HasSubstr(line));
+            EXPECT_EQ(command(TOV_EEE_PORTENABLE_GET, tov_eee_ioctl_t{}), SYS_ERR_OK);
+            EXPECT_EQ(command(TOV_BOARD_MODEL_GET, tov_board_ioctl_t{}), afterwards);
+            ASSERT_NO_FATAL_FAILURE(unload());
         }
     }
-    EXPECT_EQ(command(TOV_EEE_PORTENABLE_GET, tov_eee_ioctl_t{}), SYS_ERR_OK);
 }
 
 } // namespace
