@@ -30,7 +30,8 @@ int os_device_register(const struct os_device *device);
 void os_device_unregister(const struct os_device *device);
 
 // The kernel frees a module whose start it refuses, open files or not. So a module's gated devices stay shut until
-// its start admits them, last, once it keeps the module.
+// its start admits them, last, once it keeps the module; and a refused start ends only once the opens that it
+// refused have left the module's code.
 void os_devices_admit(void);
 // Shuts them again, and waits for the commands in flight. Before a refused start's undo, and at stop.
 void os_devices_refuse(void);

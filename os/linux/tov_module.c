@@ -1,3 +1,5 @@
+#include <linux/delay.h>
+#include <linux/jiffies.h>
 #include <linux/module.h>
 
 #include "os/module.h"
@@ -6,9 +8,32 @@
 static unsigned int ioctl_major;
 module_param(ioctl_major, uint, 0);
 
+enum {
+    LOADER_REFERENCES = 1, // the loader holds the module until the start returns
+    OPENS_WAIT_MS = 10000,
+};
+
+// The kernel frees a module whose start it refuses once RCU readers are done, without looking at the references that
+// an open holds from the device's lookup until after its open function has returned. So an open that the gate
+// refused may still be in our code, or asleep in it, when the devices have gone; it must have left first.
+static void __init refused_opens_wait(void)
+{
+    unsigned long end = jiffies + msecs_to_jiffies(OPENS_WAIT_MS);
+
+    while (module_refcount(THIS_MODULE) > LOADER_REFERENCES) {
+        if (WARN(time_after(jiffies, end), "tov: opens still hold the module of a refused start\n"))
+            return;
+        msleep(1);
+    }
+}
+
 static int __init tov_module_init(void)
 {
-    return tov_core_init();
+    int err = tov_core_init();
+
+    if (err < 0)
+        refused_opens_wait();
+    return err;
 }
 
 static void __exit tov_module_exit(void)

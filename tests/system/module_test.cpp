@@ -150,4 +150,45 @@ TEST_F(ModuleStart, TheDevicesOpenOnlyOnceTheStartHasKeptTheModule)
     }
 }
 
+using Clock = std::chrono::steady_clock;
+
+// The kernel frees a refused module without waiting for the opens that are still in its code. Here each refused open
+// sleeps in the module for a long while, so that some are asleep in it when the start gives up.
+TEST_F(ModuleStart, ARefusedStartEndsOnlyOnceTheOpensInItsCodeHaveLeft)
+{
+    constexpr auto HELD = 500ms;
+    std::atomic<bool> stop = false;
+    std::vector<std::vector<Clock::time_point>> held(4); // when each open that was held began, by opener
+    std::vector<std::thread> openers;
+
+    ASSERT_NO_FATAL_FAILURE(unload());
+    sim_fault_t forever{.times = SIM_FOREVER};
+    SIM_CALL(sim_fault_set, "drv_i2c_dev_init", &forever);
+    for (auto &began : held)
+        openers.emplace_back([&] {
+            while (!stop) {
+                Clock::time_point start = Clock::now();
+                int device = open("/dev/tov", O_RDWR);
+
+                if (device >= 0)
+                    close(device);
+                else if (errno == EAGAIN && Clock::now() - start >= HELD)
+                    began.push_back(start);
+            }
+        });
+
+    EXPECT_EQ(module_load("tov", "refused_open_delay_ms=" + std::to_string(HELD.count())), EPERM);
+    Clock::time_point end = Clock::now();
+    stop = true;
+    for (std::thread &opener : openers)
+        opener.join();
+
+    std::vector<Clock::time_point> all;
+    for (auto &began : held)
+        all.insert(all.end(), began.begin(), began.end());
+    ASSERT_FALSE(all.empty()) << "no open was held";
+    EXPECT_LE(*std::ranges::max_element(all) + HELD, end) << "the start ended while an open was asleep in the module";
+    EXPECT_EQ(SIM_CALL(sim_resources_ret), 0u);
+}
+
 } // namespace
