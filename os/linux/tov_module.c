@@ -2,6 +2,7 @@
 #include <linux/jiffies.h>
 #include <linux/module.h>
 
+#include "os/linux/device.h"
 #include "os/module.h"
 
 // Accepted for the firmware's load scripts; the device's major number is fixed.
@@ -31,14 +32,17 @@ static int __init tov_module_init(void)
 {
     int err = tov_core_init();
 
-    if (err < 0)
+    if (err < 0) {
+        os_devices_unregister_shut();
         refused_opens_wait();
+    }
     return err;
 }
 
 static void __exit tov_module_exit(void)
 {
     tov_core_exit();
+    os_devices_unregister_shut();
 }
 
 module_init(tov_module_init);

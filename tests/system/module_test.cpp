@@ -191,4 +191,47 @@ TEST_F(ModuleStart, ARefusedStartEndsOnlyOnceTheOpensInItsCodeHaveLeft)
     EXPECT_EQ(SIM_CALL(sim_resources_ret), 0u);
 }
 
+// Programs that wait for the switch retry at once, each at its device. They must not hold up a start that the board
+// refuses, nor its undo.
+TEST_F(ModuleStart, RefusedStartsEndWhileOpenersRetryAtOnce)
+{
+    constexpr const char *DEVICES[] = {"/dev/tov", "/dev/syslog", "/dev/l2db", "/dev/l3db"};
+    std::atomic<bool> stop = false;
+    std::vector<std::map<int, u32>> answers(12); // by opener and error, 0 for an open that succeeded
+    std::vector<std::thread> openers;
+
+    ASSERT_NO_FATAL_FAILURE(unload());
+    for (size_t i = 0; i < answers.size(); i++)
+        openers.emplace_back([&, i] {
+            while (!stop) {
+                int device = open(DEVICES[i % std::size(DEVICES)], O_RDWR);
+
+                answers[i][device < 0 ? errno : 0]++;
+                if (device >= 0)
+                    close(device);
+            }
+        });
+
+    for (int start = 0; start < 3; start++) {
+        sim_fault_t forever{.times = SIM_FOREVER};
+        SIM_CALL(sim_fault_set, "drv_i2c_dev_init", &forever);
+
+        Clock::time_point begin = Clock::now();
+        EXPECT_EQ(module_load("tov"), EPERM);
+        EXPECT_LT(Clock::now() - begin, 90s) << "start " << start;
+        SIM_CALL(sim_faults_clear);
+        EXPECT_EQ(SIM_CALL(sim_resources_ret), 0u);
+    }
+    stop = true;
+    for (std::thread &opener : openers)
+        opener.join();
+
+    for (size_t i = 0; i < answers.size(); i++) {
+        EXPECT_GT(answers[i][EAGAIN], 0u) << DEVICES[i % std::size(DEVICES)];
+        answers[i].erase(EAGAIN);
+        answers[i].erase(ENXIO);
+        EXPECT_THAT(answers[i], testing::IsEmpty()) << DEVICES[i % std::size(DEVICES)];
+    }
+}
+
 } // namespace
