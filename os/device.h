@@ -25,12 +25,14 @@ struct os_device {
     bool gated; // refuses opens and commands with -OS_EAGAIN until os_devices_admit
 };
 
-// The record must stay in place until it is unregistered. Returns 0 or a negative error number.
+// The record must stay in place until the module ends. Returns 0 or a negative error number.
 int os_device_register(const struct os_device *device);
+// Once the devices are refused, a gated device may stay registered, refusing, until the start or the stop is over.
 void os_device_unregister(const struct os_device *device);
 
 // The kernel frees a module whose start it refuses, open files or not. So a module's gated devices stay shut until
-// its start admits them, last, once it keeps the module.
+// its start admits them, last, once it keeps the module; and a refused start ends only once the opens that it
+// refused have left the module's code.
 void os_devices_admit(void);
 // Shuts them again, and waits for the commands in flight. Before a refused start's undo, and at stop.
 void os_devices_refuse(void);

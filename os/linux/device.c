@@ -1,3 +1,4 @@
+#include <linux/delay.h>
 #include <linux/fs.h>
 #include <linux/mm.h>
 #include <linux/module.h>
@@ -5,17 +6,32 @@
 #include <linux/vmalloc.h>
 
 #include "os/device.h"
+#include "os/linux/device.h"
 
 static_assert(PAGE_SIZE == OS_PAGE_SIZE);
 
 // By major number. A row is set before its device can be opened, and stays.
 static const struct os_device *devices[CHRDEV_MAJOR_MAX];
+// Whether the kernel still routes new opens to a device. Opens that found it before may still be on their way in.
+static bool registered[CHRDEV_MAJOR_MAX];
 
-// Taken shared by each open and command, and exclusively to change `admitted`. Each module that links this file has
-// its own. Not taken by mmap, which the kernel calls with the process's mmap_lock held, while a command may fault
-// under the gate; a mapping needs an open file anyway.
+// Taken shared by each open and command, and exclusively to change `admitted` and `shut`. Each module that links this
+// file has its own. Not taken by mmap, which the kernel calls with the process's mmap_lock held, while a command may
+// fault under the gate; a mapping needs an open file anyway.
 static DECLARE_RWSEM(device_gate);
 static bool admitted;
+// Set by os_devices_refuse. From then on a gated device stays registered, refusing, until os_devices_unregister_shut:
+// see refused_open_delay_ms.
+static bool shut;
+
+// How long an open that the gate refuses sleeps before it answers. Programs that wait for the switch retry at once,
+// and each refused open leaves the kernel a file to free after an RCU grace period: on one processor a few of them
+// free files faster than RCU gets to them, and hold up each wait for RCU in a start and in its undo. So the devices
+// stay registered, and refused opens slow, until the undo is over. An open of an unregistered device answers at once:
+// the kernel keeps handing the device to new opens for as long as earlier ones overlap. Tests lengthen the sleep to
+// hold opens in the module's code.
+static unsigned int refused_open_delay_ms = 10;
+module_param(refused_open_delay_ms, uint, 0);
 
 static const struct os_device *device_of(const struct file *file)
 {
@@ -24,12 +40,18 @@ static const struct os_device *device_of(const struct file *file)
 
 static int device_open(struct inode *inode, struct file *file)
 {
+    bool refused = true;
     int err = -EAGAIN;
 
     down_read(&device_gate);
-    if (admitted || !device_of(file)->gated)
+    if (admitted || !device_of(file)->gated) {
+        refused = false;
         err = device_of(file)->open ? device_of(file)->open() : 0;
+    }
     up_read(&device_gate);
+
+    if (refused && READ_ONCE(registered[imajor(inode)]))
+        msleep(refused_open_delay_ms);
     return err;
 }
 
@@ -66,16 +88,34 @@ static const struct file_operations device_operations = {
 
 int os_device_register(const struct os_device *device)
 {
+    int err;
+
     if (device->major == 0 || device->major >= ARRAY_SIZE(devices))
         return -EINVAL;
 
     devices[device->major] = device;
-    return register_chrdev(device->major, device->name, &device_operations);
+    err = register_chrdev(device->major, device->name, &device_operations);
+    WRITE_ONCE(registered[device->major], err == 0);
+    return err;
+}
+
+static void device_unregister(unsigned int major)
+{
+    unregister_chrdev(major, devices[major]->name);
+    WRITE_ONCE(registered[major], false);
 }
 
 void os_device_unregister(const struct os_device *device)
 {
-    unregister_chrdev(device->major, device->name);
+    if (!device->gated || !shut)
+        device_unregister(device->major);
+}
+
+void os_devices_unregister_shut(void)
+{
+    for (unsigned int major = 0; major < ARRAY_SIZE(devices); major++)
+        if (registered[major] && devices[major]->gated)
+            device_unregister(major);
 }
 
 void os_devices_admit(void)
@@ -89,6 +129,7 @@ void os_devices_refuse(void)
 {
     down_write(&device_gate);
     admitted = false;
+    shut = true;
     up_write(&device_gate);
 }
 

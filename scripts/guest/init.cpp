@@ -37,6 +37,8 @@ void set_up_files()
     mount("tmpfs", "/mntlog", "tmpfs", 0, nullptr);
     for (auto [path, major] : devices)
         mknod(path, S_IFCHR | 0600, makedev(major, 0));
+    // There is no modprobe: without this, each open of a device that has no driver starts a helper that fails.
+    std::ofstream("/proc/sys/kernel/modprobe") << '\n';
 }
 
 void set_up_output()

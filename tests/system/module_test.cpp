@@ -5,6 +5,7 @@
 #include <string_view>
 #include <thread>
 
+#include <tov/board.h>
 #include <tov/eee.h>
 
 #include "siblings/qon/eee.h"
@@ -113,10 +114,16 @@ TEST_F(ModuleStart, TheDevicesOpenOnlyOnceTheStartHasKeptTheModule)
     const struct {
         const char *fault; // one that the start meets, or null
         int error;
-    } starts[] = {{"drv_i2c_dev_init", EPERM}, {nullptr, 0}};
+        const char *line;     // in the debug log of a start that is kept
+        sys_err_t afterwards; // a board command's answer once such a start has ended
+    } starts[] = {
+        {"drv_i2c_dev_init", EPERM},
+        {"drv_nic_rx_register", 0, "Init TOV Core Driver Module....FAILED", SYS_ERR_FAILED}, // the chip side
+        {nullptr, 0, "Init TOV Core Driver Module....OK", SYS_ERR_OK},
+    };
 
     ASSERT_NO_FATAL_FAILURE(unload());
-    for (auto [fault, error] : starts) {
+    for (auto [fault, error, line, afterwards] : starts) {
         if (fault) {
             sim_fault_t forever{.times = SIM_FOREVER};
             SIM_CALL(sim_fault_set, fault, &forever);
@@ -134,9 +141,97 @@ TEST_F(ModuleStart, TheDevicesOpenOnlyOnceTheStartHasKeptTheModule)
         }
         if (error) {
             EXPECT_EQ(SIM_CALL(sim_resources_ret), 0u);
+        } else {
+            EXPECT_THAT(read_file("/proc/sysdbg"), HasSubstr(line));
+            EXPECT_EQ(command(TOV_EEE_PORTENABLE_GET, tov_eee_ioctl_t{}), SYS_ERR_OK);
+            EXPECT_EQ(command(TOV_BOARD_MODEL_GET, tov_board_ioctl_t{}), afterwards);
+            ASSERT_NO_FATAL_FAILURE(unload());
         }
     }
-    EXPECT_EQ(command(TOV_EEE_PORTENABLE_GET, tov_eee_ioctl_t{}), SYS_ERR_OK);
+}
+
+using Clock = std::chrono::steady_clock;
+
+// The kernel frees a refused module without waiting for the opens that are still in its code. Here each refused open
+// sleeps in the module for a long while, so that some are asleep in it when the start gives up.
+TEST_F(ModuleStart, ARefusedStartEndsOnlyOnceTheOpensInItsCodeHaveLeft)
+{
+    constexpr auto HELD = 500ms;
+    std::atomic<bool> stop = false;
+    std::vector<std::vector<Clock::time_point>> held(4); // when each open that was held began, by opener
+    std::vector<std::thread> openers;
+
+    ASSERT_NO_FATAL_FAILURE(unload());
+    sim_fault_t forever{.times = SIM_FOREVER};
+    SIM_CALL(sim_fault_set, "drv_i2c_dev_init", &forever);
+    for (auto &began : held)
+        openers.emplace_back([&] {
+            while (!stop) {
+                Clock::time_point start = Clock::now();
+                int device = open("/dev/tov", O_RDWR);
+
+                if (device >= 0)
+                    close(device);
+                else if (errno == EAGAIN && Clock::now() - start >= HELD)
+                    began.push_back(start);
+            }
+        });
+
+    EXPECT_EQ(module_load("tov", "refused_open_delay_ms=" + std::to_string(HELD.count())), EPERM);
+    Clock::time_point end = Clock::now();
+    stop = true;
+    for (std::thread &opener : openers)
+        opener.join();
+
+    std::vector<Clock::time_point> all;
+    for (auto &began : held)
+        all.insert(all.end(), began.begin(), began.end());
+    ASSERT_FALSE(all.empty()) << "no open was held";
+    EXPECT_LE(*std::ranges::max_element(all) + HELD, end) << "the start ended while an open was asleep in the module";
+    EXPECT_EQ(SIM_CALL(sim_resources_ret), 0u);
+}
+
+// Programs that wait for the switch retry at once, each at its device. They must not hold up a start that the board
+// refuses, nor its undo.
+TEST_F(ModuleStart, RefusedStartsEndWhileOpenersRetryAtOnce)
+{
+    constexpr const char *DEVICES[] = {"/dev/tov", "/dev/syslog", "/dev/l2db", "/dev/l3db"};
+    std::atomic<bool> stop = false;
+    std::vector<std::map<int, u32>> answers(12); // by opener and error, 0 for an open that succeeded
+    std::vector<std::thread> openers;
+
+    ASSERT_NO_FATAL_FAILURE(unload());
+    for (size_t i = 0; i < answers.size(); i++)
+        openers.emplace_back([&, i] {
+            while (!stop) {
+                int device = open(DEVICES[i % std::size(DEVICES)], O_RDWR);
+
+                answers[i][device < 0 ? errno : 0]++;
+                if (device >= 0)
+                    close(device);
+            }
+        });
+
+    for (int start = 0; start < 3; start++) {
+        sim_fault_t forever{.times = SIM_FOREVER};
+        SIM_CALL(sim_fault_set, "drv_i2c_dev_init", &forever);
+
+        Clock::time_point begin = Clock::now();
+        EXPECT_EQ(module_load("tov"), EPERM);
+        EXPECT_LT(Clock::now() - begin, 90s) << "start " << start;
+        SIM_CALL(sim_faults_clear);
+        EXPECT_EQ(SIM_CALL(sim_resources_ret), 0u);
+    }
+    stop = true;
+    for (std::thread &opener : openers)
+        opener.join();
+
+    for (size_t i = 0; i < answers.size(); i++) {
+        EXPECT_GT(answers[i][EAGAIN], 0u) << DEVICES[i % std::size(DEVICES)];
+        answers[i].erase(EAGAIN);
+        answers[i].erase(ENXIO);
+        EXPECT_THAT(answers[i], testing::IsEmpty()) << DEVICES[i % std::size(DEVICES)];
+    }
 }
 
 } // namespace
