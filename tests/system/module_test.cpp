@@ -218,7 +218,9 @@ TEST_F(ModuleStart, RefusedStartsEndWhileOpenersRetryAtOnce)
 
         Clock::time_point begin = Clock::now();
         EXPECT_EQ(module_load("tov"), EPERM);
-        EXPECT_LT(Clock::now() - begin, 90s) << "start " << start;
+        // Mostly some 20 s; on the one emulated processor an undo now and then waits two minutes for RCU behind
+        // the openers' files. A start that the openers hold up does not end at all.
+        EXPECT_LT(Clock::now() - begin, 180s) << "start " << start;
         SIM_CALL(sim_faults_clear);
         EXPECT_EQ(SIM_CALL(sim_resources_ret), 0u);
     }
