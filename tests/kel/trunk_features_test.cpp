@@ -119,31 +119,18 @@ protected:
             ask(cmd, tov_rate_ioctl_t{.limit = {.lport = lport, .queue = BURST_QUEUE, .burst = settings.burst}});
     }
 
-    // Their strict queues, by a weight of 0, differ too.
-    static constexpr Settings trunks{.mode = KEL_VLAN_MODE_TRUNK,
-                                     .pvid = TRUNK_VID,
-                                     .enable = SYS_DISABLED,
-                                     .kbps = 1600,
-                                     .dos = SYS_ENABLED,
-                                     .limit = 4,
-                                     .exceed = QON_L2_ACTION_DROP,
-                                     .trust = KEL_QOS_TRUST_DSCP,
-                                     .remark = SYS_ENABLED,
-                                     .queue = TRUNK_QUEUE,
-                                     .weights = {{0, 3, 0, 5, 6, 7, 8, 9}},
-                                     .burst = 300};
-    static constexpr Settings own{.mode = KEL_VLAN_MODE_ACCESS,
-                                  .pvid = OWN_VID,
-                                  .enable = SYS_ENABLED,
-                                  .kbps = 3200,
-                                  .dos = SYS_DISABLED,
-                                  .limit = 2,
-                                  .exceed = QON_L2_ACTION_FORWARD,
-                                  .trust = KEL_QOS_TRUST_COS,
-                                  .remark = SYS_DISABLED,
-                                  .queue = OWN_QUEUE,
-                                  .weights = {{3, 0, 2, 2, 2, 2, 2, 4}},
-                                  .burst = 200};
+    // The trunks' settings and each port's own differ in every field; their strict queues, by a weight of 0, too.
+    // clang-format off
+    //                                 mode                  pvid       enable        kbps  dos           limit
+    //                                 exceed                 trust               remark        queue
+    //                                 weights                       burst
+    static constexpr Settings trunks{KEL_VLAN_MODE_TRUNK,  TRUNK_VID, SYS_DISABLED, 1600, SYS_ENABLED,  4,
+                                     QON_L2_ACTION_DROP,    KEL_QOS_TRUST_DSCP, SYS_ENABLED,  TRUNK_QUEUE,
+                                     {{0, 3, 0, 5, 6, 7, 8, 9}},   300};
+    static constexpr Settings own{   KEL_VLAN_MODE_ACCESS, OWN_VID,   SYS_ENABLED,  3200, SYS_DISABLED, 2,
+                                     QON_L2_ACTION_FORWARD, KEL_QOS_TRUST_COS,  SYS_DISABLED, OWN_QUEUE,
+                                     {{3, 0, 2, 2, 2, 2, 2, 4}},   200};
+    // clang-format on
 
     // Two trunks and the two reference ports, set up in the order that users meet: each port's own settings before
     // it joins, the trunks' once they have members.
