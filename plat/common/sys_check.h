@@ -47,6 +47,24 @@ sys_err_t sys_check_noret(sys_err_t code, sys_site_t site = sys_site_t::here());
 sys_err_t sys_check_xlate(qon_err_t chipCode, sys_site_t site = sys_site_t::here());
 sys_err_t sys_check_xlate_strict(qon_err_t chipCode, sys_site_t site = sys_site_t::here());
 
+// For steps that must all be tried, such as the writes that follow a trunk's members: keeps the first failure.
+inline void sys_firstErr_keep(sys_err_t &first, sys_err_t err)
+{
+    if (first == SYS_ERR_OK)
+        first = err;
+}
+
+// The same, as a value that also logs each failure.
+struct sys_firstErr_t {
+    sys_err_t code = SYS_ERR_OK;
+
+    void note(sys_err_t err, sys_site_t site = sys_site_t::here())
+    {
+        if (sys_check_err(err, site) && !code)
+            code = err;
+    }
+};
+
 // Argument check: when the condition holds, logs and returns the code.
 #define SYS_PARAM_CHK(condition, code)    \
     do {                                  \

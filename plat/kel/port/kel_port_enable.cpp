@@ -75,7 +75,7 @@ sys_err_t _kel_port_enable_set(u32 lport, u32 enable)
 
     SYS_ERR_CHK(sys_logic_port_to_physic_portmask(lport, &chipPorts));
     for (u32 port : chipPorts)
-        kel_port_firstErr_keep(firstFailure, _kel_port_chipEnable_set(port, enable));
+        sys_firstErr_keep(firstFailure, _kel_port_chipEnable_set(port, enable));
     return firstFailure;
 }
 
@@ -242,11 +242,11 @@ sys_err_t _kel_port_trunkEvent_handler(u32 event, void *data)
 
         firstFailure = SYS_ERR_NORET(_kel_port_errDisable_handOver(ports, trunkPort));
         if (sys_mask_test_once(decided, trunkPort))
-            kel_port_firstErr_keep(firstFailure, SYS_ERR_NORET(_kel_port_enable_update(trunkPort)));
+            sys_firstErr_keep(firstFailure, SYS_ERR_NORET(_kel_port_enable_update(trunkPort)));
         return firstFailure;
     }
     for (u32 lport : ports)
-        kel_port_firstErr_keep(firstFailure, SYS_ERR_NORET(_kel_port_ownEnable_restore(lport)));
+        sys_firstErr_keep(firstFailure, SYS_ERR_NORET(_kel_port_ownEnable_restore(lport)));
     return firstFailure;
 }
 

@@ -35,7 +35,7 @@ sys_err_t _kel_port_isolation_write()
 
         sys_physic_portmask_t allowed = own | (protected_ports.test(lport) ? restricted : unrestricted);
         for (u32 port : own)
-            kel_port_firstErr_keep(firstFailure, sys_check_xlate(qon_port_isolation_set(SYS_UNIT, port, &allowed)));
+            sys_firstErr_keep(firstFailure, sys_check_xlate(qon_port_isolation_set(SYS_UNIT, port, &allowed)));
     }
     return firstFailure;
 }

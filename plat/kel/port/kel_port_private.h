@@ -24,13 +24,6 @@ sys_err_t kel_port_flowCtrl_kept_get(u32 lport, u32 *enable);
 // Writes it to the front port's own chip port, also while the port is a member.
 sys_err_t kel_port_flowCtrl_restore(u32 lport, u32 enable);
 
-// For a walk that writes everything it can and then reports the first failure.
-inline void kel_port_firstErr_keep(sys_err_t &first, sys_err_t err)
-{
-    if (first == SYS_ERR_OK)
-        first = err;
-}
-
 // The configured members of a trunk, or a front port by itself.
 sys_logic_portmask_t kel_port_members_ret(u32 lport);
 

@@ -54,7 +54,7 @@ template <typename Record, u32 Count> struct table_t {
     }
 
     // One pass, so that a record which refuses to go cannot hold it up.
-    void clear(sys_err_t (*del)(Record *), kel_qos_firstError_t &first)
+    void clear(sys_err_t (*del)(Record *), sys_firstErr_t &first)
     {
         for (Record &record : pool)
             if (record.name[0] != '\0')
@@ -259,7 +259,7 @@ sys_err_t _kel_qos_aggPolicer_get(const char *name, kel_qos_aggPolicer_t **polic
 
 sys_err_t _kel_qos_tables_clear()
 {
-    kel_qos_firstError_t first;
+    sys_firstErr_t first;
 
     policies.clear(_kel_qos_policy_del, first);
     classes.clear(_kel_qos_class_del, first);

@@ -41,7 +41,7 @@ sys_err_t _kel_qos_advTrust_apply(const sys_logic_portmask_t &ports)
 sys_err_t _kel_qos_advTrustState_apply()
 {
     bool trustless = _kel_qos_defaultTrust_ret() == KEL_QOS_TRUST_NONE;
-    kel_qos_firstError_t first;
+    sys_firstErr_t first;
 
     SYS_ERR_CHK(_kel_qos_advTrust_apply(trustless ? logic_ports() - _kel_qos_boundPorts_ret() : logic_ports()));
     for (kel_qos_policy_t &policy : _kel_qos_policies_ret())
@@ -54,7 +54,7 @@ sys_err_t _kel_qos_advTrustState_apply()
 // tunnel mode too. The notifier drops the result, so every port is written whatever fails before it.
 sys_err_t _kel_qos_adv_trunkEvent_handler(u32 event, void *data)
 {
-    kel_qos_firstError_t first;
+    sys_firstErr_t first;
     u32 mode;
 
     SYS_NULL_CHK(data);
@@ -183,7 +183,7 @@ sys_err_t kel_qos_portAdvTrust_get(u32 lport, u32 *type)
 
 sys_err_t kel_qos_advMode_set(u32 mode)
 {
-    kel_qos_firstError_t first;
+    sys_firstErr_t first;
 
     SYS_LOCK(g_user_acl_sem);
     if (mode == KEL_QOS_MODE_ADVANCED) {

@@ -145,7 +145,7 @@ sys_err_t _kel_qos_plan_get(sys_logic_portmask_t users, u32 lport, change_t chan
 }
 
 // A binding stops at its first failure. The other changes get as far as they can.
-bool _kel_qos_goesOn_ret(change_t change, const kel_qos_firstError_t &first)
+bool _kel_qos_goesOn_ret(change_t change, const sys_firstErr_t &first)
 {
     return change != change_t::BIND || first.code == SYS_ERR_OK;
 }
@@ -153,7 +153,7 @@ bool _kel_qos_goesOn_ret(change_t change, const kel_qos_firstError_t &first)
 sys_err_t _kel_acl_usr_qosCmapPort_bind(const kel_qos_member_t &member, u32 lport, change_t change)
 {
     kel_qos_class_t &classMap = member.classMap;
-    kel_qos_firstError_t first;
+    sys_firstErr_t first;
     plan_t plan;
 
     QOS_ADV_TRACE("allocate for class %s(%d) port %d bind %d\n", classMap.name, member.classIdx, lport,
@@ -202,7 +202,7 @@ sys_err_t _kel_acl_usr_qosDefaultPort_bind(kel_qos_policy_t &policy, u32 lport, 
 
 sys_err_t _kel_acl_usr_qosPmapPort_bind(kel_qos_policy_t &policy, u32 lport, change_t change)
 {
-    kel_qos_firstError_t first;
+    sys_firstErr_t first;
     u16 classIdx = 0;
 
     QOS_ADV_TRACE("do allocate for policy %s(%d) port %d bind %d\n", policy.name, policy.index, lport,
@@ -319,7 +319,7 @@ sys_err_t kel_acl_entry_4qos_unbind(const sys_logic_portmask_t &ports)
 sys_err_t kel_acl_entry_4qos_rebind(kel_qos_policy_t &policy)
 {
     const sys_logic_portmask_t ports = policy.boundPorts;
-    kel_qos_firstError_t first;
+    sys_firstErr_t first;
 
     first.note(kel_acl_entry_4qos_unbind(ports));
     if (sys_logic_portmask_t lost = ports - policy.boundPorts; lost.any())

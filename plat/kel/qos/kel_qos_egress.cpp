@@ -59,7 +59,7 @@ sys_err_t _kel_qos_portRemarkIp_set(kel_qos_ipGroup_t group, u32 lport, u32 enab
 // a failure, and returns the first one.
 sys_err_t _kel_qos_chipQueues_write(u32 port, const kel_qos_queues_t &queues)
 {
-    kel_qos_firstError_t first;
+    sys_firstErr_t first;
     qon_qos_queue_weights_t weights = queues.weights;
 
     if (!kel_chip_is_selko())
@@ -130,7 +130,7 @@ sys_err_t _kel_qos_portEgress_copy(u32 lport, u32 from)
         {qon_qos_portOut1pRemarkEnable_set, cosRemark},
     };
     sys_physic_port_t phys;
-    kel_qos_firstError_t first;
+    sys_firstErr_t first;
 
     SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
     for (auto [write, enable] : remarks)

@@ -37,17 +37,6 @@ struct kel_qos_queues_t {
     qon_qos_queue_weights_t weights;   // as given: bruna takes 1 for 0
 };
 
-// Keeps the first failure of steps that all have to be tried.
-struct kel_qos_firstError_t {
-    sys_err_t code = SYS_ERR_OK;
-
-    void note(sys_err_t err, sys_site_t site = sys_site_t::here())
-    {
-        if (sys_check_err(err, site) && !code)
-            code = err;
-    }
-};
-
 sys_err_t _kel_qos_portQueues_init();
 u32 _kel_qos_portPriority_ret(u32 lport);
 // Also for a trunk member or a trunk without members, whose chip ports are written when it leaves or gains members.

@@ -11,7 +11,7 @@ namespace {
 sys_err_t _kel_qos_portTrustAndQueue_reapply(u32 lport)
 {
     const u32 priority = _kel_qos_portPriority_ret(lport);
-    kel_qos_firstError_t first;
+    sys_firstErr_t first;
     sys_physic_portmask_t chipPorts;
 
     first.note(_kel_qos_portTrust_reapply(lport));
@@ -31,7 +31,7 @@ sys_err_t _kel_qos_trunkEvent_handler(u32 event, void *data)
     SYS_PARAM_CHK(change.trunkId >= sys_trunk_num_ret(), SYS_ERR_TRUNK_ID);
     const u32 trunk = sys_trunk_lport_ret(change.trunkId);
     const bool join = event == SYS_NT_TRK_MBR_JOIN;
-    kel_qos_firstError_t first;
+    sys_firstErr_t first;
     SYS_LOCK(g_qos_lock);
 
     // The trunk's trust and queue go to all its members, the earlier ones included.

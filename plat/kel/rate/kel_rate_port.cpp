@@ -91,13 +91,6 @@ sys_err_t _kel_rate_limit_write(u32 lport, const kel_rate_limitChip_t &chip, u32
     return SYS_ERR_OK;
 }
 
-// Of steps that all have to run, the first failure is the result.
-void _kel_rate_failure_keep(sys_err_t &first, sys_err_t err)
-{
-    if (first == SYS_ERR_OK)
-        first = err;
-}
-
 // Makes `call(limit, key)` for every limit and key that this chip holds for its ports, whatever fails.
 template <typename Call> sys_err_t _kel_rate_limits_each(Call call)
 {
@@ -107,7 +100,7 @@ template <typename Call> sys_err_t _kel_rate_limits_each(Call call)
         if (!limit_chips[limit].kept())
             continue;
         for (u32 key = 0; key < limit_chips[limit].keys; key++)
-            _kel_rate_failure_keep(first, call(kel_rate_limit_t(limit), key));
+            sys_firstErr_keep(first, call(kel_rate_limit_t(limit), key));
     }
     return first;
 }
@@ -150,7 +143,7 @@ sys_err_t _kel_rate_trunkEvent_handler(u32 event, void *data)
     sys_err_t first = SYS_ERR_OK;
 
     for (u32 lport : front_ports(change.portmask))
-        _kel_rate_failure_keep(first, _kel_rate_limits_give(lport, event == SYS_NT_TRK_MBR_JOIN ? trunk : lport));
+        sys_firstErr_keep(first, _kel_rate_limits_give(lport, event == SYS_NT_TRK_MBR_JOIN ? trunk : lport));
     return first;
 }
 

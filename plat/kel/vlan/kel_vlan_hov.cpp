@@ -91,7 +91,7 @@ sys_err_t _kel_vlan_chip_ports_apply(u32 lport, Call call, sys_site_t site = sys
 
     sys_err_t first = SYS_ERR_OK;
     for (u32 port : chipPorts)
-        _kel_vlan_failure_keep(first, sys_check_xlate(call(port), site));
+        sys_firstErr_keep(first, sys_check_xlate(call(port), site));
     return first;
 }
 

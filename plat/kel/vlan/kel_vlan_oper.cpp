@@ -127,15 +127,15 @@ sys_err_t _kel_vlan_port_restore(u32 port)
     const kel_vlan_portAdmin_t &admin = db.portAdmin[port];
     sys_err_t first = SYS_ERR_OK;
 
-    _kel_vlan_failure_keep(first, _kel_vlan_portMode_set(port, admin.mode));
-    _kel_vlan_failure_keep(first, _kel_vlan_portRoleUplinkEnable_set(port, admin.roleUplinkEnable));
-    _kel_vlan_failure_keep(first, _kel_vlan_portAcceptFrameType_set(port, admin.acceptFrameType));
-    _kel_vlan_failure_keep(first, _kel_vlan_portIgrFilterEnable_set(port, admin.igrFilterEnable));
+    sys_firstErr_keep(first, _kel_vlan_portMode_set(port, admin.mode));
+    sys_firstErr_keep(first, _kel_vlan_portRoleUplinkEnable_set(port, admin.roleUplinkEnable));
+    sys_firstErr_keep(first, _kel_vlan_portAcceptFrameType_set(port, admin.acceptFrameType));
+    sys_firstErr_keep(first, _kel_vlan_portIgrFilterEnable_set(port, admin.igrFilterEnable));
     // A port whose PVID the chip refused at start has none in force yet, so it is given the one it should have.
     if (u32 pvid = db.portOper[port].pvid; pvid != KEL_VLAN_VID_UNSET)
-        _kel_vlan_failure_keep(first, _kel_vlan_portPvid_set(port, pvid));
+        sys_firstErr_keep(first, _kel_vlan_portPvid_set(port, pvid));
     else
-        _kel_vlan_failure_keep(first, _kel_vlan_portOperPvid_update(port));
+        sys_firstErr_keep(first, _kel_vlan_portOperPvid_update(port));
 
     // The TPID may have left the chip's table, or never have been in it. That must not cost the port its VLANs.
     if (db.tunnelTpid[port] != KEL_VLAN_TPID_UNSET)
@@ -310,18 +310,17 @@ sys_err_t _kel_vlan_trkEvt_handler(u32 event, void *data)
         SYS_PARAM_CHK(trunk.trunkId >= sys_trunk_num_ret(), SYS_ERR_TRUNK_ID);
         u32 port = sys_trunk_lport_ret(trunk.trunkId);
 
-        _kel_vlan_failure_keep(first, _kel_vlan_port_restore(port));
+        sys_firstErr_keep(first, _kel_vlan_port_restore(port));
         KEL_VLAN_DBG("<SYS_NT_TRK_MBR_JOIN> port = %u", port);
     } else {
         for (u32 port : logic_ports(trunk.portmask)) {
-            _kel_vlan_failure_keep(first, _kel_vlan_port_restore(port));
+            sys_firstErr_keep(first, _kel_vlan_port_restore(port));
             KEL_VLAN_DBG("<SYS_NT_TRK_MBR_LEAVE> port = %u", port);
         }
     }
 
     for (u32 vid : db.operExist)
-        _kel_vlan_failure_keep(first,
-                               _kel_vlan_operEntry_set(vid, db.operEntry[vid].lpmMember, db.operEntry[vid].lpmUntag));
+        sys_firstErr_keep(first, _kel_vlan_operEntry_set(vid, db.operEntry[vid].lpmMember, db.operEntry[vid].lpmUntag));
     return first;
 }
 

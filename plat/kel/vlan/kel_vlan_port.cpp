@@ -339,7 +339,7 @@ sys_err_t kel_vlan_portTrunkAllowedVlan_set(u32 port, const sys_vlanmask_t *vlan
 
     sys_err_t first = SYS_ERR_OK;
     for (u32 vid : work->changed)
-        _kel_vlan_failure_keep(first, _kel_vlan_trunkAllowed_apply(port, vid, work->single));
+        sys_firstErr_keep(first, _kel_vlan_trunkAllowed_apply(port, vid, work->single));
     return first;
 }
 

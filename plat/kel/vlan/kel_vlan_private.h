@@ -103,13 +103,6 @@ struct kel_vlan_notice_t {
 
 sys_err_t _kel_vlan_event_raise(u32 event, const kel_vlan_notice_t &notice);
 
-// For writes that must all be made, such as those that follow a trunk's members: keeps the first failure.
-inline void _kel_vlan_failure_keep(sys_err_t &first, sys_err_t err)
-{
-    if (first == SYS_ERR_OK)
-        first = err;
-}
-
 // ---- The administrative view. These keep the VLAN's masks and the port's masks in step.
 
 // Excluded, tagged or untagged.

@@ -63,8 +63,7 @@ sys_err_t _kel_vlan_voice_trunkEvent_handler(u32, void *data)
             const auto key = kel_acl_entryKey_t::of(u16(number));
 
             if (entry.placed && entry.lports.test(trunkPort))
-                _kel_vlan_failure_keep(first,
-                                       SYS_ERR_NORET(kel_acl_entrySpm_set(VOICE_PROTOS[row], &key, &entry.lports)));
+                sys_firstErr_keep(first, SYS_ERR_NORET(kel_acl_entrySpm_set(VOICE_PROTOS[row], &key, &entry.lports)));
         }
     }
     return first;

@@ -10,17 +10,6 @@ kel_acl_binded_t g_acl_binded_head[SYS_MAX_LOGIC_PORTS];
 
 namespace {
 
-// Keeps the first failure of steps that all have to be tried.
-struct first_err_t {
-    sys_err_t code = SYS_ERR_OK;
-
-    void note(sys_err_t err, sys_site_t site = sys_site_t::here())
-    {
-        if (sys_check_err(err, site) && !code)
-            code = err;
-    }
-};
-
 // ---- The engine's entries
 
 constexpr u32 DENY_ALL_SEQ = 0;
@@ -122,7 +111,7 @@ sys_err_t _kel_acl_usr_entries_add(const kel_acl_usr_acl_t &acl, const sys_logic
 sys_err_t _kel_acl_usr_entryPort_update(const kel_acl_usr_acl_t &acl, const sys_logic_portmask_t &ports)
 {
     sys_logic_portmask_t spm;
-    first_err_t first;
+    sys_firstErr_t first;
 
     SYS_ERR_CHK(_kel_acl_usr_portmask_expand(ports, &spm));
     for (const kel_acl_usr_ace_t &ace : acl.aceList) {
@@ -223,7 +212,7 @@ sys_err_t _kel_acl_usr_aclPorts_refresh(u32 lport, u32 type)
 sys_err_t _kel_acl_usr_port_refresh(u32 lport)
 {
     const kel_acl_binded_t &row = g_acl_binded_head[lport];
-    first_err_t first;
+    sys_firstErr_t first;
 
     for (u32 type = KEL_ACL_USR_MAC; type < KEL_ACL_USR_END; type++)
         if (_kel_acl_usr_portHas_ret(lport, type))
@@ -241,7 +230,7 @@ sys_err_t _trunkEvent_handler(u32 event, void *data)
 
     const auto &change = *static_cast<const kel_trunk_event_t *>(data);
     u32 trunkPort = sys_trunk_lport_ret(change.trunkId);
-    first_err_t first;
+    sys_firstErr_t first;
 
     ACL_USR_TRACE("event %x id %u lp %u", event, change.trunkId, trunkPort);
     SYS_LOCK(g_user_acl_sem);
