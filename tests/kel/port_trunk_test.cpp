@@ -489,15 +489,119 @@ TEST_P(PortTrunk, MediaChangeOfAMemberGivesItsOwnChipPortTheFlowControlItHad)
             }
         }
 
-        // What the member has is read before its media changes; when that fails, the media stays.
-        fail("qon_port_flowctrl_get", {.code = QON_ERR_TIMEOUT});
-        EXPECT_EQ(request(TE1, BOARD_FIBER_MEDIA_10G), SYS_ERR_TIMEOUT);
-        EXPECT_EQ(sim_port.media10g.at(chip_port(TE1)), BOARD_FIBER_MEDIA_1G);
-        EXPECT_EQ(request(TE1, BOARD_FIBER_MEDIA_10G), SYS_ERR_OK);
-        EXPECT_EQ(flowCtrl(TE1), SYS_ENABLED);
-
         static_trunk(0, {});
         EXPECT_EQ(request(TE2, BOARD_FIBER_MEDIA_10G), SYS_ERR_OK);
+    }
+}
+
+// A member's own setting differs from its trunk's, so that a member that got its own back would show it.
+class PortTrunkMedia : public PortTrunk {
+protected:
+    static void join(bool member)
+    {
+        static_trunk(0, {});
+        for (u32 lport : {TE1, TE2})
+            port_set(TOV_PORT_FLOWCTRL_SET, lport, SYS_DISABLED);
+        if (member) {
+            static_trunk(0, {TE1, TE2});
+            port_set(TOV_PORT_FLOWCTRL_SET, trunk(0), SYS_ENABLED);
+        } else {
+            port_set(TOV_PORT_FLOWCTRL_SET, TE1, SYS_ENABLED);
+        }
+    }
+
+    static sys_err_t request(u32 media)
+    {
+        return command(TOV_PORT_10GMEDIA_SET, tov_port_ioctl_t{.media10g = {TE1, {BOARD_FIBER_MODE_FORCE, media}}});
+    }
+
+    static u32 media() { return sim_port.media10g.at(chip_port(TE1)); }
+    static u32 flowCtrl(u32 lport) { return port_get(TOV_PORT_FLOWCTRL_GET, lport); }
+};
+
+RUN_ON(PortTrunkMedia, EACH_FAMILY);
+
+TEST_P(PortTrunkMedia, ModuleInAMemberCageGetsItsMediaWhenFlowControlCannotBeRead)
+{
+    join(true);
+    ASSERT_EQ(flowCtrl(TE1), SYS_ENABLED);
+
+    fail("qon_port_flowctrl_get", {.code = QON_ERR_TIMEOUT});
+    sim_sfp_insert(TE1, SIM_SFP_1G_SX);
+    advance(2s);
+
+    EXPECT_EQ(media(), BOARD_FIBER_MEDIA_1G);
+    EXPECT_EQ(flowCtrl(TE1), SYS_ENABLED);
+    EXPECT_EQ(flowCtrl(TE2), SYS_ENABLED);
+}
+
+TEST_P(PortTrunkMedia, OnlyARefusedMediaWriteStopsAMediaChange)
+{
+    constexpr u32 UNREAD = ~0u;
+    const struct {
+        const char *step;
+        bool member;
+        std::vector<std::pair<const char *, qon_err_t>> refused;
+        sys_err_t result;
+        u32 mediaAfter;
+        u32 flowCtrlAfter; // UNREAD where the chip port was left without it
+    } cases[] = {
+        {"media write",
+         true,
+         {{"qon_port_10gMedia_set", QON_ERR_TIMEOUT}},
+         SYS_ERR_TIMEOUT,
+         BOARD_FIBER_MEDIA_10G,
+         SYS_ENABLED},
+        {"flow-control read",
+         true,
+         {{"qon_port_flowctrl_get", QON_ERR_TIMEOUT}},
+         SYS_ERR_TIMEOUT,
+         BOARD_FIBER_MEDIA_1G,
+         SYS_ENABLED},
+        {"flow-control restore",
+         true,
+         {{"qon_port_phyForceModeAbility_set", QON_ERR_INPUT}},
+         SYS_ERR_INPUT,
+         BOARD_FIBER_MEDIA_1G,
+         UNREAD},
+        {"read and restore",
+         true,
+         {{"qon_port_flowctrl_get", QON_ERR_TIMEOUT}, {"qon_port_phyForceModeAbility_set", QON_ERR_INPUT}},
+         SYS_ERR_TIMEOUT,
+         BOARD_FIBER_MEDIA_1G,
+         UNREAD},
+        {"flow-control read of a port by itself",
+         false,
+         {{"qon_port_flowctrl_get", QON_ERR_TIMEOUT}},
+         SYS_ERR_OK,
+         BOARD_FIBER_MEDIA_1G,
+         SYS_ENABLED},
+    };
+
+    for (u32 lport : {TE1, TE2})
+        port_set(TOV_PORT_AUTONEGOENABLE_SET, lport, SYS_DISABLED);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.step);
+        join(c.member);
+        ASSERT_EQ(request(BOARD_FIBER_MEDIA_10G), SYS_ERR_OK);
+        ASSERT_EQ(flowCtrl(TE1), SYS_ENABLED);
+
+        for (auto [function, code] : c.refused)
+            fail(function, {.code = code});
+        EXPECT_EQ(request(BOARD_FIBER_MEDIA_1G), c.result);
+        sim_faults_clear();
+        EXPECT_EQ(media(), c.mediaAfter);
+        if (c.flowCtrlAfter != UNREAD) {
+            EXPECT_EQ(flowCtrl(TE1), c.flowCtrlAfter);
+        }
+        EXPECT_EQ(flowCtrl(TE2), c.member ? SYS_ENABLED : SYS_DISABLED);
+
+        // Asked again, the change is there, or is made now with what the port had.
+        EXPECT_EQ(request(BOARD_FIBER_MEDIA_1G), SYS_ERR_OK);
+        EXPECT_EQ(media(), BOARD_FIBER_MEDIA_1G);
+        if (c.flowCtrlAfter != UNREAD) {
+            EXPECT_EQ(flowCtrl(TE1), SYS_ENABLED);
+        }
     }
 }
 

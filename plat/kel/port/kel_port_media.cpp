@@ -129,11 +129,15 @@ sys_err_t kel_port_10gMediaEvent_handler(u32 lport, u32 media)
     if (media == BOARD_FIBER_MEDIA_NONE && !sys_port_isTrunkMember_ret(lport))
         return _kel_port_10gMedia_direct_set(lport, media);
 
-    u32 flowCtrl;
-    SYS_ERR_CHK(kel_port_flowCtrl_kept_get(lport, &flowCtrl));
+    // Only the media write stops the change: a member whose chip port could not be read gets what its trunk was
+    // given, and the failure of the read is reported.
+    u32 flowCtrl = SYS_DISABLED;
+    sys_err_t first = SYS_ERR_NORET(kel_port_flowCtrl_kept_get(lport, &flowCtrl));
     SYS_ERR_CHK(_kel_port_10gMedia_direct_set(lport, media));
-    SYS_ERR_CHK(kel_port_flowCtrl_restore(lport, flowCtrl));
-    return SYS_ERR_OK;
+    if (first != SYS_ERR_OK)
+        SYS_ERR_NORET(kel_port_flowCtrl_kept_get(sys_trunk_portTrunkInfo_ret(lport, SYS_TRUNK_INFO_LPORT), &flowCtrl));
+    sys_firstErr_keep(first, SYS_ERR_NORET(kel_port_flowCtrl_restore(lport, flowCtrl)));
+    return first;
 }
 
 sys_err_t kel_port_10gMedia_set(u32 lport, const kel_port_10gMedia_t *request)
