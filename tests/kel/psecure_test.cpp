@@ -368,7 +368,7 @@ TEST_P(PsecureOn, ClearingAnInactivePortLeavesTheTablesEntriesOfOtherOwners)
 }
 
 // The MAC table has one entry for an address, whichever port it is on.
-TEST_F(Psecure, AnAddressOfAnotherPortIsNeitherTakenNorDeleted)
+TEST_P(PsecureOn, AnAddressOfAnotherPortIsNeitherTakenNorDeleted)
 {
     psecure_port(PORT, dynamic(2));
     psecure_port(OTHER, dynamic(2));
@@ -387,6 +387,14 @@ TEST_F(Psecure, AnAddressOfAnotherPortIsNeitherTakenNorDeleted)
     EXPECT_EQ(chip_mac(B)->port, chip_port(OTHER));
     EXPECT_THAT(psecure_store(OTHER), ElementsAre(mac_entry(B, OTHER, STATIC)));
     EXPECT_EQ(secure_add(B, STATIC, 1, OTHER), SYS_ERR_OK) << "it is its own";
+
+    // A chip without room for the address has taken nothing, and the user's entry stays.
+    fail("qon_l2_addr_add", {.code = QON_ERR_L2_FULL});
+    EXPECT_EQ(secure_add(A), SYS_ERR_L2_FULL);
+    EXPECT_EQ(mac_search(A), mac_entry(A, 4, KEL_L2_TYPE_STATIC));
+    EXPECT_THAT(psecure_store(PORT), IsEmpty());
+    ASSERT_TRUE(chip_mac(A));
+    EXPECT_EQ(chip_mac(A)->port, chip_port(4));
 }
 
 // The chip forwards a learned secure address that moves, and learns it on its new port.
