@@ -24,6 +24,12 @@ constexpr sys_mac_t A = host_mac(0xA), B = host_mac(0xB);
 
 sys_logic_portmask_t announced;
 
+// Multicast groups take that many entries of the MAC database.
+void groups_take(u32 entries)
+{
+    sys_notifier_event_dispatcher(SYS_NT_L2, SYS_NT_L2_MCAST_NUM_CHG, &entries);
+}
+
 class Auth : public SwitchOn {
 protected:
     void SetUp() override
@@ -330,9 +336,6 @@ TEST_P(Auth, FailureLeavesThePortAsItWasKnown)
 // would let the host through unauthenticated.
 TEST_P(Auth, AnAdmissionThatTheDatabaseHasNoRoomForLeavesNoEntry)
 {
-    const auto groups_take = [](u32 entries) {
-        sys_notifier_event_dispatcher(SYS_NT_L2, SYS_NT_L2_MCAST_NUM_CHG, &entries);
-    };
     EXPECT_OK(kel_auth_macBasedState_set(PORT, SYS_ENABLED));
     EXPECT_OK(kel_auth_unauthPktAction_set(PORT, QON_L2_ACTION_DROP));
 
@@ -350,6 +353,51 @@ TEST_P(Auth, AnAdmissionThatTheDatabaseHasNoRoomForLeavesNoEntry)
     EXPECT_EQ(frame_from(PORT, A), QON_L2_ACTION_FORWARD);
     EXPECT_EQ(admitted(PORT), 1u);
     EXPECT_EQ(unflooded(), chip_ports({}));
+}
+
+// A refused admission has put nothing in the table, and takes nothing out of it: neither a user's entry, nor the
+// address as another port has admitted it, nor a host that the chip has learned.
+TEST_P(Auth, ARefusedAdmissionLeavesOtherOwnersEntries)
+{
+    const struct {
+        const char *owner;
+        void (*own)();
+        void (*refuse)();
+        kel_l2_macEntry_t held;
+    } owners[] = {
+        {"a user's static on another port", [] { EXPECT_OK(mac_add(mac_entry(A, 4, KEL_L2_TYPE_STATIC))); },
+         [] { fail("qon_l2_addr_add", {.code = QON_ERR_L2_FULL}); }, mac_entry(A, 4, KEL_L2_TYPE_STATIC)},
+        {"another port's admission", [] { EXPECT_OK(kel_auth_macBasedAuthMac_add(1, OTHER, &A)); },
+         [] { fail("qon_l2_addr_add", {.code = QON_ERR_L2_FULL}); }, mac_entry(A, OTHER, KEL_L2_TYPE_AUTHENTICATED)},
+        {"a host learned on another port", [] { learn(4, A); }, [] { groups_take(l2db().num.capacity - 1); },
+         mac_entry(A, 4)},
+    };
+    EXPECT_OK(kel_auth_macBasedState_set(PORT, SYS_ENABLED));
+    EXPECT_OK(kel_auth_macBasedState_set(OTHER, SYS_ENABLED));
+
+    for (const auto &[owner, own, refuse, held] : owners) {
+        SCOPED_TRACE(owner);
+        own();
+        const bool admittedByOther = held.type == KEL_L2_TYPE_AUTHENTICATED;
+
+        refuse();
+        EXPECT_EQ(kel_auth_macBasedAuthMac_add(1, PORT, &A), SYS_ERR_L2_FULL);
+        groups_take(0);
+        const std::optional<qon_l2_ucastAddr_t> inChip = chip_mac(A);
+        const u32 flags = held.type == KEL_L2_TYPE_DYNAMIC ? 0 : u32{QON_L2_FLAG_STATIC};
+        EXPECT_TRUE(inChip && inChip->port == chip_port(held.lport) && inChip->flags == flags);
+        EXPECT_EQ(mac_search(A), held);
+        EXPECT_EQ(frame_from(held.lport, A), QON_L2_ACTION_FORWARD);
+        EXPECT_EQ(admitted(PORT), 0u);
+        EXPECT_EQ(admitted(OTHER), admittedByOther ? 1u : 0u);
+        EXPECT_EQ(unflooded(), admittedByOther ? chip_ports({PORT}) : chip_ports({PORT, OTHER}));
+
+        if (admittedByOther) {
+            EXPECT_OK(kel_auth_macBasedAuthMac_del(1, OTHER, &A));
+        } else {
+            EXPECT_OK(mac_del(A));
+        }
+    }
 }
 
 // The table holds an address once, so room for its capacity is room for every admitted address, but for those that

@@ -1,5 +1,6 @@
 #include "tests/support/l2.h"
 
+#include "plat/common/sys_notifier.h"
 #include "plat/kel/l2/kel_l2.h"
 #include "plat/kel/vlan/kel_vlan.h"
 #include "tests/support/log.h"
@@ -89,6 +90,50 @@ TEST_P(MacTable, ARefusedChangeLeavesChipAndDatabaseAlone)
     EXPECT_EQ(chip_hosts(), "12");
     EXPECT_EQ(l2db_entries(), held);
     EXPECT_TRUE(chip_mac(sim_board.mac));
+}
+
+// The chip takes an address before the database finds that it has no room for it. The add is taken back then, and the
+// chip gets back what it held for the address: a host that it has learned, on a port or on a trunk.
+TEST_P(MacTable, AnAddThatTheDatabaseRefusesGivesTheChipBackWhatItHeld)
+{
+    const auto groups_take = [](u32 entries) {
+        sys_notifier_event_dispatcher(SYS_NT_L2, SYS_NT_L2_MCAST_NUM_CHG, &entries);
+    };
+    const auto expect_held = [](const sys_mac_t &mac, const qon_l2_ucastAddr_t &held) {
+        const std::optional<qon_l2_ucastAddr_t> entry = chip_mac(mac);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(std::tuple(entry->port, entry->trunkId, entry->flags),
+                  std::tuple(held.port, held.trunkId, held.flags));
+    };
+    static_trunk(2, {5, 6});
+    learn(2, A);
+    learn(6, B);
+    const qon_l2_ucastAddr_t learnedA = *chip_mac(A), learnedB = *chip_mac(B);
+
+    // Multicast groups take every entry but the switch's own address's.
+    groups_take(l2db().num.capacity - 1);
+    for (const sys_mac_t &mac : {A, B, C})
+        EXPECT_EQ(mac_add(mac_entry(mac, 1, KEL_L2_TYPE_STATIC)), SYS_ERR_L2_FULL);
+    expect_held(A, learnedA);
+    expect_held(B, learnedB);
+    EXPECT_FALSE(chip_mac(C));
+    EXPECT_THAT(l2db_entries(), IsEmpty());
+    EXPECT_EQ(frame_from(2, A), QON_L2_ACTION_FORWARD);
+
+    // Should the chip refuse to take it back, it keeps the new entry, which an add with room then records.
+    fail("qon_l2_addr_del", {.code = QON_ERR_TIMEOUT});
+    EXPECT_EQ(mac_add(mac_entry(C, 1, KEL_L2_TYPE_STATIC)), SYS_ERR_L2_FULL);
+    expect_held(C, {.port = chip_port(1), .flags = QON_L2_FLAG_STATIC});
+    groups_take(0);
+    EXPECT_EQ(mac_add(mac_entry(C, 1, KEL_L2_TYPE_STATIC)), SYS_ERR_OK);
+    EXPECT_THAT(l2db_entries(), ElementsAre(mac_entry(C, 1, KEL_L2_TYPE_STATIC)));
+
+    // An address whose entry in the chip cannot be read is not written.
+    fail("qon_l2_addr_get", {.code = QON_ERR_TIMEOUT});
+    EXPECT_EQ(mac_add(mac_entry(A, 1, KEL_L2_TYPE_STATIC)), SYS_ERR_TIMEOUT);
+    expect_held(A, learnedA);
+    EXPECT_EQ(mac_add(mac_entry(A, 1, KEL_L2_TYPE_STATIC)), SYS_ERR_OK);
+    expect_held(A, {.port = chip_port(1), .flags = QON_L2_FLAG_STATIC});
 }
 
 TEST_P(MacTable, DeletingWhatOnlyTheChipHasSaysSo)

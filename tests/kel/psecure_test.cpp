@@ -1,5 +1,6 @@
 #include "tests/support/psecure.h"
 
+#include "plat/kel/auth/kel_auth.h"
 #include "tests/support/log.h"
 #include "tests/support/port.h"
 
@@ -313,8 +314,9 @@ TEST_F(Psecure, AnAddressThatTheTableRefusesAsThePortBecomesActiveLeavesTheStore
     }
 }
 
-// An inactive port's addresses have not reached the MAC table, where each may be another port's entry.
-TEST_P(PsecureOn, ClearingAnInactivePortLeavesTheTablesEntriesOfOtherPorts)
+// An inactive port's addresses have not reached the MAC table, where each may be another owner's entry, on another
+// port or on this one.
+TEST_P(PsecureOn, ClearingAnInactivePortLeavesTheTablesEntriesOfOtherOwners)
 {
     const struct {
         const char *holder;
@@ -330,6 +332,10 @@ TEST_P(PsecureOn, ClearingAnInactivePortLeavesTheTablesEntriesOfOtherPorts)
         {"a user's static", [] { ASSERT_EQ(mac_add(mac_entry(A, 4, KEL_L2_TYPE_STATIC)), SYS_ERR_OK); },
          mac_entry(A, 4, KEL_L2_TYPE_STATIC)},
         {"a host learned on another port", [] { learn(OTHER, A); }, mac_entry(A, OTHER)},
+        {"a user's static on the port", [] { ASSERT_EQ(mac_add(mac_entry(A, PORT, KEL_L2_TYPE_STATIC)), SYS_ERR_OK); },
+         mac_entry(A, PORT, KEL_L2_TYPE_STATIC)},
+        {"an address admitted on the port", [] { ASSERT_EQ(kel_auth_macBasedAuthMac_add(1, PORT, &A), SYS_ERR_OK); },
+         mac_entry(A, PORT, KEL_L2_TYPE_AUTHENTICATED)},
     };
     const struct {
         const char *change;
@@ -350,9 +356,11 @@ TEST_P(PsecureOn, ClearingAnInactivePortLeavesTheTablesEntriesOfOtherPorts)
             cfg.enable = SYS_DISABLED;
             ASSERT_EQ(configure(PORT, cfg), SYS_ERR_OK);
             EXPECT_THAT(psecure_store(PORT), IsEmpty());
+            EXPECT_THAT(counts(), ElementsAre(0, 0, 0));
             const std::optional<qon_l2_ucastAddr_t> inChip = chip_mac(A);
             EXPECT_TRUE(inChip && inChip->port == chip_port(held.lport));
             EXPECT_EQ(mac_search(A), held);
+            EXPECT_THAT(l2db_entries(), testing::Contains(held));
             EXPECT_EQ(frame_from(held.lport, A), QON_L2_ACTION_FORWARD);
             EXPECT_TRUE(port_enabled(held.lport));
         }
@@ -360,7 +368,7 @@ TEST_P(PsecureOn, ClearingAnInactivePortLeavesTheTablesEntriesOfOtherPorts)
 }
 
 // The MAC table has one entry for an address, whichever port it is on.
-TEST_F(Psecure, AnAddressOfAnotherPortIsNeitherTakenNorDeleted)
+TEST_P(PsecureOn, AnAddressOfAnotherPortIsNeitherTakenNorDeleted)
 {
     psecure_port(PORT, dynamic(2));
     psecure_port(OTHER, dynamic(2));
@@ -379,6 +387,14 @@ TEST_F(Psecure, AnAddressOfAnotherPortIsNeitherTakenNorDeleted)
     EXPECT_EQ(chip_mac(B)->port, chip_port(OTHER));
     EXPECT_THAT(psecure_store(OTHER), ElementsAre(mac_entry(B, OTHER, STATIC)));
     EXPECT_EQ(secure_add(B, STATIC, 1, OTHER), SYS_ERR_OK) << "it is its own";
+
+    // A chip without room for the address has taken nothing, and the user's entry stays.
+    fail("qon_l2_addr_add", {.code = QON_ERR_L2_FULL});
+    EXPECT_EQ(secure_add(A), SYS_ERR_L2_FULL);
+    EXPECT_EQ(mac_search(A), mac_entry(A, 4, KEL_L2_TYPE_STATIC));
+    EXPECT_THAT(psecure_store(PORT), IsEmpty());
+    ASSERT_TRUE(chip_mac(A));
+    EXPECT_EQ(chip_mac(A)->port, chip_port(4));
 }
 
 // The chip forwards a learned secure address that moves, and learns it on its new port.

@@ -351,11 +351,8 @@ sys_err_t kel_auth_macBasedAuthMac_add(u32 vid, u32 lport, const sys_mac_t *mac)
     if (!record)
         SYS_ERR_CHK(_kel_auth_admitted_room_chk());
 
-    // When it is the database that is full, the chip has taken the entry: a refused admission lets no host through.
-    const sys_err_t err = kel_l2_mac_add(&entry);
-    if (err == SYS_ERR_L2_FULL)
-        kel_l2_mac_del(&entry);
-    SYS_ERR_CHK(err);
+    // A refused add leaves the table as it was, with any other owner's entry for the address in place.
+    SYS_ERR_CHK(kel_l2_mac_add(&entry));
 
     // The table has taken the address from any port that admitted it before.
     if (!record) {

@@ -43,10 +43,6 @@ sys_err_t _psecure_mac_program(kel_l2_macEntry_t *entry)
         if (kel_l2_mac_search(&holder) == SYS_ERR_OK && holder.lport == entry->lport)
             return SYS_ERR_OK;
     }
-
-    // When it is the database that is full, the chip has taken the address.
-    if (err == SYS_ERR_L2_FULL)
-        kel_l2_mac_del(entry);
     return sys_check_err(err);
 }
 

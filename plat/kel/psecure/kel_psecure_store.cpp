@@ -119,6 +119,19 @@ kel_l2_macEntry_t _psecure_slot_take(u32 lport, kel_l2_macEntry_t &slot)
     return _psecure_slot_exchange(lport, slot, {});
 }
 
+// Deletes a slot's address from the MAC table where the table holds it on the slot's port as what a slot can have put
+// there. The slots of an inactive port have not reached the table, whose entry for the address may then be another
+// owner's, on this port too: a user's static, or an address that authentication has admitted.
+void _psecure_slotMac_del(kel_l2_macEntry_t entry)
+{
+    for (u32 type :
+         {KEL_L2_TYPE_SECURE_STICKY, KEL_L2_TYPE_SECURE_STATIC, KEL_L2_TYPE_SECURE_DYNAMIC, KEL_L2_TYPE_DYNAMIC}) {
+        entry.type = type;
+        if (kel_l2_portMacOfType_del(&entry) != SYS_ERR_L2_NOT_FOUND)
+            return;
+    }
+}
+
 } // namespace
 
 sys_err_t _psecure_store_init()
@@ -167,11 +180,9 @@ sys_err_t kel_psecure_mac_claerByPort(u32 lport)
         if (sys_read_once(slot.vid) == FREE_VID)
             continue;
 
-        // Only what the table holds on this port is the port's: the address may be another port's entry there, since
-        // the slots of an inactive port have not reached the table.
         kel_l2_macEntry_t entry = _psecure_slot_take(lport, slot);
         entry.lport = lport;
-        kel_l2_portMac_del(&entry);
+        _psecure_slotMac_del(entry);
         KEL_PSECURE_DBG(SYS_DBG_INFO, "Delete psecure dbMac %02X:%02X:%02X:%02X:%02X:%02X vid %d port %d type %d\n",
                         SYS_MAC_OCTETS(entry.mac), entry.vid, entry.lport, entry.type);
     }
