@@ -576,6 +576,12 @@ TEST_P(PortTrunkMedia, OnlyARefusedMediaWriteStopsAMediaChange)
          SYS_ERR_OK,
          BOARD_FIBER_MEDIA_1G,
          SYS_ENABLED},
+        {"flow-control restore of a port by itself",
+         false,
+         {{"qon_port_phyForceModeAbility_set", QON_ERR_INPUT}},
+         SYS_ERR_INPUT,
+         BOARD_FIBER_MEDIA_1G,
+         UNREAD},
     };
 
     for (u32 lport : {TE1, TE2})
@@ -596,12 +602,14 @@ TEST_P(PortTrunkMedia, OnlyARefusedMediaWriteStopsAMediaChange)
         }
         EXPECT_EQ(flowCtrl(TE2), c.member ? SYS_ENABLED : SYS_DISABLED);
 
-        // Asked again, the change is there, or is made now with what the port had.
+        // Asked again, the change is there, or is made now with what the port had, or is finished with what the
+        // port was given. Once finished, the same media writes nothing.
         EXPECT_EQ(request(BOARD_FIBER_MEDIA_1G), SYS_ERR_OK);
         EXPECT_EQ(media(), BOARD_FIBER_MEDIA_1G);
-        if (c.flowCtrlAfter != UNREAD) {
-            EXPECT_EQ(flowCtrl(TE1), SYS_ENABLED);
-        }
+        EXPECT_EQ(flowCtrl(TE1), SYS_ENABLED);
+        u32 writes = calls("qon_port_phyForceModeAbility_set");
+        EXPECT_EQ(request(BOARD_FIBER_MEDIA_1G), SYS_ERR_OK);
+        EXPECT_EQ(calls("qon_port_phyForceModeAbility_set"), writes);
     }
 }
 

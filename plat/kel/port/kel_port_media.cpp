@@ -11,6 +11,8 @@ namespace {
 
 kel_port_words media_preference;
 u32 media_10g[SYS_MAX_CHIP_PORTS]; // by logical port: what the chip was last given
+// The ports whose chip port refused the flow control that their last media write took from it.
+sys_logic_portmask_t flowCtrl_owed;
 
 // The members that speak for a trunk's media.
 sys_logic_portmask_t _kel_port_linkMembers_ret(u32 lport)
@@ -30,7 +32,26 @@ sys_err_t _kel_port_10gMedia_direct_set(u32 lport, u32 media)
     SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
     SYS_ERR_XLATE_CHK(qon_port_10gMedia_set(phys.unit, phys.port, media));
     media_10g[lport] = media;
+    flowCtrl_owed.reset(lport);
     return SYS_ERR_OK;
+}
+
+// What a port by itself was given, or a member's trunk. The caller holds g_port_configLock.
+u32 _kel_port_flowCtrl_configured_ret(u32 lport)
+{
+    u32 enable = SYS_DISABLED;
+
+    SYS_ERR_NORET(kel_port_flowCtrl_kept_get(sys_trunk_portTrunkInfo_ret(lport, SYS_TRUNK_INFO_LPORT), &enable));
+    return enable;
+}
+
+// Gives a port flow control after its media write. The caller holds g_port_configLock.
+sys_err_t _kel_port_flowCtrl_give(u32 lport, u32 enable)
+{
+    sys_err_t err = SYS_ERR_NORET(kel_port_flowCtrl_restore(lport, enable));
+
+    flowCtrl_owed.set(lport, err != SYS_ERR_OK);
+    return err;
 }
 
 } // namespace
@@ -122,8 +143,11 @@ sys_err_t kel_port_10gMediaEvent_handler(u32 lport, u32 media)
     SYS_PARAM_CHK(lport >= std::size(media_10g), SYS_ERR_PORT_ID);
     SYS_LOCK(g_port_configLock);
 
+    // Asked again for the media it has, a port gets the flow control that its chip port refused after the write.
+    // What that port held is gone with the write, so a member gets what its trunk was given.
     if (media == media_10g[lport])
-        return SYS_ERR_OK;
+        return flowCtrl_owed.test(lport) ? _kel_port_flowCtrl_give(lport, _kel_port_flowCtrl_configured_ret(lport))
+                                         : SYS_ERR_OK;
     // A port by itself gets its setting back when media returns. A member has what its chip port held, read at each
     // change, so its chip port gets that back also when the media goes.
     if (media == BOARD_FIBER_MEDIA_NONE && !sys_port_isTrunkMember_ret(lport))
@@ -135,8 +159,8 @@ sys_err_t kel_port_10gMediaEvent_handler(u32 lport, u32 media)
     sys_err_t first = SYS_ERR_NORET(kel_port_flowCtrl_kept_get(lport, &flowCtrl));
     SYS_ERR_CHK(_kel_port_10gMedia_direct_set(lport, media));
     if (first != SYS_ERR_OK)
-        SYS_ERR_NORET(kel_port_flowCtrl_kept_get(sys_trunk_portTrunkInfo_ret(lport, SYS_TRUNK_INFO_LPORT), &flowCtrl));
-    sys_firstErr_keep(first, SYS_ERR_NORET(kel_port_flowCtrl_restore(lport, flowCtrl)));
+        flowCtrl = _kel_port_flowCtrl_configured_ret(lport);
+    sys_firstErr_keep(first, _kel_port_flowCtrl_give(lport, flowCtrl));
     return first;
 }
 
