@@ -120,6 +120,16 @@ u32 _kel_vlan_portOperPvid_ret(u32 port)
     return admin.vlans.forbidden.test(admin.pvid) ? KEL_VLAN_VID_NONE : admin.pvid;
 }
 
+// Marks the port whose chip ports the chip did not all give the PVID in force, so that a retry writes it although
+// the PVID in force is the one that it asks for.
+sys_err_t _kel_vlan_portOperPvid_write(u32 port)
+{
+    sys_err_t err = _kel_vlan_portPvid_set(port, db.portOper[port].pvid);
+
+    db.pvidUnwritten.set(port, err != SYS_ERR_OK);
+    return err;
+}
+
 // Gives the chip ports of a logical port its settings again. A setting that the chip refuses costs none of the
 // others; the first refusal is returned.
 sys_err_t _kel_vlan_port_restore(u32 port)
@@ -132,8 +142,8 @@ sys_err_t _kel_vlan_port_restore(u32 port)
     sys_firstErr_keep(first, _kel_vlan_portAcceptFrameType_set(port, admin.acceptFrameType));
     sys_firstErr_keep(first, _kel_vlan_portIgrFilterEnable_set(port, admin.igrFilterEnable));
     // A port whose PVID the chip refused at start has none in force yet, so it is given the one it should have.
-    if (u32 pvid = db.portOper[port].pvid; pvid != KEL_VLAN_VID_UNSET)
-        sys_firstErr_keep(first, _kel_vlan_portPvid_set(port, pvid));
+    if (db.portOper[port].pvid != KEL_VLAN_VID_UNSET)
+        sys_firstErr_keep(first, _kel_vlan_portOperPvid_write(port));
     else
         sys_firstErr_keep(first, _kel_vlan_portOperPvid_update(port));
 
@@ -213,6 +223,7 @@ sys_err_t _kel_vlan_portOperPvid_update(u32 port)
             _kel_vlan_portOperPvid_rewrite(port);
         return sys_check_err(err);
     }
+    db.pvidUnwritten.reset(port);
     if (sys_exchange(db.portOper[port].pvid, pvid) != pvid)
         _kel_vlan_event_raise(SYS_NT_VLAN_OPERPVID_CHG, {.port = port, .vid = pvid});
     return SYS_ERR_OK;
@@ -220,15 +231,15 @@ sys_err_t _kel_vlan_portOperPvid_update(u32 port)
 
 sys_err_t _kel_vlan_portOperPvid_retry(u32 port)
 {
-    if (_kel_vlan_portOperPvid_ret(port) == db.portOper[port].pvid)
+    if (_kel_vlan_portOperPvid_ret(port) == db.portOper[port].pvid && !db.pvidUnwritten.test(port))
         return SYS_ERR_OK;
     return _kel_vlan_portOperPvid_update(port);
 }
 
 void _kel_vlan_portOperPvid_rewrite(u32 port)
 {
-    if (u32 pvid = db.portOper[port].pvid; pvid != KEL_VLAN_VID_UNSET)
-        SYS_ERR_NORET(_kel_vlan_portPvid_set(port, pvid));
+    if (db.portOper[port].pvid != KEL_VLAN_VID_UNSET)
+        SYS_ERR_NORET(_kel_vlan_portOperPvid_write(port));
 }
 
 void _kel_vlan_operEntry_add(u32 vid, u32 type)
