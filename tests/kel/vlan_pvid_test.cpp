@@ -241,10 +241,19 @@ TEST_P(VlanPvid, RefusedPvidIsLoggedOnceTheSameRequestSetsIt)
     EXPECT_THAT(system_log("PORT_PVID"), IsEmpty());
 }
 
-// Every front port's PVID write at start is refused, so that none has a PVID in force from the start.
+// Every front port's PVID write at start is refused. The chip ports keep the PVID of their reset, here one that the
+// driver would not write, and the driver reads it back.
 class VlanPvidRefusedAtStart : public VlanPvid {
 protected:
-    void prepare() override { fail("qon_vlan_portPvid_set", {.code = QON_ERR_TIMEOUT, .times = SIM_FOREVER}); }
+    static constexpr u32 HELD = 7;
+
+    virtual void refuse_at_start() { fail("qon_vlan_portPvid_set", {.code = QON_ERR_TIMEOUT, .times = SIM_FOREVER}); }
+
+    void prepare() override
+    {
+        sim_vlan.pvid.fill(HELD);
+        refuse_at_start();
+    }
 
     void SetUp() override
     {
@@ -255,8 +264,53 @@ protected:
 
 RUN_ON(VlanPvidRefusedAtStart, EACH_FAMILY);
 
+// The PVID in force is the one that the chip holds, until the same request as at start puts the port's own in force.
+TEST_P(VlanPvidRefusedAtStart, PortHasThePvidThatItsChipPortHolds)
+{
+    for (u32 lport : {0u, 5u, SIM_FRONT_PORTS - 1})
+        expect_in_force(lport, HELD);
+
+    EXPECT_EQ(pvid_set(5, 1), SYS_ERR_OK);
+    expect_in_force(5, 1);
+    EXPECT_THAT(pvid_events(5), ElementsAre(announced(5, 1)));
+}
+
+// Nor can the driver read what the chip holds at start, so that no front port has a PVID in force.
+class VlanPvidUnknownAtStart : public VlanPvidRefusedAtStart {
+protected:
+    void refuse_at_start() override
+    {
+        VlanPvidRefusedAtStart::refuse_at_start();
+        fail("qon_vlan_portPvid_get", {.code = QON_ERR_TIMEOUT, .times = SIM_FOREVER});
+    }
+};
+
+RUN_ON(VlanPvidUnknownAtStart, EACH_FAMILY);
+
+// A port without a PVID in force shows none. The next write that the chip takes puts the port's own in force; one
+// that it refuses, the one that the chip shows.
+TEST_P(VlanPvidUnknownAtStart, PortWithoutAPvidInForceShowsNoneUntilTheChipTakesOrShowsOne)
+{
+    for (u32 lport : {0u, 5u, 6u, SIM_FRONT_PORTS - 1}) {
+        EXPECT_EQ(get(TOV_VLAN_PORTOPERPVID_GET, lport), KEL_VLAN_VID_NONE) << lport;
+        EXPECT_EQ(chip_pvid(lport), HELD) << lport;
+    }
+
+    EXPECT_EQ(pvid_set(5, 1), SYS_ERR_OK);
+    expect_in_force(5, 1);
+    EXPECT_THAT(pvid_events(5), ElementsAre(announced(5, 1)));
+
+    refuse_pvid();
+    EXPECT_EQ(pvid_set(6, 1), SYS_ERR_TIMEOUT);
+    expect_in_force(6, HELD);
+    EXPECT_THAT(pvid_events(6), ElementsAre(announced(6, HELD)));
+    EXPECT_EQ(pvid_set(6, 1), SYS_ERR_OK);
+    expect_in_force(6, 1);
+    EXPECT_THAT(pvid_events(6), ElementsAre(announced(6, 1)));
+}
+
 // Ports that leave a trunk get their own PVID, not the trunk's, when a whole new set of members replaces them.
-TEST_P(VlanPvidRefusedAtStart, PortsThatLeaveATrunkGetTheirOwnPvid)
+TEST_P(VlanPvidUnknownAtStart, PortsThatLeaveATrunkGetTheirOwnPvid)
 {
     const u32 lag = trunk(0);
 

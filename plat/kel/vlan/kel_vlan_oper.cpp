@@ -120,6 +120,17 @@ u32 _kel_vlan_portOperPvid_ret(u32 port)
     return admin.vlans.forbidden.test(admin.pvid) ? KEL_VLAN_VID_NONE : admin.pvid;
 }
 
+// A front port without a PVID in force, as after a refused write at start, has the one that its chip port shows.
+void _kel_vlan_heldPvid_keep(u32 port)
+{
+    u32 held = KEL_VLAN_VID_UNSET;
+
+    if (kel_vlan_chip_portPvid_get(port, &held) != SYS_ERR_OK || held == KEL_VLAN_VID_UNSET)
+        return;
+    sys_write_once(db.portOper[port].pvid, held);
+    _kel_vlan_event_raise(SYS_NT_VLAN_OPERPVID_CHG, {.port = port, .vid = held});
+}
+
 // Marks the port whose chip ports the chip did not all give the PVID in force, so that a retry writes it although
 // the PVID in force is the one that it asks for.
 sys_err_t _kel_vlan_portOperPvid_write(u32 port)
@@ -141,7 +152,8 @@ sys_err_t _kel_vlan_port_restore(u32 port)
     sys_firstErr_keep(first, _kel_vlan_portRoleUplinkEnable_set(port, admin.roleUplinkEnable));
     sys_firstErr_keep(first, _kel_vlan_portAcceptFrameType_set(port, admin.acceptFrameType));
     sys_firstErr_keep(first, _kel_vlan_portIgrFilterEnable_set(port, admin.igrFilterEnable));
-    // A port whose PVID the chip refused at start has none in force yet, so it is given the one it should have.
+    // A port whose PVID the chip neither took nor showed at start has none in force yet, so it is given the one it
+    // should have.
     if (db.portOper[port].pvid != KEL_VLAN_VID_UNSET)
         sys_firstErr_keep(first, _kel_vlan_portOperPvid_write(port));
     else
@@ -221,6 +233,8 @@ sys_err_t _kel_vlan_portOperPvid_update(u32 port)
         // Only a trunk's members can have taken part of it.
         if (sys_port_isTrunk_ret(port))
             _kel_vlan_portOperPvid_rewrite(port);
+        else if (db.portOper[port].pvid == KEL_VLAN_VID_UNSET)
+            _kel_vlan_heldPvid_keep(port);
         return sys_check_err(err);
     }
     db.pvidUnwritten.reset(port);
@@ -365,10 +379,14 @@ sys_err_t kel_vlan_operEntrySort_get(u32 position, u32 *vid, kel_vlan_operEntry_
     return SYS_ERR_ENTRY_NOT_FOUND;
 }
 
+// A port whose PVID the chip neither took nor showed at start has none in force.
 sys_err_t kel_vlan_portOperPvid_get(u32 port, u32 *vid)
 {
     SYS_LPORT_CHK(port);
-    return _kel_vlan_read(vid, db.portOper[port].pvid);
+    SYS_ERR_CHK(_kel_vlan_read(vid, db.portOper[port].pvid));
+    if (*vid == KEL_VLAN_VID_UNSET)
+        *vid = KEL_VLAN_VID_NONE;
+    return SYS_ERR_OK;
 }
 
 sys_err_t kel_vlan_portOperVlanMember_get(u32 port, kel_vlan_portVlans_t *vlans)

@@ -151,4 +151,6 @@ sys_err_t kel_vlan_chip_portRoleUplinkEnable_set(u32 lport, u32 enable);
 sys_err_t kel_vlan_chip_portAcceptFrameType_set(u32 lport, u32 type);
 sys_err_t kel_vlan_chip_portIgrFilterEnable_set(u32 lport, u32 enable);
 sys_err_t kel_vlan_chip_portPvid_set(u32 lport, u32 pvid);
+// What the chip port of a front port holds.
+sys_err_t kel_vlan_chip_portPvid_get(u32 lport, u32 *pvid);
 sys_err_t kel_vlan_chip_dot1qTunnelTpid_get(u32 index, u16 *tpid);
