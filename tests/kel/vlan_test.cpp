@@ -543,6 +543,31 @@ TEST_F(Vlan, ForbiddenMemberStaysConfiguredButIsNotInForce)
     EXPECT_EQ(chip_pvid(5), 10);
 }
 
+// An entry that the chip refused stays out of the operational view, and the next write that the chip takes announces
+// every port that it changes.
+TEST_P(VlanOn, EntryThatTheChipRefusedIsAnnouncedByTheWriteThatItTakes)
+{
+    auto in_force = [](u32 lport) {
+        return ask(TOV_VLAN_PORTOPERVLANMEMBER_GET, Argument{.port = {lport}}).portVlans.vlans.member.test(10);
+    };
+
+    vlan_create({10});
+    events();
+    fail("qon_vlan_port_set", {.code = QON_ERR_TIMEOUT});
+    EXPECT_EQ(command(TOV_VLAN_PORTADMINVLANMASK_ADD, Argument{.mask = {5, SYS_VLAN_TAGGED, vlans({10})}}),
+              SYS_ERR_TIMEOUT);
+    EXPECT_EQ(membership(TOV_VLAN_PORTADMINVLANMEMBERSHIP_GET, 5, 10), SYS_VLAN_TAGGED);
+    EXPECT_EQ(membership(TOV_VLAN_PORTOPERVLANMEMBERSHIP_GET, 5, 10), SYS_VLAN_EXCLUDED);
+    EXPECT_FALSE(in_force(5));
+    EXPECT_THAT(events(), IsEmpty());
+
+    vlan_join(6, SYS_VLAN_UNTAGGED, {10});
+    EXPECT_EQ(chip_vlans(5), "1t 10t");
+    EXPECT_EQ(membership(TOV_VLAN_PORTOPERVLANMEMBERSHIP_GET, 5, 10), SYS_VLAN_TAGGED);
+    EXPECT_TRUE(in_force(5));
+    EXPECT_THAT(events(), ElementsAre("entry 10 { 5 6 }", "admin port 6 { 10 }"));
+}
+
 TEST_F(Vlan, MaskCommandStopsAtAFailureWithoutItsEvent)
 {
     Argument argument{.mask = {5, SYS_VLAN_TAGGED, vlans({10, 20, 30})}};

@@ -204,12 +204,13 @@ sys_err_t _kel_vlan_operEntry_update(u32 vid)
     KEL_VLAN_VID_OR_NONE_CHK(vid);
     SYS_PARAM_CHK(!db.operExist.test(vid), SYS_ERR_VLAN_NOT_FOUND);
 
-    sys_logic_portmask_t changed = _kel_vlan_operEntry_store(vid, _kel_vlan_operEntry_build(vid));
-    const kel_vlan_operEntry_t &entry = db.operEntry[vid];
+    // Stored once the chip holds it, so that the recomputation that the chip takes announces what changed.
+    const kel_vlan_operEntry_t entry = _kel_vlan_operEntry_build(vid);
 
     KEL_VLAN_DBG("vlanEntry[%04u].lpmMember/lpmUntag = 0x%08X/0x%08X", vid, entry.lpmMember.words[0],
                  entry.lpmUntag.words[0]);
     SYS_ERR_CHK(_kel_vlan_operEntry_set(vid, entry.lpmMember, entry.lpmUntag));
+    sys_logic_portmask_t changed = _kel_vlan_operEntry_store(vid, entry);
     if (changed.any())
         _kel_vlan_operEntry_announce(vid, changed);
     return SYS_ERR_OK;
