@@ -325,6 +325,54 @@ TEST_F(Vlan, ModeResetsThePort)
     }
 }
 
+// A change of mode that the chip stops is finished by the same request, which announces it once.
+TEST_P(VlanOn, ModeChangeThatTheChipStoppedIsFinishedByTheSameRequest)
+{
+    const struct {
+        const char *refused;
+        const char *call;
+        u32 onCall;
+    } refusals[] = {
+        {"ingress filtering", "qon_vlan_portIgrFilter_set", 1},
+        {"the default VLAN", "qon_vlan_port_set", 1},
+        {"a VLAN that the port leaves", "qon_vlan_port_set", 3},
+        {"the PVID in force", "qon_vlan_portPvid_set", 2},
+    };
+    const Argument access{.port = {0, KEL_VLAN_MODE_ACCESS}};
+
+    vlan_create({10, 20, 30});
+    u32 lport = 0;
+    for (const auto &[refused, call, onCall] : refusals) {
+        SCOPED_TRACE(refused);
+        Argument argument = access;
+        argument.port.lport = ++lport;
+        vlan_allow(lport, {10, 20, 30});
+        vlan_mode(lport, KEL_VLAN_MODE_TRUNK);
+        vlan_pvid(lport, 10);
+        ASSERT_EQ(chip_vlans(lport), "10u 20t 30t");
+        events();
+
+        fail(call, {.on_call = onCall, .code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(command(TOV_VLAN_PORTADMINMODE_SET, argument), SYS_ERR_TIMEOUT);
+        EXPECT_EQ(chip_pvid(lport), 10);
+
+        EXPECT_EQ(command(TOV_VLAN_PORTADMINMODE_SET, argument), SYS_ERR_OK);
+        EXPECT_EQ(get(TOV_VLAN_PORTADMINMODE_GET, lport), KEL_VLAN_MODE_ACCESS);
+        EXPECT_EQ(chip_tagging(lport), ACCESS);
+        EXPECT_EQ(chip_vlans(lport), "1u");
+        EXPECT_EQ(chip_pvid(lport), 1);
+        EXPECT_EQ(sim_vlan.igrFilter.at(chip_port(lport)), SYS_ENABLED);
+        EXPECT_EQ(sim_vlan.acceptFrameType.at(chip_port(lport), OUTER), KEL_VLAN_ACCEPT_UNTAGGED);
+        const std::string port = std::to_string(lport);
+        EXPECT_THAT(events(), ElementsAre("entry 1 { " + port + " }", "entry 10 { " + port + " }",
+                                          "entry 20 { " + port + " }", "entry 30 { " + port + " }",
+                                          "port " + port + " pvid 1", "admin port " + port + " { 4095 }"));
+
+        EXPECT_EQ(command(TOV_VLAN_PORTADMINMODE_SET, argument), SYS_ERR_OK);
+        EXPECT_THAT(events(), IsEmpty());
+    }
+}
+
 TEST_F(Vlan, UplinkRoleActsInTrunkModeAndTunnelModeClearsIt)
 {
     ask(TOV_VLAN_PORTADMINROLEUPLINKENABLE_SET, Argument{.port = {5, SYS_ENABLED}});
