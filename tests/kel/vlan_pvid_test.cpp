@@ -154,6 +154,71 @@ TEST_P(VlanPvid, TrunkMembersHoldThePvidInForceThroughARefusal)
     EXPECT_THAT(pvid_events(lag), ElementsAre(announced(lag, 10)));
 }
 
+// A port whose chip ports the chip did not all give the PVID in force, as they joined or left a trunk, has them all
+// written by the next request that ends in that PVID: the same PVID or mode again, or another PVID.
+TEST_P(VlanPvid, PvidThatTheChipRefusedAtAJoinOrLeaveIsWrittenByTheRetry)
+{
+    using Members = std::initializer_list<u32>;
+    const struct {
+        const char *how;
+        void (*before)(u32 id, Members members);
+        void (*change)(u32 id, Members members); // the first of the members joins or leaves, and is refused
+        bool leaves;
+        tov_cmd_t del;
+    } changes[] = {
+        {"static join", [](u32, Members) {}, static_trunk, false, TOV_TRUNK_STATICGROUP_DEL},
+        {"LACP join", [](u32, Members) {}, lacp_trunk, false, TOV_TRUNK_LACPGROUP_DEL},
+        {"static leave", static_trunk, [](u32 id, Members) { static_trunk(id, {}); }, true, TOV_TRUNK_STATICGROUP_DEL},
+        {"LACP leave", lacp_trunk, [](u32 id, Members members) { lacp_trunk(id, {std::data(members)[1]}); }, true,
+         TOV_TRUNK_LACPGROUP_DEL},
+    };
+    const struct {
+        const char *request;
+        sys_err_t (*ask)(u32 lport, u32 pvid); // with the PVID that the port has
+        u32 inForce;                           // 0: the one that it had
+    } retries[] = {
+        {"the same PVID", pvid_set, 0},
+        {"the same mode", [](u32 lport, u32) { return command(TOV_VLAN_PORTADMINMODE_SET, Argument{.port = {lport}}); },
+         0},
+        {"another PVID", [](u32 lport, u32) { return pvid_set(lport, 20); }, 20},
+    };
+
+    vlan_create({10, 20});
+    u32 id = 0;
+    for (const auto &c : changes) {
+        for (const auto &r : retries) {
+            SCOPED_TRACE(std::string(c.how) + ", then " + r.request);
+            const u32 group = id % SYS_MAX_TRUNKS, lag = trunk(group);
+            const u32 first = 2 * id++;
+            const Members members = {first, first + 1};
+            const u32 lport = c.leaves ? first : lag; // whose PVID in force the chip port does not hold
+            const u32 pvid = c.leaves ? 1 : 10;
+
+            vlan_pvid(lag, 10);
+            c.before(group, members);
+            events();
+
+            refuse_pvid();
+            c.change(group, members);
+            ASSERT_EQ(chip_pvid(first), c.leaves ? 10 : 1);
+            EXPECT_EQ(get(TOV_VLAN_PORTOPERPVID_GET, lport), pvid);
+
+            const u32 wanted = r.inForce ? r.inForce : pvid;
+            EXPECT_EQ(r.ask(lport, pvid), SYS_ERR_OK);
+            for (u32 member = first; member <= (c.leaves ? first : first + 1); member++)
+                EXPECT_EQ(chip_pvid(member), wanted) << member;
+            EXPECT_EQ(get(TOV_VLAN_PORTOPERPVID_GET, lport), wanted);
+            EXPECT_EQ(pvid_events(lport), r.inForce ? Lines{announced(lport, wanted)} : Lines{});
+
+            const u32 writes = calls("qon_vlan_portPvid_set");
+            EXPECT_EQ(r.ask(lport, pvid), SYS_ERR_OK);
+            EXPECT_EQ(calls("qon_vlan_portPvid_set"), writes) << "asked again once the chip holds it";
+
+            EXPECT_EQ(trunk_command(c.del, group, {}), SYS_ERR_OK);
+        }
+    }
+}
+
 // A refused PVID is logged as set once the same request has written it, and only then.
 TEST_P(VlanPvid, RefusedPvidIsLoggedOnceTheSameRequestSetsIt)
 {
@@ -176,10 +241,19 @@ TEST_P(VlanPvid, RefusedPvidIsLoggedOnceTheSameRequestSetsIt)
     EXPECT_THAT(system_log("PORT_PVID"), IsEmpty());
 }
 
-// Every front port's PVID write at start is refused, so that none has a PVID in force from the start.
+// Every front port's PVID write at start is refused. The chip ports keep the PVID of their reset, here one that the
+// driver would not write, and the driver reads it back.
 class VlanPvidRefusedAtStart : public VlanPvid {
 protected:
-    void prepare() override { fail("qon_vlan_portPvid_set", {.code = QON_ERR_TIMEOUT, .times = SIM_FOREVER}); }
+    static constexpr u32 HELD = 7;
+
+    virtual void refuse_at_start() { fail("qon_vlan_portPvid_set", {.code = QON_ERR_TIMEOUT, .times = SIM_FOREVER}); }
+
+    void prepare() override
+    {
+        sim_vlan.pvid.fill(HELD);
+        refuse_at_start();
+    }
 
     void SetUp() override
     {
@@ -190,8 +264,53 @@ protected:
 
 RUN_ON(VlanPvidRefusedAtStart, EACH_FAMILY);
 
+// The PVID in force is the one that the chip holds, until the same request as at start puts the port's own in force.
+TEST_P(VlanPvidRefusedAtStart, PortHasThePvidThatItsChipPortHolds)
+{
+    for (u32 lport : {0u, 5u, SIM_FRONT_PORTS - 1})
+        expect_in_force(lport, HELD);
+
+    EXPECT_EQ(pvid_set(5, 1), SYS_ERR_OK);
+    expect_in_force(5, 1);
+    EXPECT_THAT(pvid_events(5), ElementsAre(announced(5, 1)));
+}
+
+// Nor can the driver read what the chip holds at start, so that no front port has a PVID in force.
+class VlanPvidUnknownAtStart : public VlanPvidRefusedAtStart {
+protected:
+    void refuse_at_start() override
+    {
+        VlanPvidRefusedAtStart::refuse_at_start();
+        fail("qon_vlan_portPvid_get", {.code = QON_ERR_TIMEOUT, .times = SIM_FOREVER});
+    }
+};
+
+RUN_ON(VlanPvidUnknownAtStart, EACH_FAMILY);
+
+// A port without a PVID in force shows none. The next write that the chip takes puts the port's own in force; one
+// that it refuses, the one that the chip shows.
+TEST_P(VlanPvidUnknownAtStart, PortWithoutAPvidInForceShowsNoneUntilTheChipTakesOrShowsOne)
+{
+    for (u32 lport : {0u, 5u, 6u, SIM_FRONT_PORTS - 1}) {
+        EXPECT_EQ(get(TOV_VLAN_PORTOPERPVID_GET, lport), KEL_VLAN_VID_NONE) << lport;
+        EXPECT_EQ(chip_pvid(lport), HELD) << lport;
+    }
+
+    EXPECT_EQ(pvid_set(5, 1), SYS_ERR_OK);
+    expect_in_force(5, 1);
+    EXPECT_THAT(pvid_events(5), ElementsAre(announced(5, 1)));
+
+    refuse_pvid();
+    EXPECT_EQ(pvid_set(6, 1), SYS_ERR_TIMEOUT);
+    expect_in_force(6, HELD);
+    EXPECT_THAT(pvid_events(6), ElementsAre(announced(6, HELD)));
+    EXPECT_EQ(pvid_set(6, 1), SYS_ERR_OK);
+    expect_in_force(6, 1);
+    EXPECT_THAT(pvid_events(6), ElementsAre(announced(6, 1)));
+}
+
 // Ports that leave a trunk get their own PVID, not the trunk's, when a whole new set of members replaces them.
-TEST_P(VlanPvidRefusedAtStart, PortsThatLeaveATrunkGetTheirOwnPvid)
+TEST_P(VlanPvidUnknownAtStart, PortsThatLeaveATrunkGetTheirOwnPvid)
 {
     const u32 lag = trunk(0);
 

@@ -325,6 +325,54 @@ TEST_F(Vlan, ModeResetsThePort)
     }
 }
 
+// A change of mode that the chip stops is finished by the same request, which announces it once.
+TEST_P(VlanOn, ModeChangeThatTheChipStoppedIsFinishedByTheSameRequest)
+{
+    const struct {
+        const char *refused;
+        const char *call;
+        u32 onCall;
+    } refusals[] = {
+        {"ingress filtering", "qon_vlan_portIgrFilter_set", 1},
+        {"the default VLAN", "qon_vlan_port_set", 1},
+        {"a VLAN that the port leaves", "qon_vlan_port_set", 3},
+        {"the PVID in force", "qon_vlan_portPvid_set", 2},
+    };
+    const Argument access{.port = {0, KEL_VLAN_MODE_ACCESS}};
+
+    vlan_create({10, 20, 30});
+    u32 lport = 0;
+    for (const auto &[refused, call, onCall] : refusals) {
+        SCOPED_TRACE(refused);
+        Argument argument = access;
+        argument.port.lport = ++lport;
+        vlan_allow(lport, {10, 20, 30});
+        vlan_mode(lport, KEL_VLAN_MODE_TRUNK);
+        vlan_pvid(lport, 10);
+        ASSERT_EQ(chip_vlans(lport), "10u 20t 30t");
+        events();
+
+        fail(call, {.on_call = onCall, .code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(command(TOV_VLAN_PORTADMINMODE_SET, argument), SYS_ERR_TIMEOUT);
+        EXPECT_EQ(chip_pvid(lport), 10);
+
+        EXPECT_EQ(command(TOV_VLAN_PORTADMINMODE_SET, argument), SYS_ERR_OK);
+        EXPECT_EQ(get(TOV_VLAN_PORTADMINMODE_GET, lport), KEL_VLAN_MODE_ACCESS);
+        EXPECT_EQ(chip_tagging(lport), ACCESS);
+        EXPECT_EQ(chip_vlans(lport), "1u");
+        EXPECT_EQ(chip_pvid(lport), 1);
+        EXPECT_EQ(sim_vlan.igrFilter.at(chip_port(lport)), SYS_ENABLED);
+        EXPECT_EQ(sim_vlan.acceptFrameType.at(chip_port(lport), OUTER), KEL_VLAN_ACCEPT_UNTAGGED);
+        const std::string port = std::to_string(lport);
+        EXPECT_THAT(events(), ElementsAre("entry 1 { " + port + " }", "entry 10 { " + port + " }",
+                                          "entry 20 { " + port + " }", "entry 30 { " + port + " }",
+                                          "port " + port + " pvid 1", "admin port " + port + " { 4095 }"));
+
+        EXPECT_EQ(command(TOV_VLAN_PORTADMINMODE_SET, argument), SYS_ERR_OK);
+        EXPECT_THAT(events(), IsEmpty());
+    }
+}
+
 TEST_F(Vlan, UplinkRoleActsInTrunkModeAndTunnelModeClearsIt)
 {
     ask(TOV_VLAN_PORTADMINROLEUPLINKENABLE_SET, Argument{.port = {5, SYS_ENABLED}});
@@ -541,6 +589,31 @@ TEST_F(Vlan, ForbiddenMemberStaysConfiguredButIsNotInForce)
     vlan_leave(5, SYS_VLAN_FORBIDDEN, {10});
     EXPECT_EQ(chip_vlans(5), "1t 10u");
     EXPECT_EQ(chip_pvid(5), 10);
+}
+
+// An entry that the chip refused stays out of the operational view, and the next write that the chip takes announces
+// every port that it changes.
+TEST_P(VlanOn, EntryThatTheChipRefusedIsAnnouncedByTheWriteThatItTakes)
+{
+    auto in_force = [](u32 lport) {
+        return ask(TOV_VLAN_PORTOPERVLANMEMBER_GET, Argument{.port = {lport}}).portVlans.vlans.member.test(10);
+    };
+
+    vlan_create({10});
+    events();
+    fail("qon_vlan_port_set", {.code = QON_ERR_TIMEOUT});
+    EXPECT_EQ(command(TOV_VLAN_PORTADMINVLANMASK_ADD, Argument{.mask = {5, SYS_VLAN_TAGGED, vlans({10})}}),
+              SYS_ERR_TIMEOUT);
+    EXPECT_EQ(membership(TOV_VLAN_PORTADMINVLANMEMBERSHIP_GET, 5, 10), SYS_VLAN_TAGGED);
+    EXPECT_EQ(membership(TOV_VLAN_PORTOPERVLANMEMBERSHIP_GET, 5, 10), SYS_VLAN_EXCLUDED);
+    EXPECT_FALSE(in_force(5));
+    EXPECT_THAT(events(), IsEmpty());
+
+    vlan_join(6, SYS_VLAN_UNTAGGED, {10});
+    EXPECT_EQ(chip_vlans(5), "1t 10t");
+    EXPECT_EQ(membership(TOV_VLAN_PORTOPERVLANMEMBERSHIP_GET, 5, 10), SYS_VLAN_TAGGED);
+    EXPECT_TRUE(in_force(5));
+    EXPECT_THAT(events(), ElementsAre("entry 10 { 5 6 }", "admin port 6 { 10 }"));
 }
 
 TEST_F(Vlan, MaskCommandStopsAtAFailureWithoutItsEvent)

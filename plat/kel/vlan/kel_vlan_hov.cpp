@@ -190,6 +190,15 @@ sys_err_t kel_vlan_chip_portPvid_set(u32 lport, u32 pvid)
     return _kel_vlan_chip_port_write(lport, {qon_vlan_portPvid_set, OUTER, pvid});
 }
 
+sys_err_t kel_vlan_chip_portPvid_get(u32 lport, u32 *pvid)
+{
+    sys_physic_port_t phys;
+
+    SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
+    SYS_ERR_XLATE_CHK(qon_vlan_portPvid_get(phys.unit, phys.port, OUTER, pvid));
+    return SYS_ERR_OK;
+}
+
 sys_err_t kel_vlan_chip_dot1qTunnelTpid_set(u32 index, u16 tpid)
 {
     SYS_LOCK(g_vlan_lock);

@@ -120,6 +120,27 @@ u32 _kel_vlan_portOperPvid_ret(u32 port)
     return admin.vlans.forbidden.test(admin.pvid) ? KEL_VLAN_VID_NONE : admin.pvid;
 }
 
+// A front port without a PVID in force, as after a refused write at start, has the one that its chip port shows.
+void _kel_vlan_heldPvid_keep(u32 port)
+{
+    u32 held = KEL_VLAN_VID_UNSET;
+
+    if (kel_vlan_chip_portPvid_get(port, &held) != SYS_ERR_OK || held == KEL_VLAN_VID_UNSET)
+        return;
+    sys_write_once(db.portOper[port].pvid, held);
+    _kel_vlan_event_raise(SYS_NT_VLAN_OPERPVID_CHG, {.port = port, .vid = held});
+}
+
+// Marks the port whose chip ports the chip did not all give the PVID in force, so that a retry writes it although
+// the PVID in force is the one that it asks for.
+sys_err_t _kel_vlan_portOperPvid_write(u32 port)
+{
+    sys_err_t err = _kel_vlan_portPvid_set(port, db.portOper[port].pvid);
+
+    db.pvidUnwritten.set(port, err != SYS_ERR_OK);
+    return err;
+}
+
 // Gives the chip ports of a logical port its settings again. A setting that the chip refuses costs none of the
 // others; the first refusal is returned.
 sys_err_t _kel_vlan_port_restore(u32 port)
@@ -131,9 +152,10 @@ sys_err_t _kel_vlan_port_restore(u32 port)
     sys_firstErr_keep(first, _kel_vlan_portRoleUplinkEnable_set(port, admin.roleUplinkEnable));
     sys_firstErr_keep(first, _kel_vlan_portAcceptFrameType_set(port, admin.acceptFrameType));
     sys_firstErr_keep(first, _kel_vlan_portIgrFilterEnable_set(port, admin.igrFilterEnable));
-    // A port whose PVID the chip refused at start has none in force yet, so it is given the one it should have.
-    if (u32 pvid = db.portOper[port].pvid; pvid != KEL_VLAN_VID_UNSET)
-        sys_firstErr_keep(first, _kel_vlan_portPvid_set(port, pvid));
+    // A port whose PVID the chip neither took nor showed at start has none in force yet, so it is given the one it
+    // should have.
+    if (db.portOper[port].pvid != KEL_VLAN_VID_UNSET)
+        sys_firstErr_keep(first, _kel_vlan_portOperPvid_write(port));
     else
         sys_firstErr_keep(first, _kel_vlan_portOperPvid_update(port));
 
@@ -182,12 +204,13 @@ sys_err_t _kel_vlan_operEntry_update(u32 vid)
     KEL_VLAN_VID_OR_NONE_CHK(vid);
     SYS_PARAM_CHK(!db.operExist.test(vid), SYS_ERR_VLAN_NOT_FOUND);
 
-    sys_logic_portmask_t changed = _kel_vlan_operEntry_store(vid, _kel_vlan_operEntry_build(vid));
-    const kel_vlan_operEntry_t &entry = db.operEntry[vid];
+    // Stored once the chip holds it, so that the recomputation that the chip takes announces what changed.
+    const kel_vlan_operEntry_t entry = _kel_vlan_operEntry_build(vid);
 
     KEL_VLAN_DBG("vlanEntry[%04u].lpmMember/lpmUntag = 0x%08X/0x%08X", vid, entry.lpmMember.words[0],
                  entry.lpmUntag.words[0]);
     SYS_ERR_CHK(_kel_vlan_operEntry_set(vid, entry.lpmMember, entry.lpmUntag));
+    sys_logic_portmask_t changed = _kel_vlan_operEntry_store(vid, entry);
     if (changed.any())
         _kel_vlan_operEntry_announce(vid, changed);
     return SYS_ERR_OK;
@@ -211,8 +234,11 @@ sys_err_t _kel_vlan_portOperPvid_update(u32 port)
         // Only a trunk's members can have taken part of it.
         if (sys_port_isTrunk_ret(port))
             _kel_vlan_portOperPvid_rewrite(port);
+        else if (db.portOper[port].pvid == KEL_VLAN_VID_UNSET)
+            _kel_vlan_heldPvid_keep(port);
         return sys_check_err(err);
     }
+    db.pvidUnwritten.reset(port);
     if (sys_exchange(db.portOper[port].pvid, pvid) != pvid)
         _kel_vlan_event_raise(SYS_NT_VLAN_OPERPVID_CHG, {.port = port, .vid = pvid});
     return SYS_ERR_OK;
@@ -220,15 +246,15 @@ sys_err_t _kel_vlan_portOperPvid_update(u32 port)
 
 sys_err_t _kel_vlan_portOperPvid_retry(u32 port)
 {
-    if (_kel_vlan_portOperPvid_ret(port) == db.portOper[port].pvid)
+    if (_kel_vlan_portOperPvid_ret(port) == db.portOper[port].pvid && !db.pvidUnwritten.test(port))
         return SYS_ERR_OK;
     return _kel_vlan_portOperPvid_update(port);
 }
 
 void _kel_vlan_portOperPvid_rewrite(u32 port)
 {
-    if (u32 pvid = db.portOper[port].pvid; pvid != KEL_VLAN_VID_UNSET)
-        SYS_ERR_NORET(_kel_vlan_portPvid_set(port, pvid));
+    if (db.portOper[port].pvid != KEL_VLAN_VID_UNSET)
+        SYS_ERR_NORET(_kel_vlan_portOperPvid_write(port));
 }
 
 void _kel_vlan_operEntry_add(u32 vid, u32 type)
@@ -354,10 +380,14 @@ sys_err_t kel_vlan_operEntrySort_get(u32 position, u32 *vid, kel_vlan_operEntry_
     return SYS_ERR_ENTRY_NOT_FOUND;
 }
 
+// A port whose PVID the chip neither took nor showed at start has none in force.
 sys_err_t kel_vlan_portOperPvid_get(u32 port, u32 *vid)
 {
     SYS_LPORT_CHK(port);
-    return _kel_vlan_read(vid, db.portOper[port].pvid);
+    SYS_ERR_CHK(_kel_vlan_read(vid, db.portOper[port].pvid));
+    if (*vid == KEL_VLAN_VID_UNSET)
+        *vid = KEL_VLAN_VID_NONE;
+    return SYS_ERR_OK;
 }
 
 sys_err_t kel_vlan_portOperVlanMember_get(u32 port, kel_vlan_portVlans_t *vlans)

@@ -180,7 +180,8 @@ sys_err_t kel_vlan_portAdminMode_set(u32 port, u32 mode)
     KEL_VLAN_DBG("port = %u, mode = %u", port, mode);
 
     kel_vlan_portAdmin_t &admin = db.portAdmin[port];
-    if (mode == admin.mode)
+    // A change that the chip stopped is done again from the start when it is asked for again.
+    if (mode == admin.mode && !db.modeUnfinished.test(port))
         return _kel_vlan_portOperPvid_retry(port);
     // The chip layer drops the role of a port bound for tunnel mode first, whether the rest is written or not.
     sys_err_t err = _kel_vlan_portMode_set(port, mode);
@@ -188,6 +189,7 @@ sys_err_t kel_vlan_portAdminMode_set(u32 port, u32 mode)
     SYS_ERR_CHK(err);
 
     sys_write_once(admin.mode, mode);
+    db.modeUnfinished.set(port);
     db.trunkModePortmask.set(port, mode == KEL_VLAN_MODE_TRUNK);
     sys_write_once(admin.igrFilterEnable, SYS_ENABLED);
     sys_write_once(admin.acceptFrameType,
@@ -204,6 +206,7 @@ sys_err_t kel_vlan_portAdminMode_set(u32 port, u32 mode)
     SYS_ERR_CHK(_kel_vlan_portMembership_rebuild(port));
     SYS_ERR_CHK(_kel_vlan_portOperPvid_update(port));
     inForce.dismiss();
+    db.modeUnfinished.reset(port);
     _kel_vlan_event_raise(SYS_NT_VLAN_ADMINENTRY_CHG, {.port = port, .maskVid = KEL_VLAN_VID_NONE});
     return SYS_ERR_OK;
 }

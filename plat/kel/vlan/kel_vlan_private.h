@@ -42,7 +42,9 @@ struct kel_vlan_db_t {
     u32 operEntryNum;
     kel_vlan_operEntry_t operEntry[SYS_VLAN_IDS];
     kel_vlan_portOper_t portOper[SYS_MAX_LOGIC_PORTS];
-    sys_logic_portmask_t pvidUnlogged; // a configured PVID whose request stopped before it was in force
+    sys_logic_portmask_t pvidUnlogged;   // a configured PVID whose request stopped before it was in force
+    sys_logic_portmask_t pvidUnwritten;  // some chip port may hold another PVID than the one in force
+    sys_logic_portmask_t modeUnfinished; // a change of mode that stopped after the mode was stored
 
     u16 tunnelTpid[SYS_MAX_LOGIC_PORTS];
     sys_logic_portmask_t tpidUnannounced; // the stored TPID has not reached the chip yet
@@ -150,4 +152,6 @@ sys_err_t kel_vlan_chip_portRoleUplinkEnable_set(u32 lport, u32 enable);
 sys_err_t kel_vlan_chip_portAcceptFrameType_set(u32 lport, u32 type);
 sys_err_t kel_vlan_chip_portIgrFilterEnable_set(u32 lport, u32 enable);
 sys_err_t kel_vlan_chip_portPvid_set(u32 lport, u32 pvid);
+// What the chip port of a front port holds.
+sys_err_t kel_vlan_chip_portPvid_get(u32 lport, u32 *pvid);
 sys_err_t kel_vlan_chip_dot1qTunnelTpid_get(u32 index, u16 *tpid);

@@ -50,11 +50,9 @@ sys_err_t _kel_vlan_entries_dump(seq_file *file, port_lists_t &lists)
 sys_err_t _kel_vlan_pvids_dump(seq_file *file)
 {
     for (u32 lport : front_ports()) {
-        sys_physic_port_t phys;
         u32 pvid = 0;
 
-        SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
-        SYS_ERR_XLATE_CHK(qon_vlan_portPvid_get(phys.unit, phys.port, QON_VLAN_TAG_OUTER, &pvid));
+        SYS_ERR_CHK(kel_vlan_chip_portPvid_get(lport, &pvid));
         os_seq_printf(file, "%s: %u\n", sys_port_lPortStr_ret(lport), pvid);
     }
     return SYS_ERR_OK;
