@@ -415,6 +415,98 @@ TEST_P(Rate, PortSettersWaitForATrunkChangeUnderWay)
     EXPECT_EQ(read(trunk(0)), held(1));
 }
 
+// Where the chip keeps an ingress burst for each port, it keeps two words. The commands write one value into both, and
+// a port that was given none holds the two that its chip port held at start.
+class RateIngressPair : public Rate {
+protected:
+    using Pair = std::array<u32, 2>;
+    static constexpr Pair START{900, 400};
+
+    void prepare() override
+    {
+        Rate::prepare();
+        for (u32 port : sim_board.frontPorts)
+            sim_rate.igrBurst.at(port) = {START[0], START[1]};
+    }
+
+    static Pair pair(u32 lport)
+    {
+        auto [high, low] = sim_rate.igrBurst.at(chip_port(lport));
+        return {high, low};
+    }
+    static u32 first_word(u32 lport)
+    {
+        return get(TOV_RATE_PORTIGRBANDWIDTHCTRLBURSTSIZE_GET, {.limit = {lport}}).limit.burst;
+    }
+};
+
+RUN_ON(RateIngressPair, std::vector<Board>{{"X2A"}, {"X2B"}, {"X3B"}});
+
+// A member holds both words of its trunk's pair, which a trunk that was given none has from the chip's start, and a
+// port that leaves gets its own back: what it was given, or what it had at start when it was given none or the chip
+// refused what it was given.
+TEST_P(RateIngressPair, APortGetsBothWordsOfItsOwnBackWhenItLeavesATrunk)
+{
+    constexpr u32 NEVER_GIVEN = 1, GIVEN = 2, REFUSED = 3, MEMBER = 4;
+    constexpr Pair OWN{200, 200}, TRUNKS{300, 300};
+    auto leavers = {NEVER_GIVEN, GIVEN, REFUSED};
+    auto own = [&](u32 lport) { return lport == GIVEN ? OWN : START; };
+
+    set(TOV_RATE_PORTIGRBANDWIDTHCTRLBURSTSIZE_SET, {.limit = {.lport = GIVEN, .burst = OWN[0]}});
+    fail("qon_rate_portIgrBwCtrlBurstSize_set");
+    EXPECT_EQ(command(TOV_RATE_PORTIGRBANDWIDTHCTRLBURSTSIZE_SET, tov_rate_ioctl_t{.limit = {REFUSED, 0, 0, 250}}),
+              SYS_ERR_FAILED);
+    EXPECT_EQ(pair(REFUSED), START);
+
+    for (Pair trunks : {START, TRUNKS}) {
+        SCOPED_TRACE(trunks[0]);
+        static_trunk(0, {MEMBER});
+        if (trunks != START)
+            set(TOV_RATE_PORTIGRBANDWIDTHCTRLBURSTSIZE_SET, {.limit = {.lport = trunk(0), .burst = trunks[0]}});
+        static_trunk(0, {MEMBER, NEVER_GIVEN, GIVEN, REFUSED});
+        for (u32 lport : leavers)
+            EXPECT_EQ(pair(lport), trunks) << "joined " << lport;
+        EXPECT_EQ(first_word(trunk(0)), trunks[0]);
+
+        static_trunk(0, {MEMBER});
+        for (u32 lport : leavers) {
+            EXPECT_EQ(pair(lport), own(lport)) << "left " << lport;
+            EXPECT_EQ(first_word(lport), own(lport)[0]) << "left " << lport;
+        }
+    }
+}
+
+// The burst of the whole chip is both words of every port's pair and the trunks'. A port that the chip refused it
+// keeps its own pair, and the same command asked again finishes the work.
+TEST_P(RateIngressPair, TheChipsBurstIsBothWordsOfEveryPortsPair)
+{
+    constexpr u32 WRITTEN = 1, REFUSED = 2, LATER = 3;
+    constexpr Pair CHIP{500, 500};
+    auto through_a_trunk = [](u32 lport) {
+        static_trunk(0, {lport});
+        const Pair joined = pair(lport);
+        static_trunk(0, {});
+        return joined;
+    };
+
+    fail("qon_rate_portIgrBwCtrlBurstSize_set", {.on_call = REFUSED + 1});
+    EXPECT_EQ(command(TOV_RATE_IGRBANDWIDTHCTRLBURSTSIZE_SET, tov_rate_ioctl_t{.limit = {.burst = CHIP[0]}}),
+              SYS_ERR_FAILED);
+    EXPECT_EQ(through_a_trunk(WRITTEN), START) << "a trunk is given it last";
+    EXPECT_EQ(pair(WRITTEN), CHIP);
+    for (u32 lport : {REFUSED, LATER}) {
+        EXPECT_EQ(through_a_trunk(lport), START) << lport;
+        EXPECT_EQ(pair(lport), START) << lport;
+    }
+
+    set(TOV_RATE_IGRBANDWIDTHCTRLBURSTSIZE_SET, {.limit = {.burst = CHIP[0]}});
+    for (u32 lport : {WRITTEN, REFUSED, LATER}) {
+        EXPECT_EQ(through_a_trunk(lport), CHIP) << lport;
+        EXPECT_EQ(pair(lport), CHIP) << lport;
+    }
+    EXPECT_EQ(get(TOV_RATE_IGRBANDWIDTHCTRLBURSTSIZE_GET).limit.burst, CHIP[0]);
+}
+
 TEST_P(Rate, DefaultsReachEveryPortAndShowInProc)
 {
     kel_rate_portDflt_t defaults{.stormRate = 500,
