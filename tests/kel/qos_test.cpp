@@ -612,6 +612,62 @@ TEST_P(Qos, AFailureToFollowATrunkHoldsUpNoOtherSettingOrPort)
     }
 }
 
+// The weight command writes the strict flags queue by queue, each over all the trunk's chip ports, then the weights,
+// and stops at the first write that the chip refuses. The trunk keeps the weights that it had, so a port that joins
+// gets those; the same command asked again finishes the work.
+TEST_P(Qos, TheWeightCommandStopsAtTheFirstRefusalAndFinishesWhenAskedAgain)
+{
+    constexpr const char *STRICT = "qon_qos_portQueueStrictEnable_set", *WEIGHTS = "qon_qos_schedulingQueue_set";
+    // What each of the two members holds when the write is refused, from its own and the trunks' egress.
+    using Expect = void (*)(Egress & first, Egress & second, const Egress &trunks);
+    struct {
+        const char *write;
+        u32 onCall;
+        Expect expect;
+    } cases[] = {
+        {STRICT, 1, [](Egress &, Egress &, const Egress &) {}},
+        {STRICT, 3,
+         [](Egress &first, Egress &second, const Egress &trunks) {
+             first.strict[0] = second.strict[0] = trunks.strict[0];
+         }},
+        {WEIGHTS, 1,
+         [](Egress &first, Egress &second, const Egress &trunks) { first.strict = second.strict = trunks.strict; }},
+        {WEIGHTS, 2,
+         [](Egress &first, Egress &second, const Egress &trunks) {
+             first.strict = second.strict = trunks.strict;
+             first.weights = trunks.weights;
+         }},
+    };
+
+    like_set_up();
+    for (u32 id = 0; auto [write, onCall, expect] : cases) {
+        SCOPED_TRACE(testing::Message() << write << " refused on call " << onCall);
+        const u32 first = 3 * id + 1, second = first + 1, joiner = first + 2;
+        if (sim_board.is_selko() && write == STRICT)
+            continue;
+        static_trunk(id, {first, second});
+        configure(trunk(id), own);
+
+        fail(write, {.on_call = onCall, .code = QON_ERR_OUT_OF_RANGE});
+        EXPECT_EQ(set_weights(trunk(id), trunks.weights), SYS_ERR_OUT_OF_RANGE);
+        sim_faults_clear();
+        Egress expectFirst = egress(LIKE_OWN), expectSecond = expectFirst;
+        expect(expectFirst, expectSecond, egress(LIKE_TRUNKS));
+        EXPECT_EQ(egress(first), expectFirst);
+        EXPECT_EQ(egress(second), expectSecond);
+        static_trunk(id, {first, second, joiner});
+        EXPECT_EQ(egress(joiner), egress(LIKE_OWN)) << "joined";
+
+        EXPECT_EQ(set_weights(trunk(id), trunks.weights), SYS_ERR_OK);
+        Egress given = egress(LIKE_OWN);
+        given.weights = egress(LIKE_TRUNKS).weights;
+        given.strict = egress(LIKE_TRUNKS).strict;
+        for (u32 lport : {first, second, joiner})
+            EXPECT_EQ(egress(lport), given) << lport;
+        id++;
+    }
+}
+
 // The chip's start schedule has weights of 0, which bruna refuses. A port that joins or leaves a trunk gets such a
 // schedule as the weight setter would give it: with 1 in place of 0.
 TEST_P(QosBruna, APortThatJoinsOrLeavesGetsNoWeightOf0)

@@ -52,7 +52,8 @@ protected:
 
     static void set(tov_cmd_t cmd, tov_rate_ioctl_t argument) { ask(cmd, argument); }
     static tov_rate_ioctl_t get(tov_cmd_t cmd, tov_rate_ioctl_t argument = {}) { return ask(cmd, argument); }
-    static bool is(const char *chip) { return strcmp(GetParam().chip, chip) == 0; }
+
+    static const Model &model() { return ::model(GetParam().chip); }
 
     // The limits that a port has for itself, in the units of the commands. Bursts count on the chips that keep them
     // for each port; elsewhere their commands do nothing.
@@ -137,13 +138,13 @@ protected:
     }
 };
 
-RUN_ON(Rate, std::vector<Board>{{"X1A", SIM_BOARD_REFERENCE}, {"X2A"}, {"X3A", SIM_BOARD_REFERENCE}, {"X3B"}});
+RUN_ON(Rate, EVERY_BOARD);
 
 TEST_P(Rate, StartSetsTheStormBypassAndSelkosBurst)
 {
     EXPECT_TRUE(sim_storm.bypass.at(1));
     for (u32 type = 0; type < KEL_RATE_STORM_END; type++)
-        EXPECT_EQ(sim_storm.burst.at(chip_port(TEN_GIG), type), is("X2A") ? 1700u : 0u);
+        EXPECT_EQ(sim_storm.burst.at(chip_port(TEN_GIG), type), model().portStormBurst ? 1700u : 0u);
     EXPECT_EQ(sim_rate.cpuMode.at(), QON_RATE_MODE_PACKETS);
 }
 
@@ -164,7 +165,7 @@ TEST_P(Rate, StormRatesAreRoundedOnlyInKbps)
 
         EXPECT_EQ(sim_storm.rate.at(chip_port(GE), TYPE), units);
         EXPECT_EQ(get(TOV_RATE_STORMCONTROLRATE_GET, {.storm = {GE, TYPE}}).storm.rate, readBack);
-        EXPECT_EQ(sim_storm.chipBurst.at(TYPE), !is("X3A") ? 0u : mode == KBPS ? 5178u : 255u);
+        EXPECT_EQ(sim_storm.chipBurst.at(TYPE), !model().chipStormBurst ? 0u : mode == KBPS ? 5178u : 255u);
     }
 }
 
@@ -201,7 +202,7 @@ TEST_P(Rate, SettingsReachTheChipAndAreReadBack)
 {
     enum Word { GLOBAL = 0, VALUE = 2, EXTRA = 3 };
     const u32 port = chip_port(GE), key = 2;
-    const bool portIngress = is("X2A") || is("X3B");
+    const bool portIngress = model().portIgrBurst;
     struct {
         tov_cmd_t set, get;
         Word word;
@@ -231,7 +232,7 @@ TEST_P(Rate, SettingsReachTheChipAndAreReadBack)
         {TOV_RATE_EGRBANDWIDTHCTRLBURSTSIZE_SET, TOV_RATE_EGRBANDWIDTHCTRLBURSTSIZE_GET, EXTRA, 65535,
          sim_rate.chipEgrBurst.at()},
         {TOV_RATE_EGRSYSQUEUECTRLBURSTSIZE_SET, TOV_RATE_EGRSYSQUEUECTRLBURSTSIZE_GET, EXTRA, 300,
-         sim_rate.chipQueueBurst.at(), !is("X3B")},
+         sim_rate.chipQueueBurst.at(), model().chipQueueBurst},
         {TOV_RATE_PORTIGRBANDWIDTHCTRLBURSTSIZE_SET, TOV_RATE_PORTIGRBANDWIDTHCTRLBURSTSIZE_GET, EXTRA, 400,
          sim_rate.igrBurst.at(port).low, portIngress},
         {TOV_RATE_PORTEGRBANDWIDTHCTRLBURSTSIZE_SET, TOV_RATE_PORTEGRBANDWIDTHCTRLBURSTSIZE_GET, EXTRA, 70000,
@@ -372,7 +373,7 @@ TEST_P(Rate, ALimitRefusedAsMembersChangeLeavesTheRestWritten)
 // included: a port that joins afterwards bursts as the members do, and one that leaves keeps it.
 TEST_P(Rate, TheChipsIngressBurstIsEveryPortsOwn)
 {
-    const u32 burst = is("X2A") || is("X3B") ? 500 : 0;
+    const u32 burst = model().portIgrBurst ? 500 : 0;
     static_trunk(0, {1, 2});
     limit(trunk(0), trunks);
     set(TOV_RATE_IGRBANDWIDTHCTRLBURSTSIZE_SET, {.limit = {.burst = 500}});
@@ -385,12 +386,13 @@ TEST_P(Rate, TheChipsIngressBurstIsEveryPortsOwn)
 
 // A trunk change holds g_vlan_lock while it writes the ports that join and leave. A setter of the trunk that ran
 // meanwhile could write the members between the change's read of what a port is to be given and its write, and leave
-// that port limiting unlike the others.
+// that port limiting unlike the others. So could the ingress burst of the whole chip, where it is every port's own.
 TEST_P(Rate, PortSettersWaitForATrunkChangeUnderWay)
 {
     static_trunk(0, {1, 2});
     const Held before = held(1);
     std::vector<Set> sets = setting(trunk(0), trunks);
+    sets.push_back({TOV_RATE_IGRBANDWIDTHCTRLBURSTSIZE_SET, {.limit = {.burst = trunks.burst}}});
     std::vector<os_thread *> users;
     {
         sys_mutex_guard change(g_vlan_lock);
@@ -413,6 +415,98 @@ TEST_P(Rate, PortSettersWaitForATrunkChangeUnderWay)
     EXPECT_EQ(held(1).igrRate, 100u);
     EXPECT_EQ(held(2), held(1));
     EXPECT_EQ(read(trunk(0)), held(1));
+}
+
+// Where the chip keeps an ingress burst for each port, it keeps two words. The commands write one value into both, and
+// a port that was given none holds the two that its chip port held at start.
+class RateIngressPair : public Rate {
+protected:
+    using Pair = std::array<u32, 2>;
+    static constexpr Pair START{900, 400};
+
+    void prepare() override
+    {
+        Rate::prepare();
+        for (u32 port : sim_board.frontPorts)
+            sim_rate.igrBurst.at(port) = {START[0], START[1]};
+    }
+
+    static Pair pair(u32 lport)
+    {
+        auto [high, low] = sim_rate.igrBurst.at(chip_port(lport));
+        return {high, low};
+    }
+    static u32 first_word(u32 lport)
+    {
+        return get(TOV_RATE_PORTIGRBANDWIDTHCTRLBURSTSIZE_GET, {.limit = {lport}}).limit.burst;
+    }
+};
+
+RUN_ON(RateIngressPair, std::vector<Board>{{"X2A"}, {"X2B"}, {"X3B"}});
+
+// A member holds both words of its trunk's pair, which a trunk that was given none has from the chip's start, and a
+// port that leaves gets its own back: what it was given, or what it had at start when it was given none or the chip
+// refused what it was given.
+TEST_P(RateIngressPair, APortGetsBothWordsOfItsOwnBackWhenItLeavesATrunk)
+{
+    constexpr u32 NEVER_GIVEN = 1, GIVEN = 2, REFUSED = 3, MEMBER = 4;
+    constexpr Pair OWN{200, 200}, TRUNKS{300, 300};
+    auto leavers = {NEVER_GIVEN, GIVEN, REFUSED};
+    auto own = [&](u32 lport) { return lport == GIVEN ? OWN : START; };
+
+    set(TOV_RATE_PORTIGRBANDWIDTHCTRLBURSTSIZE_SET, {.limit = {.lport = GIVEN, .burst = OWN[0]}});
+    fail("qon_rate_portIgrBwCtrlBurstSize_set");
+    EXPECT_EQ(command(TOV_RATE_PORTIGRBANDWIDTHCTRLBURSTSIZE_SET, tov_rate_ioctl_t{.limit = {REFUSED, 0, 0, 250}}),
+              SYS_ERR_FAILED);
+    EXPECT_EQ(pair(REFUSED), START);
+
+    for (Pair trunks : {START, TRUNKS}) {
+        SCOPED_TRACE(trunks[0]);
+        static_trunk(0, {MEMBER});
+        if (trunks != START)
+            set(TOV_RATE_PORTIGRBANDWIDTHCTRLBURSTSIZE_SET, {.limit = {.lport = trunk(0), .burst = trunks[0]}});
+        static_trunk(0, {MEMBER, NEVER_GIVEN, GIVEN, REFUSED});
+        for (u32 lport : leavers)
+            EXPECT_EQ(pair(lport), trunks) << "joined " << lport;
+        EXPECT_EQ(first_word(trunk(0)), trunks[0]);
+
+        static_trunk(0, {MEMBER});
+        for (u32 lport : leavers) {
+            EXPECT_EQ(pair(lport), own(lport)) << "left " << lport;
+            EXPECT_EQ(first_word(lport), own(lport)[0]) << "left " << lport;
+        }
+    }
+}
+
+// The burst of the whole chip is both words of every port's pair and the trunks'. A port that the chip refused it
+// keeps its own pair, and the same command asked again finishes the work.
+TEST_P(RateIngressPair, TheChipsBurstIsBothWordsOfEveryPortsPair)
+{
+    constexpr u32 WRITTEN = 1, REFUSED = 2, LATER = 3;
+    constexpr Pair CHIP{500, 500};
+    auto through_a_trunk = [](u32 lport) {
+        static_trunk(0, {lport});
+        const Pair joined = pair(lport);
+        static_trunk(0, {});
+        return joined;
+    };
+
+    fail("qon_rate_portIgrBwCtrlBurstSize_set", {.on_call = REFUSED + 1});
+    EXPECT_EQ(command(TOV_RATE_IGRBANDWIDTHCTRLBURSTSIZE_SET, tov_rate_ioctl_t{.limit = {.burst = CHIP[0]}}),
+              SYS_ERR_FAILED);
+    EXPECT_EQ(through_a_trunk(WRITTEN), START) << "a trunk is given it last";
+    EXPECT_EQ(pair(WRITTEN), CHIP);
+    for (u32 lport : {REFUSED, LATER}) {
+        EXPECT_EQ(through_a_trunk(lport), START) << lport;
+        EXPECT_EQ(pair(lport), START) << lport;
+    }
+
+    set(TOV_RATE_IGRBANDWIDTHCTRLBURSTSIZE_SET, {.limit = {.burst = CHIP[0]}});
+    for (u32 lport : {WRITTEN, REFUSED, LATER}) {
+        EXPECT_EQ(through_a_trunk(lport), CHIP) << lport;
+        EXPECT_EQ(pair(lport), CHIP) << lport;
+    }
+    EXPECT_EQ(get(TOV_RATE_IGRBANDWIDTHCTRLBURSTSIZE_GET).limit.burst, CHIP[0]);
 }
 
 TEST_P(Rate, DefaultsReachEveryPortAndShowInProc)

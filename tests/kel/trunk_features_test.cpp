@@ -38,7 +38,8 @@ struct Chip {
     u32 learnLimit, learnExceed;
     u32 trustGroup, tagSource, priority, dscpRemark;
     std::array<u32, KEL_QOS_QUEUES> weights, strict;
-    u32 igrBurst, egrBurst, queueBurst;
+    std::array<u32, 2> igrBurst; // both words of the pair
+    u32 egrBurst, queueBurst;
     bool mirrored, voice;
 
     bool operator==(const Chip &) const = default;
@@ -50,8 +51,8 @@ void PrintTo(const Chip &chip, std::ostream *out)
          << chip.enabled << " dos " << chip.dosChecked << " learning " << chip.learnLimit << '/' << chip.learnExceed
          << " qos " << chip.trustGroup << '/' << chip.tagSource << '/' << chip.priority << '/' << chip.dscpRemark
          << " weights " << testing::PrintToString(chip.weights) << " strict " << testing::PrintToString(chip.strict)
-         << " bursts " << chip.igrBurst << '/' << chip.egrBurst << '/' << chip.queueBurst << " mirrored "
-         << chip.mirrored << " voice " << chip.voice;
+         << " bursts " << testing::PrintToString(chip.igrBurst) << '/' << chip.egrBurst << '/' << chip.queueBurst
+         << " mirrored " << chip.mirrored << " voice " << chip.voice;
 }
 
 class TrunkFeatures : public SwitchOn {
@@ -74,7 +75,7 @@ protected:
                   sim_qos.dscpRemarkEnable.at(port),
                   {},
                   {},
-                  sim_rate.igrBurst.at(port).low,
+                  {sim_rate.igrBurst.at(port).high, sim_rate.igrBurst.at(port).low},
                   sim_rate.egrBurst.at(port),
                   sim_rate.queueBurst.at(port, BURST_QUEUE),
                   sim_mirror.entry.at(SESSION).igrPorts.test(port),
@@ -88,6 +89,8 @@ protected:
     }
 
     static u32 rate(u32 lport) { return sim_rate.igrRate.at(chip_port(lport)); }
+
+    static const Model &model() { return ::model(GetParam().chip); }
 
     struct Settings {
         kel_vlan_mode_t mode;
@@ -163,7 +166,7 @@ protected:
     }
 };
 
-RUN_ON(TrunkFeatures, EACH_FAMILY);
+RUN_ON(TrunkFeatures, EVERY_BOARD);
 
 // Each member holds what its trunk was given, and a port that has left holds what it was given itself.
 TEST_P(TrunkFeatures, EveryFeatureFollowsMembersThatJoinAndLeave)
@@ -257,12 +260,10 @@ TEST_P(TrunkFeatures, EveryFeatureFollowsMembersThatJoinAndLeave)
     EXPECT_TRUE(asTrunks.trustGroup != asOwn.trustGroup || asTrunks.tagSource != asOwn.tagSource);
     EXPECT_NE(asTrunks.priority, asOwn.priority);
     EXPECT_NE(asTrunks.weights, asOwn.weights);
-    // Selko has no strict flags, vardo no burst of its own for each port, and only bruna bursts for each port as it
-    // sends.
-    EXPECT_EQ(asTrunks.strict != asOwn.strict, !sim_board.is_selko());
-    EXPECT_EQ(asTrunks.igrBurst != asOwn.igrBurst, !sim_board.is_vardo());
-    EXPECT_EQ(asTrunks.egrBurst != asOwn.egrBurst, sim_board.is_jut());
-    EXPECT_EQ(asTrunks.queueBurst != asOwn.queueBurst, sim_board.is_jut());
+    EXPECT_EQ(asTrunks.strict != asOwn.strict, model().strictFlags);
+    EXPECT_EQ(asTrunks.igrBurst != asOwn.igrBurst, model().portIgrBurst);
+    EXPECT_EQ(asTrunks.egrBurst != asOwn.egrBurst, model().portEgrBursts);
+    EXPECT_EQ(asTrunks.queueBurst != asOwn.queueBurst, model().portEgrBursts);
     EXPECT_NE(rate(LIKE_TRUNKS), rate(LIKE_OWN));
 
     for (auto &[step, change, members, departed, outside, vlans, pvid] : steps) {

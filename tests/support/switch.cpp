@@ -1,5 +1,7 @@
 #include "tests/support/switch.h"
 
+#include <algorithm>
+
 #include "os/module.h"
 #include "plat/kel/sys/kel_sys.h"
 
@@ -48,6 +50,25 @@ void Switch::TearDown()
 void PrintTo(const Board &board, std::ostream *out)
 {
     *out << board.chip << (board.wiring == SIM_BOARD_OFFSET ? "_offset" : "");
+}
+
+const Model &model(const char *chip)
+{
+    // clang-format off
+    static constexpr Model models[] = {
+        //      strict  port ingress  port egress  port storm  chip storm  chip queue
+        {"X1A", true,   false,        false,       false,      false,      true},
+        {"X1B", true,   false,        false,       false,      false,      true},
+        {"X2A", false,  true,         false,       true,       false,      true},
+        {"X2B", false,  true,         false,       true,       false,      true},
+        {"X3A", true,   false,        true,        false,      true,       true},
+        {"X3B", true,   true,         true,        false,      false,      false},
+    };
+    // clang-format on
+    auto found = std::ranges::find_if(models, [&](const Model &row) { return !strcmp(row.chip, chip); });
+
+    EXPECT_NE(found, std::end(models)) << "no row for " << chip;
+    return found == std::end(models) ? models[0] : *found;
 }
 
 std::string proc(const std::string &path)

@@ -65,6 +65,19 @@ protected:
 
 void PrintTo(const Board &board, std::ostream *out);
 
+// What sets the models apart in what the chip keeps, for each port or for the whole chip.
+struct Model {
+    const char *chip;
+    bool strictFlags;    // a strict flag for each queue of a port, beside its weight
+    bool portIgrBurst;   // an ingress burst for each port, rather than for the whole chip
+    bool portEgrBursts;  // an egress burst and queue bursts for each port
+    bool portStormBurst; // a storm burst that start gives each port
+    bool chipStormBurst; // a storm burst for the whole chip
+    bool chipQueueBurst; // a queue burst for the whole chip
+};
+
+const Model &model(const char *chip);
+
 #define RUN_ON(suite, ...) \
     INSTANTIATE_TEST_SUITE_P(, suite, testing::ValuesIn(__VA_ARGS__), testing::PrintToStringParamName())
 

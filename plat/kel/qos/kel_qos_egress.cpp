@@ -55,20 +55,35 @@ sys_err_t _kel_qos_portRemarkIp_set(kel_qos_ipGroup_t group, u32 lport, u32 enab
     return SYS_ERR_OK;
 }
 
-// Selko tells a strict queue by its weight of 0, the others by a flag; bruna takes no weight of 0 at all. Goes on after
-// a failure, and returns the first one.
-sys_err_t _kel_qos_chipQueues_write(u32 port, const kel_qos_queues_t &queues)
+// What a refused write does to those that follow it.
+enum kel_qos_refusal_t : u32 {
+    KEL_QOS_REFUSAL_STOPS,
+    KEL_QOS_REFUSAL_PASSED, // the rest are written all the same
+};
+
+// The strict flags queue by queue, each over all the chip ports, then the weights. Selko tells a strict queue by its
+// weight of 0, the others by a flag; bruna takes no weight of 0 at all. Returns the first failure.
+sys_err_t _kel_qos_chipQueues_write(const sys_physic_portmask_t &chipPorts, const kel_qos_queues_t &queues,
+                                    kel_qos_refusal_t refusal)
 {
     sys_firstErr_t first;
     qon_qos_queue_weights_t weights = queues.weights;
+    // Whether to go on.
+    auto written = [&](qon_err_t chipCode, sys_site_t site = sys_site_t::here()) {
+        first.note(sys_check_xlate(chipCode, site), site);
+        return refusal == KEL_QOS_REFUSAL_PASSED || first.code == SYS_ERR_OK;
+    };
 
     if (!kel_chip_is_selko())
         for (u32 queue = 0; queue < KEL_QOS_QUEUES; queue++)
-            first.note(
-                sys_check_xlate(qon_qos_portQueueStrictEnable_set(SYS_UNIT, port, queue, queues.strict.test(queue))));
+            for (u32 port : chipPorts)
+                if (!written(qon_qos_portQueueStrictEnable_set(SYS_UNIT, port, queue, queues.strict.test(queue))))
+                    return first.code;
     if (kel_chip_is_jut())
         std::ranges::replace(weights.weights, 0u, 1u);
-    first.note(sys_check_xlate(qon_qos_schedulingQueue_set(SYS_UNIT, port, &weights)));
+    for (u32 port : chipPorts)
+        if (!written(qon_qos_schedulingQueue_set(SYS_UNIT, port, &weights)))
+            return first.code;
     return first.code;
 }
 
@@ -135,7 +150,8 @@ sys_err_t _kel_qos_portEgress_copy(u32 lport, u32 from)
     SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
     for (auto [write, enable] : remarks)
         first.note(sys_check_xlate(write(SYS_UNIT, phys.port, enable)));
-    first.note(_kel_qos_chipQueues_write(phys.port, g_qos_portQueues[from]));
+    first.note(_kel_qos_chipQueues_write(sys_physic_portmask_t::of(phys.port), g_qos_portQueues[from],
+                                         KEL_QOS_REFUSAL_PASSED));
     return first.code;
 }
 
@@ -204,8 +220,8 @@ sys_err_t kel_qos_portQueueWeight_set(u32 lport, const kel_qos_weights_t *weight
     sys_physic_portmask_t chipPorts;
     if (sys_err_t err = sys_logic_port_to_physic_portmask(lport, &chipPorts))
         return sys_check_err(err);
-    for (u32 port : chipPorts)
-        SYS_ERR_CHK(_kel_qos_chipQueues_write(port, queues));
+    // The port keeps the weights it had until the chip has taken the new ones on every chip port.
+    SYS_ERR_CHK(_kel_qos_chipQueues_write(chipPorts, queues, KEL_QOS_REFUSAL_STOPS));
 
     g_qos_portQueues[lport].strict = queues.strict;
     g_qos_portQueues[lport].weights = queues.weights;

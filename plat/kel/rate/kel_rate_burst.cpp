@@ -34,20 +34,22 @@ bool _kel_rate_hasPortIgrBurst_ret()
     return kel_chip_is_selko() || kel_chipId_ret() == KEL_CHIP_ID_X3B;
 }
 
-qon_err_t _kel_rate_igrBurst_write(u32 unit, u32 port, u32 burst)
+qon_err_t _kel_rate_igrBurst_write(u32 unit, u32 port, u32, const u32 *words)
 {
-    qon_rate_igrBurst_t pair{burst, burst};
+    const qon_rate_igrBurst_t pair{words[0], words[1]};
 
     return qon_rate_portIgrBwCtrlBurstSize_set(unit, port, &pair);
 }
 
-qon_err_t _kel_rate_igrBurst_read(u32 unit, u32 port, u32 *burst)
+qon_err_t _kel_rate_igrBurst_read(u32 unit, u32 port, u32, u32 *words)
 {
     qon_rate_igrBurst_t pair;
     qon_err_t err = qon_rate_portIgrBwCtrlBurstSize_get(unit, port, &pair);
 
-    if (err == QON_ERR_OK)
-        *burst = pair.high;
+    if (err == QON_ERR_OK) {
+        words[0] = pair.high;
+        words[1] = pair.low;
+    }
     return err;
 }
 
@@ -59,6 +61,7 @@ sys_err_t kel_rate_igrBandwidthCtrlBurstSize_set(u32 burst)
         SYS_ERR_XLATE_CHK(qon_rate_igrPortBwCtrlBurstSize_set(SYS_UNIT, burst));
     } else if (_kel_rate_hasPortIgrBurst_ret()) {
         // Every port is given it, trunks too, so that their members go on to hold it.
+        const u32 pair[KEL_RATE_IGR_BURST_WORDS] = {burst, burst};
         SYS_LOCK(g_vlan_lock);
 
         for (u32 lport : front_ports()) {
@@ -66,7 +69,7 @@ sys_err_t kel_rate_igrBandwidthCtrlBurstSize_set(u32 burst)
 
             if (sys_logic_to_physic_port(lport, &phys) != SYS_ERR_OK)
                 continue;
-            SYS_ERR_XLATE_CHK(_kel_rate_igrBurst_write(phys.unit, phys.port, burst));
+            SYS_ERR_XLATE_CHK(_kel_rate_igrBurst_write(phys.unit, phys.port, 0, pair));
             _kel_rate_limit_keep(lport, KEL_RATE_LIMIT_IGR_BURST, 0, burst);
         }
         for (u32 trunk : logic_ports() - front_ports())
@@ -85,9 +88,11 @@ sys_err_t kel_rate_igrBandwidthCtrlBurstSize_get(u32 *burst)
         // Not chip port 0, which the setter never writes on a board that does not use it.
         sys_physic_portmask_t chipPorts;
         sys_logic_portmask_t lports = front_ports();
+        u32 pair[KEL_RATE_IGR_BURST_WORDS];
 
         SYS_ERR_CHK(sys_logic_to_physic_portmask(&lports, &chipPorts));
-        SYS_ERR_XLATE_CHK(_kel_rate_igrBurst_read(SYS_UNIT, chipPorts.lowest(), burst));
+        SYS_ERR_XLATE_CHK(_kel_rate_igrBurst_read(SYS_UNIT, chipPorts.lowest(), 0, pair));
+        *burst = pair[0];
     }
     return SYS_ERR_OK;
 }

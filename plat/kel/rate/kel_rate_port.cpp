@@ -4,6 +4,7 @@
 // port of its own; the chip starts all its ports alike, so a trunk starts as the first front port did. A port that
 // joins a trunk is written with what the trunk keeps, so that every member limits as the trunk was told, and a port
 // that leaves is written with what it keeps itself.
+#include <algorithm>
 #include <iterator>
 
 #include <tov/qos.h>
@@ -15,17 +16,22 @@
 
 namespace {
 
-constexpr u32 MOST_KEYS = KEL_QOS_QUEUES;
-static_assert(KEL_RATE_STORM_END <= MOST_KEYS);
+constexpr u32 MOST_KEYS = KEL_QOS_QUEUES, MOST_WORDS = KEL_RATE_IGR_BURST_WORDS;
 
 bool _kel_rate_everyChip_ret()
 {
     return true;
 }
 
-template <qon_err_t (*Set)(u32, u32, u32)> qon_err_t _kel_rate_unkeyed_set(u32 unit, u32 port, u32, u32 value)
+template <qon_err_t (*Set)(u32, u32, u32)> qon_err_t _kel_rate_unkeyed_set(u32 unit, u32 port, u32, const u32 *value)
 {
-    return Set(unit, port, value);
+    return Set(unit, port, *value);
+}
+
+template <qon_err_t (*Set)(u32, u32, u32, u32)>
+qon_err_t _kel_rate_keyed_set(u32 unit, u32 port, u32 key, const u32 *value)
+{
+    return Set(unit, port, key, *value);
 }
 
 template <qon_err_t (*Get)(u32, u32, u32 *)> qon_err_t _kel_rate_unkeyed_get(u32 unit, u32 port, u32, u32 *value)
@@ -34,13 +40,14 @@ template <qon_err_t (*Get)(u32, u32, u32 *)> qon_err_t _kel_rate_unkeyed_get(u32
 }
 
 // How the chip holds a limit: for a chip port and a key (a queue, a storm type, or 0 alone), on the chips where `kept`
-// says so.
+// says so, in one word or more for each key.
 struct kel_rate_limitChip_t {
-    qon_err_t (*set)(u32 unit, u32 port, u32 key, u32 value);
-    qon_err_t (*get)(u32 unit, u32 port, u32 key, u32 *value);
+    qon_err_t (*set)(u32 unit, u32 port, u32 key, const u32 *words);
+    qon_err_t (*get)(u32 unit, u32 port, u32 key, u32 *words);
     u32 keys;
     bool (*kept)();
     bool ofMember; // whether a trunk member can be given it on its own
+    u32 words = 1;
 };
 
 // By kel_rate_limit_t.
@@ -49,39 +56,49 @@ constexpr kel_rate_limitChip_t limit_chips[] = {
      _kel_rate_everyChip_ret, true},
     {_kel_rate_unkeyed_set<qon_rate_portIgrBwCtrlEnable_set>, _kel_rate_unkeyed_get<qon_rate_portIgrBwCtrlEnable_get>,
      1, _kel_rate_everyChip_ret, true},
-    {_kel_rate_unkeyed_set<_kel_rate_igrBurst_write>, _kel_rate_unkeyed_get<_kel_rate_igrBurst_read>, 1,
-     _kel_rate_hasPortIgrBurst_ret, false},
+    {_kel_rate_igrBurst_write, _kel_rate_igrBurst_read, 1, _kel_rate_hasPortIgrBurst_ret, false,
+     KEL_RATE_IGR_BURST_WORDS},
     {_kel_rate_unkeyed_set<qon_rate_portEgrBwCtrlRate_set>, _kel_rate_unkeyed_get<qon_rate_portEgrBwCtrlRate_get>, 1,
      _kel_rate_everyChip_ret, true},
     {_kel_rate_unkeyed_set<qon_rate_portEgrBwCtrlEnable_set>, _kel_rate_unkeyed_get<qon_rate_portEgrBwCtrlEnable_get>,
      1, _kel_rate_everyChip_ret, true},
     {_kel_rate_unkeyed_set<qon_rate_portEgrBwCtrlBurstSize_set>,
      _kel_rate_unkeyed_get<qon_rate_portEgrBwCtrlBurstSize_get>, 1, kel_chip_is_jut, false},
-    {qon_rate_portEgrQueueBwCtrlRate_set, qon_rate_portEgrQueueBwCtrlRate_get, KEL_QOS_QUEUES, _kel_rate_everyChip_ret,
-     true},
-    {qon_rate_portEgrQueueBwCtrlEnable_set, qon_rate_portEgrQueueBwCtrlEnable_get, KEL_QOS_QUEUES,
+    {_kel_rate_keyed_set<qon_rate_portEgrQueueBwCtrlRate_set>, qon_rate_portEgrQueueBwCtrlRate_get, KEL_QOS_QUEUES,
      _kel_rate_everyChip_ret, true},
-    {qon_rate_portEgrQueueBwCtrlBurstSize_set, qon_rate_portEgrQueueBwCtrlBurstSize_get, KEL_QOS_QUEUES,
-     kel_chip_is_jut, false},
-    {qon_rate_portStormCtrlRate_set, qon_rate_portStormCtrlRate_get, KEL_RATE_STORM_END, _kel_rate_everyChip_ret, true},
-    {qon_rate_portStormCtrlTypeSel_set, qon_rate_portStormCtrlTypeSel_get, KEL_RATE_STORM_END, _kel_rate_everyChip_ret,
-     true},
-    {qon_rate_portStormCtrlEnable_set, qon_rate_portStormCtrlEnable_get, KEL_RATE_STORM_END, _kel_rate_everyChip_ret,
-     true},
+    {_kel_rate_keyed_set<qon_rate_portEgrQueueBwCtrlEnable_set>, qon_rate_portEgrQueueBwCtrlEnable_get, KEL_QOS_QUEUES,
+     _kel_rate_everyChip_ret, true},
+    {_kel_rate_keyed_set<qon_rate_portEgrQueueBwCtrlBurstSize_set>, qon_rate_portEgrQueueBwCtrlBurstSize_get,
+     KEL_QOS_QUEUES, kel_chip_is_jut, false},
+    {_kel_rate_keyed_set<qon_rate_portStormCtrlRate_set>, qon_rate_portStormCtrlRate_get, KEL_RATE_STORM_END,
+     _kel_rate_everyChip_ret, true},
+    {_kel_rate_keyed_set<qon_rate_portStormCtrlTypeSel_set>, qon_rate_portStormCtrlTypeSel_get, KEL_RATE_STORM_END,
+     _kel_rate_everyChip_ret, true},
+    {_kel_rate_keyed_set<qon_rate_portStormCtrlEnable_set>, qon_rate_portStormCtrlEnable_get, KEL_RATE_STORM_END,
+     _kel_rate_everyChip_ret, true},
 };
 static_assert(std::size(limit_chips) == KEL_RATE_LIMITS);
+static_assert(std::ranges::all_of(limit_chips, [](const kel_rate_limitChip_t &chip) {
+    return chip.keys * chip.words <= MOST_KEYS && chip.words <= MOST_WORDS;
+}));
 
 struct kel_rate_portLimits_t {
-    u32 value[KEL_RATE_LIMITS][MOST_KEYS];
+    u32 value[KEL_RATE_LIMITS][MOST_KEYS]; // a limit's words, key after key
 };
 
 // Written under g_vlan_lock, and at start; the getters read it without.
 kel_rate_portLimits_t g_portLimits[SYS_MAX_LOGIC_PORTS];
 
-// On every chip port of a logical port, and on a trunk member's own where the limit allows it.
-sys_err_t _kel_rate_limit_write(u32 lport, const kel_rate_limitChip_t &chip, u32 key, u32 value)
+// The words that a port keeps of a limit for a key that the chip has.
+u32 *_kel_rate_held_ret(u32 lport, kel_rate_limit_t limit, u32 key)
 {
-    auto write = [&](u32 port) { return chip.set(SYS_UNIT, port, key, value); };
+    return &g_portLimits[lport].value[limit][key * limit_chips[limit].words];
+}
+
+// On every chip port of a logical port, and on a trunk member's own where the limit allows it.
+sys_err_t _kel_rate_limit_write(u32 lport, const kel_rate_limitChip_t &chip, u32 key, const u32 *words)
+{
+    auto write = [&](u32 port) { return chip.set(SYS_UNIT, port, key, words); };
     sys_physic_port_t phys;
 
     if (sys_err_t err = sys_port_chip_apply(lport, write); err != SYS_ERR_TRUNK_MEMBER_SKIP || !chip.ofMember)
@@ -113,7 +130,7 @@ sys_err_t _kel_rate_startLimits_keep()
         SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
         SYS_ERR_CHK(_kel_rate_limits_each([&](kel_rate_limit_t limit, u32 key) {
             return sys_check_xlate(
-                limit_chips[limit].get(phys.unit, phys.port, key, &g_portLimits[lport].value[limit][key]));
+                limit_chips[limit].get(phys.unit, phys.port, key, _kel_rate_held_ret(lport, limit, key)));
         }));
     }
     for (u32 trunk : logic_ports() - front_ports())
@@ -129,7 +146,7 @@ sys_err_t _kel_rate_limits_give(u32 lport, u32 owner)
     SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
     return _kel_rate_limits_each([&](kel_rate_limit_t limit, u32 key) {
         return sys_check_xlate(
-            limit_chips[limit].set(phys.unit, phys.port, key, g_portLimits[owner].value[limit][key]));
+            limit_chips[limit].set(phys.unit, phys.port, key, _kel_rate_held_ret(owner, limit, key)));
     });
 }
 
@@ -159,15 +176,20 @@ sys_err_t _kel_rate_trunk_init()
 
 void _kel_rate_limit_keep(u32 lport, kel_rate_limit_t limit, u32 key, u32 value)
 {
-    sys_write_once(g_portLimits[lport].value[limit][key], value);
+    u32 *held = _kel_rate_held_ret(lport, limit, key);
+
+    for (u32 word = 0; word < limit_chips[limit].words; word++)
+        sys_write_once(held[word], value);
 }
 
 sys_err_t _kel_rate_limit_set(u32 lport, kel_rate_limit_t limit, u32 key, u32 value)
 {
     const kel_rate_limitChip_t &chip = limit_chips[limit];
+    u32 words[MOST_WORDS];
     SYS_LOCK(g_vlan_lock);
 
-    if (sys_err_t err = _kel_rate_limit_write(lport, chip, key, value))
+    std::ranges::fill(words, value);
+    if (sys_err_t err = _kel_rate_limit_write(lport, chip, key, words))
         return err;
     // A key that the chip lacks is the chip's to refuse; a trunk without members has no chip port to do so.
     if (key < chip.keys)
@@ -178,15 +200,18 @@ sys_err_t _kel_rate_limit_set(u32 lport, kel_rate_limit_t limit, u32 key, u32 va
 sys_err_t _kel_rate_limit_get(u32 lport, kel_rate_limit_t limit, u32 key, u32 *value)
 {
     sys_physic_port_t phys;
+    u32 words[MOST_WORDS];
 
     SYS_LPORT_CHK(lport);
     SYS_NULL_CHK(value);
     SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
 
+    // The first word, where the chip holds more.
     if (sys_port_isTrunk_ret(lport) && key < limit_chips[limit].keys) {
-        *value = sys_read_once(g_portLimits[lport].value[limit][key]);
+        *value = sys_read_once(*_kel_rate_held_ret(lport, limit, key));
         return SYS_ERR_OK;
     }
-    SYS_ERR_XLATE_CHK(limit_chips[limit].get(phys.unit, phys.port, key, value));
+    SYS_ERR_XLATE_CHK(limit_chips[limit].get(phys.unit, phys.port, key, words));
+    *value = words[0];
     return SYS_ERR_OK;
 }

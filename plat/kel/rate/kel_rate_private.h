@@ -14,10 +14,13 @@ u32 _kel_rate_maxRate_ret(u32 lport);
 sys_err_t _kel_rate_includeIfg_set(qon_rate_module_t module, u32 enable);
 sys_err_t _kel_rate_includeIfg_get(qon_rate_module_t module, u32 *enable);
 
-// Selko and X3B keep an ingress burst for each port. Its two words are written alike, so one carries it.
+// Selko and X3B keep an ingress burst for each port, as a pair of words. The commands write one value into both and
+// read back the first; a port that was given none holds the pair that its chip port held at start.
 bool _kel_rate_hasPortIgrBurst_ret();
-qon_err_t _kel_rate_igrBurst_write(u32 unit, u32 port, u32 burst);
-qon_err_t _kel_rate_igrBurst_read(u32 unit, u32 port, u32 *burst);
+inline constexpr u32 KEL_RATE_IGR_BURST_WORDS = sizeof(qon_rate_igrBurst_t) / sizeof(u32);
+// Both words, in the order that the chip keeps them. The key is not used.
+qon_err_t _kel_rate_igrBurst_write(u32 unit, u32 port, u32 key, const u32 *words);
+qon_err_t _kel_rate_igrBurst_read(u32 unit, u32 port, u32 key, u32 *words);
 
 sys_err_t _kel_rate_storm_init();
 sys_err_t _kel_rate_vlan_init();
@@ -42,14 +45,14 @@ enum kel_rate_limit_t : u32 {
     KEL_RATE_LIMITS,
 };
 
-// Writes a limit, in the chip's units, on every chip port of a logical port, and keeps it for the port. Rates,
-// enables and storm settings reach a trunk member on its own; bursts refuse it. Takes g_vlan_lock, which trunk
-// changes hold while their members are written.
+// Writes a limit, in the chip's units, on every chip port of a logical port, into every word that the chip holds for
+// it, and keeps it for the port. Rates, enables and storm settings reach a trunk member on its own; bursts refuse it.
+// Takes g_vlan_lock, which trunk changes hold while their members are written.
 sys_err_t _kel_rate_limit_set(u32 lport, kel_rate_limit_t limit, u32 key, u32 value);
 // What the chip port that stands for a logical port holds, and of a trunk what the trunk was given. A trunk without
 // members gives SYS_ERR_TRUNK_EMPTY.
 sys_err_t _kel_rate_limit_get(u32 lport, kel_rate_limit_t limit, u32 key, u32 *value);
-// Keeps a limit that a setter of the whole chip wrote on a port.
+// Keeps a limit that a setter of the whole chip wrote on a port, into every word of it.
 void _kel_rate_limit_keep(u32 lport, kel_rate_limit_t limit, u32 key, u32 value);
 
 // Reads the chip port that stands for a logical port, with an SDK call of a unit, a chip port, the keys and the value.
