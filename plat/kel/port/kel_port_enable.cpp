@@ -256,16 +256,18 @@ sys_err_t kel_port_errDisable_init()
     return enable_lock.create();
 }
 
-// Reads what the chip holds; start writes no enable.
-sys_err_t _kel_port_startEnable_store()
+// Reads what the chip holds; start writes no enable. A port whose enable the chip does not tell counts as one whose
+// enable has been asked for: it goes by its own conditions when it leaves a trunk.
+void _kel_port_startEnable_store()
 {
     for (u32 lport : front_ports()) {
         u32 enable = SYS_DISABLED;
 
-        SYS_ERR_CHK(kel_port_enable_get(lport, &enable));
-        enabled_at_start.set(lport, enable == SYS_ENABLED);
+        if (SYS_ERR_NORET(kel_port_enable_get(lport, &enable)) == SYS_ERR_OK)
+            enabled_at_start.set(lport, enable == SYS_ENABLED);
+        else
+            sys_mask_set_once(decided, lport, true);
     }
-    return SYS_ERR_OK;
 }
 
 } // namespace
@@ -273,7 +275,7 @@ sys_err_t _kel_port_startEnable_store()
 sys_err_t kel_port_enable_init()
 {
     SYS_ERR_CHK(kel_port_errDisable_init());
-    SYS_ERR_CHK(_kel_port_startEnable_store());
+    _kel_port_startEnable_store();
     SYS_ERR_CHK(sys_notifier_observer_register("port", SYS_NT_SYSTEM, SYS_NT_SYS_SCHED_CHG, _kel_port_sched_handler,
                                                SYS_NT_PRI_LOW));
     SYS_ERR_CHK(sys_notifier_observer_register("port", SYS_NT_TRUNK, SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE,
