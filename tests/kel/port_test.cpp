@@ -305,6 +305,30 @@ TEST_P(PortStart, SetsUpTheChipAndJoinsALinkMonitorThatRunsAlready)
     EXPECT_EQ(sim_switch.snapMode.at(), QON_SNAP_MODE_ANY_OUI);
 }
 
+// Start writes no enable and reads each front port's, for when the port leaves a trunk. The chip refuses to tell port
+// 1's: start goes on, and the port counts as one whose enable was given. It goes by its own conditions when it leaves.
+TEST_P(PortStart, PortWhoseEnableTheChipDoesNotTellGoesByItsOwnConditions)
+{
+    fail("qon_port_adminEnable_get", {.on_call = 2, .code = QON_ERR_TIMEOUT});
+    ASSERT_EQ(load(), 0);
+
+    const std::string log = debug_log();
+    EXPECT_EQ(occurrences(log, "Init TOV Core Driver Module....OK"), 1u);
+    EXPECT_EQ(occurrences(log, "FAILED"), 0u);
+    EXPECT_EQ(calls("qon_port_adminEnable_set"), 0u);
+    EXPECT_EQ(port_get(TOV_PORT_ENABLE_GET, 1), SYS_ENABLED);
+
+    system_ready();
+    static_trunk(0, {1, 4});
+    port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), SYS_ENABLED);
+    static_trunk(0, {});
+    EXPECT_FALSE(port_enabled(1)) << "not administratively enabled";
+    EXPECT_TRUE(port_enabled(4)) << "as its chip port was at start";
+
+    port_set(TOV_PORT_ADMINENABLE_SET, 1, SYS_ENABLED);
+    EXPECT_TRUE(port_enabled(1));
+}
+
 TEST_P(PortStart, WithoutALinkMonitorThereAreNoPortCommands)
 {
     fail("qon_port_linkMon_enable", {.code = QON_ERR_TIMEOUT});

@@ -1,8 +1,13 @@
 // Per-port settings of the port driver when ports join and leave trunks.
 #include <tov/board.h>
 
+#include <atomic>
+#include <thread>
+
 #include "plat/common/sys_notifier.h"
+#include "plat/common/sys_portview.h"
 #include "plat/kel/port/kel_port.h"
+#include "plat/kel/trunk/kel_trunk.h"
 #include "sim/chip/port.h"
 #include "tests/support/board.h"
 #include "tests/support/log.h"
@@ -12,6 +17,7 @@
 namespace {
 
 using testing::ElementsAre;
+using testing::IsEmpty;
 using testing::Pair;
 
 std::vector<std::pair<u32, u32>> announced;
@@ -142,12 +148,285 @@ TEST_P(PortTrunk, JoiningPortHandsItsErrorDisableToItsTrunk)
         EXPECT_EQ(port_get(TOV_PORT_ERRDISABLECURRTIME_GET, trunk(0)), expected.left);
         EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, 3), expected.reason);
 
-        // The fault went to the trunk: the port takes none of it along when it leaves.
+        // The port takes the trunk's fault along when it leaves, as it stands.
         form(0, {});
-        EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, 3), KEL_PORT_ERRDISABLE_NONE);
+        EXPECT_FALSE(port_enabled(3));
+        EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, 3), expected.reason);
+        EXPECT_EQ(port_get(TOV_PORT_ERRDISABLECURRTIME_GET, 3), expected.left);
         for (u32 lport : {1u, 2u, 3u, 4u, 5u, trunk(0)})
             port_set(TOV_PORT_ERRDISABLE_RECOVER, lport, 0);
     }
+}
+
+// How the tests below form and delete a trunk. Each candidate of an LACP trunk joins, as the protocol would.
+struct TrunkKind {
+    const char *name;
+    void (*form)(u32 id, std::initializer_list<u32> members);
+    void (*remove)(u32 id); // deletes the trunk outright
+};
+
+const TrunkKind TRUNK_KINDS[] = {
+    {"static", static_trunk,
+     [](u32 id) { EXPECT_EQ(command(TOV_TRUNK_STATICGROUP_DEL, tov_trunk_ioctl_t{.group = {id}}), SYS_ERR_OK); }},
+    {"lacp",
+     [](u32 id, std::initializer_list<u32> members) {
+         sys_logic_portmask_t joined;
+         EXPECT_EQ(kel_trunk_actualMember_get(id, &joined), SYS_ERR_OK);
+         for (u32 lport : joined - ports(members))
+             lacp_leave(id, lport);
+         lacp_trunk(id, members);
+         for (u32 lport : members)
+             lacp_join(id, lport);
+     },
+     [](u32 id) {
+         sys_logic_portmask_t joined;
+         EXPECT_EQ(kel_trunk_actualMember_get(id, &joined), SYS_ERR_OK);
+         EXPECT_EQ(command(TOV_TRUNK_LACPGROUP_DEL, tov_trunk_ioctl_t{.group = {id}}), SYS_ERR_OK);
+         for (u32 lport : joined)
+             lacp_leave(id, lport);
+     }},
+};
+
+// Port 3 leaves the trunk that took its fault, or is deleted with it. Either the fault was brought along when it
+// joined, or it was seen on it while a member.
+TEST_P(PortTrunk, PortThatBroughtOrSawAFaultLeavesWithWhatRemainsOfIt)
+{
+    constexpr u32 BPDU = KEL_PORT_ERRDISABLE_BPDU_GUARD;
+    const std::string port3 = sys_port_lPortStr_ret(3);
+
+    system_ready();
+    port_set(TOV_PORT_ERRDISABLETIME_SET, 0, 30);
+    ask(TOV_PORT_ERRDISABLERECOVERY_SET, tov_port_ioctl_t{.recovery = {SYS_ENABLED, BPDU}});
+    for (u32 lport : {1, 2, 3})
+        port_set(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
+    sys_notifier_observer_register("test", SYS_NT_PORT, SYS_NT_PORT_ADMIN_CHG, on_admin_change, SYS_NT_PRI_LOW);
+
+    for (const auto &[kind, form, remove] : TRUNK_KINDS) {
+        for (bool seen : {false, true}) {
+            for (bool deleted : {false, true}) {
+                SCOPED_TRACE(std::string(kind) + (seen ? ", seen on the member" : ", brought along") +
+                             (deleted ? ", trunk deleted" : ", port leaves"));
+                form(0, {1, 2});
+                port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), SYS_ENABLED);
+                if (seen) {
+                    form(0, {1, 2, 3});
+                    EXPECT_EQ(kel_port_errDisable_set(3, BPDU), SYS_ERR_OK);
+                } else {
+                    EXPECT_EQ(kel_port_errDisable_set(3, BPDU), SYS_ERR_OK);
+                    form(0, {1, 2, 3});
+                }
+                port_set(TOV_PORT_ERRDISABLECURRTIME_SET, trunk(0), 8);
+                advance(3s);
+                ASSERT_EQ(port_get(TOV_PORT_ERRDISABLECURRTIME_GET, trunk(0)), 5u);
+                system_log();
+                announced.clear();
+
+                if (deleted)
+                    remove(0);
+                else
+                    form(0, {1, 2});
+                EXPECT_FALSE(port_enabled(3));
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, 3), BPDU);
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLECURRTIME_GET, 3), 5u);
+                // The members that brought none come up as they are, or stay with the trunk's fault.
+                for (u32 lport : {1, 2}) {
+                    EXPECT_EQ(port_enabled(lport), deleted) << "port " << lport;
+                    EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, lport), deleted ? 0 : BPDU) << "port " << lport;
+                }
+                if (deleted) {
+                    EXPECT_THAT(announced,
+                                ElementsAre(Pair(1, SYS_ENABLED), Pair(2, SYS_ENABLED), Pair(3, SYS_DISABLED)));
+                } else {
+                    EXPECT_THAT(announced, ElementsAre(Pair(3, SYS_DISABLED)));
+                }
+                EXPECT_THAT(system_log("ERRDISABLE_SET"), IsEmpty());
+
+                // It recovers on its own, when the countdown it took along has run out.
+                advance(5s);
+                EXPECT_FALSE(port_enabled(3));
+                advance(1s);
+                EXPECT_TRUE(port_enabled(3));
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, 3), KEL_PORT_ERRDISABLE_NONE);
+                EXPECT_EQ(system_log("recover from bpduguard err-disable state on " + port3).size(), 1u);
+
+                if (!deleted)
+                    remove(0);
+            }
+        }
+    }
+}
+
+// However the trunk's fault ends, it ends for the members that brought it or on which it was seen. A fault of the trunk
+// afterwards is not theirs.
+TEST_P(PortTrunk, MemberTakesNoFaultAlongThatHasEndedInItsTrunk)
+{
+    constexpr u32 BPDU = KEL_PORT_ERRDISABLE_BPDU_GUARD, LOOP = KEL_PORT_ERRDISABLE_LOOPBACK;
+    const struct {
+        const char *how;
+        void (*end)();
+    } endings[] = {
+        {"recovered through the trunk", [] { port_set(TOV_PORT_ERRDISABLE_RECOVER, trunk(0), 0); }},
+        {"recovered through a member", [] { port_set(TOV_PORT_ERRDISABLE_RECOVER, 1, 0); }},
+        {"the operator enables the trunk", [] { port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), SYS_ENABLED); }},
+        {"the monitor recovers the trunk", [] { advance(6s); }},
+    };
+
+    system_ready();
+    port_set(TOV_PORT_ERRDISABLETIME_SET, 0, 5);
+    ask(TOV_PORT_ERRDISABLERECOVERY_SET, tov_port_ioctl_t{.recovery = {SYS_ENABLED, BPDU}});
+    for (u32 lport : {1, 2, 3})
+        port_set(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
+    sys_notifier_observer_register("test", SYS_NT_PORT, SYS_NT_PORT_ADMIN_CHG, on_admin_change, SYS_NT_PRI_LOW);
+
+    for (const auto &[kind, form, remove] : TRUNK_KINDS) {
+        for (bool seen : {false, true}) {
+            for (const auto &[how, end] : endings) {
+                SCOPED_TRACE(std::string(kind) + (seen ? ", seen on the member, " : ", brought along, ") + how);
+                form(0, {1, 2});
+                port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), SYS_ENABLED);
+                if (!seen) {
+                    EXPECT_EQ(kel_port_errDisable_set(3, BPDU), SYS_ERR_OK);
+                }
+                form(0, {1, 2, 3});
+                if (seen) {
+                    EXPECT_EQ(kel_port_errDisable_set(3, BPDU), SYS_ERR_OK);
+                }
+                ASSERT_FALSE(port_enabled(3));
+
+                end();
+                EXPECT_TRUE(port_enabled(1) && port_enabled(2) && port_enabled(3));
+                EXPECT_EQ(kel_port_errDisable_set(trunk(0), LOOP), SYS_ERR_OK);
+                announced.clear();
+
+                form(0, {1, 2});
+                EXPECT_TRUE(port_enabled(3));
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, 3), KEL_PORT_ERRDISABLE_NONE);
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, trunk(0)), LOOP);
+                EXPECT_THAT(announced, ElementsAre(Pair(3, SYS_ENABLED)));
+
+                remove(0);
+                EXPECT_TRUE(port_enabled(1) && port_enabled(2));
+            }
+        }
+    }
+}
+
+// The operator's enable of a member ends no fault of its trunk, but the member takes none along when it leaves.
+TEST_P(PortTrunk, MemberThatTheOperatorEnabledTakesNoFaultAlong)
+{
+    system_ready();
+    for (u32 lport : {1, 2, 3})
+        port_set(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
+
+    for (const auto &[kind, form, remove] : TRUNK_KINDS) {
+        SCOPED_TRACE(kind);
+        form(0, {1, 2, 3});
+        port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), SYS_ENABLED);
+        EXPECT_EQ(kel_port_errDisable_set(3, KEL_PORT_ERRDISABLE_BPDU_GUARD), SYS_ERR_OK);
+
+        port_set(TOV_PORT_ADMINENABLE_SET, 3, SYS_ENABLED);
+        EXPECT_FALSE(port_enabled(3));
+        EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, 3), KEL_PORT_ERRDISABLE_BPDU_GUARD);
+
+        form(0, {1, 2});
+        EXPECT_TRUE(port_enabled(3));
+        EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, 3), KEL_PORT_ERRDISABLE_NONE);
+        EXPECT_FALSE(port_enabled(1) || port_enabled(2));
+        EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, trunk(0)), KEL_PORT_ERRDISABLE_BPDU_GUARD);
+
+        port_set(TOV_PORT_ERRDISABLE_RECOVER, trunk(0), 0);
+        remove(0);
+    }
+}
+
+// Each port that brought a fault takes the trunk's along, which holds at least as long as its own: a leave ends no
+// fault sooner than the trunk would have ended it.
+TEST_P(PortTrunk, EveryPortThatBroughtAFaultTakesTheTrunksAlong)
+{
+    constexpr u32 BPDU = KEL_PORT_ERRDISABLE_BPDU_GUARD, LOOP = KEL_PORT_ERRDISABLE_LOOPBACK;
+
+    system_ready();
+    for (u32 reason : {BPDU, LOOP})
+        ask(TOV_PORT_ERRDISABLERECOVERY_SET, tov_port_ioctl_t{.recovery = {SYS_ENABLED, reason}});
+    for (u32 lport = 1; lport <= 5; lport++)
+        port_set(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
+
+    for (const auto &[kind, form, remove] : TRUNK_KINDS) {
+        SCOPED_TRACE(kind);
+        form(0, {1, 2});
+        port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), SYS_ENABLED);
+        for (auto [lport, reason, seconds] : {std::tuple{3u, LOOP, 4u}, {4u, BPDU, 8u}}) {
+            EXPECT_EQ(kel_port_errDisable_set(lport, reason), SYS_ERR_OK);
+            port_set(TOV_PORT_ERRDISABLECURRTIME_SET, lport, seconds);
+        }
+        form(0, {1, 2, 3, 4, 5});
+        advance(2s);
+
+        form(0, {1, 2, 4});
+        for (u32 lport : {3u, 4u, trunk(0)}) {
+            EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, lport), BPDU) << "port " << lport;
+            EXPECT_EQ(port_get(TOV_PORT_ERRDISABLECURRTIME_GET, lport), 6u) << "port " << lport;
+        }
+        EXPECT_TRUE(port_enabled(5)) << "brought none";
+
+        advance(2s);
+        remove(0);
+        for (u32 lport : {3, 4}) {
+            EXPECT_FALSE(port_enabled(lport)) << "port " << lport;
+            EXPECT_EQ(port_get(TOV_PORT_ERRDISABLECURRTIME_GET, lport), 4u) << "port " << lport;
+        }
+        EXPECT_TRUE(port_enabled(1) && port_enabled(2));
+
+        advance(5s);
+        for (u32 lport : {3, 4}) {
+            EXPECT_TRUE(port_enabled(lport)) << "port " << lport;
+            EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, lport), KEL_PORT_ERRDISABLE_NONE) << "port " << lport;
+        }
+    }
+}
+
+// A fault reported on a port while the port joins or leaves a trunk is the port's once the change is over: its own, or
+// that of the trunk that it is a member of and takes it along. Each round races one report with one change.
+TEST_P(PortTrunk, FaultReportedWhileItsPortComesAndGoesLandsOnThePortThatHasIt)
+{
+    static constexpr u32 PSECURE = KEL_PORT_ERRDISABLE_PSECURE; // without recovery
+    static constexpr u32 ROUNDS = 200;
+    static std::atomic<u32> started, changed; // rounds
+
+    auto wait_for = [](const std::atomic<u32> &rounds, u32 round) {
+        while (rounds.load() < round)
+            std::this_thread::yield();
+    };
+
+    system_ready();
+    for (u32 lport : {1, 2, 3})
+        port_set(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
+    static_trunk(0, {1, 2});
+    port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), SYS_ENABLED);
+
+    started = changed = 0;
+    os_host::run_in_parallel({
+        [=] {
+            for (u32 round = 1; round <= ROUNDS; round++) {
+                wait_for(started, round);
+                static_trunk(0, round % 2 ? std::initializer_list<u32>{1, 2, 3} : std::initializer_list<u32>{1, 2});
+                changed = round;
+            }
+        },
+        [=] {
+            for (u32 round = 1; round <= ROUNDS; round++) {
+                u32 reason = KEL_PORT_ERRDISABLE_NONE;
+
+                started = round;
+                EXPECT_EQ(kel_port_errDisable_set(3, PSECURE), SYS_ERR_OK);
+                wait_for(changed, round);
+                EXPECT_EQ(kel_port_errDisable_get(3, &reason), SYS_ERR_OK);
+                EXPECT_EQ(reason, PSECURE) << "round " << round;
+                EXPECT_EQ(kel_port_errDisable_recover(3), SYS_ERR_OK);
+            }
+        },
+    });
+    static_trunk(0, {});
 }
 
 TEST_P(PortTrunk, FaultRecoveryAndCountdownOfAMemberAreItsTrunks)
@@ -240,13 +519,13 @@ TEST_P(PortTrunk, EnableFollowsPortsIntoAndOutOfTrunks)
              EXPECT_EQ(kel_port_errDisable_set(3, KEL_PORT_ERRDISABLE_LOOPBACK), SYS_ERR_OK);
          },
          {2, 4, 5}},
-        {"3 leaves the error-disabled trunk", [] { static_trunk(0, {1}); }, {2, 3, 4, 5}},
+        {"3 leaves the error-disabled trunk, and takes its fault along", [] { static_trunk(0, {1}); }, {2, 4, 5}},
         {"4 joins it",
          [] {
              static_trunk(0, {1, 4});
          },
-         {2, 3, 5}},
-        {"the trunk recovers", [] { advance(3s); }, {1, 2, 3, 4, 5}},
+         {2, 5}},
+        {"the trunk and 3 recover", [] { advance(3s); }, {1, 2, 3, 4, 5}},
         {"the trunk goes while disabled",
          [] {
              port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), SYS_DISABLED);

@@ -56,6 +56,9 @@ sys_err_t kel_port_10gMedia_state_get(u32 lport, u32 *media);
 // the trunk down. Where the trunk has a fault already, it keeps the one that holds longer (a fault without recovery
 // longest). Asking a member for its fault, recovering it, and asking for or setting its countdown go by its trunk.
 // An administrative enable of a member ends no fault of its trunk: the member stays down with it.
+// A member that brought a fault into its trunk, or on which one was reported, takes the trunk's fault along when it
+// leaves, with what is left of the countdown; unless the trunk's fault has ended meanwhile, or the member has been
+// administratively enabled. The other members that leave go by their own conditions.
 
 // Raises SYS_NT_PORT_ADMIN_CHG with the outcome.
 sys_err_t kel_port_enable_set(u32 lport, u32 request);

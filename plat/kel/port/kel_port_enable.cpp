@@ -6,6 +6,7 @@
 #include "plat/common/sys_sched.h"
 #include "plat/kel/port/kel_port_private.h"
 #include "plat/kel/trunk/kel_trunk.h"
+#include "plat/kel/vlan/kel_vlan.h"
 #include "plat/linux/board/fiber/board_fiber.h"
 
 const char text_enable[SYS_ENABLED + 1][KEL_PORT_TEXT_SIZE] = {"disabled", "enabled"};
@@ -54,6 +55,11 @@ kel_port_words recovery_left;
 u32 recovery_interval;
 u32 recovery_enabled[KEL_PORT_ERRDISABLE_END];
 
+// The members that brought an error-disable into their trunk, or on which one was seen, each with its trunk's logical
+// port. Such a member takes the trunk's error-disable along when it leaves, unless that has ended meanwhile.
+sys_logic_portmask_t fault_holders;
+u32 held_in[SYS_MAX_LOGIC_PORTS];
+
 sys_err_t _kel_port_chipEnable_set(u32 port, u32 enable)
 {
     sys_err_t err = SYS_ERR_FAILED;
@@ -83,6 +89,23 @@ sys_err_t _kel_port_enable_set(u32 lport, u32 enable)
 u32 _kel_port_errDisableOwner_ret(u32 lport)
 {
     return sys_trunk_portTrunkInfo_ret(lport, SYS_TRUNK_INFO_LPORT);
+}
+
+// The member is to take its trunk's error-disable along when it leaves. The caller holds the lock.
+void _kel_port_faultHolder_set(u32 lport, u32 trunkPort)
+{
+    fault_holders.set(lport);
+    held_in[lport] = trunkPort;
+}
+
+// The error-disable of the port has ended, and so, for a trunk, has that of every member that would have taken it
+// along. The caller holds the lock.
+void _kel_port_faultHolders_release(u32 lport)
+{
+    fault_holders.reset(lport);
+    for (u32 member : logic_ports(fault_holders))
+        if (held_in[member] == lport)
+            fault_holders.reset(member);
 }
 
 bool _kel_port_mayBeUp_ret(u32 lport)
@@ -191,11 +214,14 @@ u64 _kel_port_errDisableHold_ret(u32 lport)
 
 // A port that joins a trunk is enabled through the trunk from now on, so its error-disable becomes the trunk's. Where
 // both have one, the trunk keeps the one that holds longer: a join ends no fault sooner than it would have ended.
+// The port holds the fault in the trunk, and takes it along when it leaves.
 sys_err_t _kel_port_errDisable_handOver(const sys_logic_portmask_t &joiners, u32 trunkPort)
 {
     SYS_LOCK(enable_lock);
 
     for (u32 lport : joiners) {
+        if (error_reason[lport] != KEL_PORT_ERRDISABLE_NONE)
+            _kel_port_faultHolder_set(lport, trunkPort);
         if (_kel_port_errDisableHold_ret(lport) > _kel_port_errDisableHold_ret(trunkPort)) {
             error_reason.set(trunkPort, error_reason[lport]);
             recovery_left.set(trunkPort, recovery_left[lport]);
@@ -203,6 +229,25 @@ sys_err_t _kel_port_errDisable_handOver(const sys_logic_portmask_t &joiners, u32
         }
         error_reason.set(lport, KEL_PORT_ERRDISABLE_NONE);
         recovery_left.set(lport, 0);
+    }
+    return SYS_ERR_OK;
+}
+
+// A port that leaves a trunk in which it holds a fault takes the trunk's error-disable along as it stands: its reason
+// and what the countdown has left of it. A leave ends no fault sooner than it would have ended in the trunk.
+sys_err_t _kel_port_errDisable_takeBack(const sys_logic_portmask_t &leavers, u32 trunkPort)
+{
+    SYS_LOCK(enable_lock);
+
+    for (u32 lport : leavers) {
+        if (!fault_holders.test(lport))
+            continue;
+        fault_holders.reset(lport);
+        if (held_in[lport] != trunkPort || error_reason[trunkPort] == KEL_PORT_ERRDISABLE_NONE)
+            continue;
+        error_reason.set(lport, error_reason[trunkPort]);
+        recovery_left.set(lport, recovery_left[trunkPort]);
+        sys_mask_set_once(decided, lport, true);
     }
     return SYS_ERR_OK;
 }
@@ -245,6 +290,7 @@ sys_err_t _kel_port_trunkEvent_handler(u32 event, void *data)
             sys_firstErr_keep(firstFailure, SYS_ERR_NORET(_kel_port_enable_update(trunkPort)));
         return firstFailure;
     }
+    firstFailure = SYS_ERR_NORET(_kel_port_errDisable_takeBack(ports, sys_trunk_lport_ret(change.trunkId)));
     for (u32 lport : ports)
         sys_firstErr_keep(firstFailure, SYS_ERR_NORET(_kel_port_ownEnable_restore(lport)));
     return firstFailure;
@@ -256,16 +302,18 @@ sys_err_t kel_port_errDisable_init()
     return enable_lock.create();
 }
 
-// Reads what the chip holds; start writes no enable.
-sys_err_t _kel_port_startEnable_store()
+// Reads what the chip holds; start writes no enable. A port whose enable the chip does not tell counts as one whose
+// enable has been asked for: it goes by its own conditions when it leaves a trunk.
+void _kel_port_startEnable_store()
 {
     for (u32 lport : front_ports()) {
         u32 enable = SYS_DISABLED;
 
-        SYS_ERR_CHK(kel_port_enable_get(lport, &enable));
-        enabled_at_start.set(lport, enable == SYS_ENABLED);
+        if (SYS_ERR_NORET(kel_port_enable_get(lport, &enable)) == SYS_ERR_OK)
+            enabled_at_start.set(lport, enable == SYS_ENABLED);
+        else
+            sys_mask_set_once(decided, lport, true);
     }
-    return SYS_ERR_OK;
 }
 
 } // namespace
@@ -273,7 +321,7 @@ sys_err_t _kel_port_startEnable_store()
 sys_err_t kel_port_enable_init()
 {
     SYS_ERR_CHK(kel_port_errDisable_init());
-    SYS_ERR_CHK(_kel_port_startEnable_store());
+    _kel_port_startEnable_store();
     SYS_ERR_CHK(sys_notifier_observer_register("port", SYS_NT_SYSTEM, SYS_NT_SYS_SCHED_CHG, _kel_port_sched_handler,
                                                SYS_NT_PRI_LOW));
     SYS_ERR_CHK(sys_notifier_observer_register("port", SYS_NT_TRUNK, SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE,
@@ -373,12 +421,18 @@ sys_err_t kel_port_errDisable_set(u32 lport, u32 reason)
     SYS_LPORT_CHK(lport);
     SYS_PARAM_CHK(reason >= KEL_PORT_ERRDISABLE_END, SYS_ERR_INPUT);
 
-    // A fault seen on a member takes the whole trunk down.
-    lport = _kel_port_errDisableOwner_ret(lport);
     {
+        // Ports join and leave trunks under g_vlan_lock, and hand their faults over under it: so the fault lands on the
+        // port that has it, also while the port leaves.
+        SYS_LOCK(g_vlan_lock);
         SYS_LOCK(enable_lock);
         u32 enable = SYS_DISABLED;
 
+        // A fault seen on a member takes the whole trunk down, and the member takes it along when it leaves.
+        if (u32 owner = _kel_port_errDisableOwner_ret(lport); owner != lport) {
+            _kel_port_faultHolder_set(lport, owner);
+            lport = owner;
+        }
         error_reason.set(lport, reason);
         recovery_left.set(lport, recovery_interval);
         sys_mask_set_once(decided, lport, true);
@@ -408,6 +462,7 @@ sys_err_t kel_port_errDisable_clear(u32 lport)
 
     error_reason.set(lport, KEL_PORT_ERRDISABLE_NONE);
     recovery_left.set(lport, 0);
+    _kel_port_faultHolders_release(lport);
     return SYS_ERR_OK;
 }
 
