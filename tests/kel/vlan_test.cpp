@@ -373,6 +373,53 @@ TEST_P(VlanOn, ModeChangeThatTheChipStoppedIsFinishedByTheSameRequest)
     }
 }
 
+// Chip ports that the chip did not give a port's mode, as they joined or left a trunk or as another mode was refused
+// halfway, are given it by asking for that mode again. Joiners take the trunk's, a leaver gets its own.
+TEST_P(VlanOn, ModeThatTheChipRefusedIsWrittenByAskingForItAgain)
+{
+    auto expect_written_by = [](u32 lport, u32 mode, std::initializer_list<u32> ports, const Tagging &tagging) {
+        for (u32 port : ports)
+            EXPECT_NE(chip_tagging(port), tagging) << port;
+
+        Argument argument{.port = {lport, mode}};
+        EXPECT_EQ(command(TOV_VLAN_PORTADMINMODE_SET, argument), SYS_ERR_OK);
+        for (u32 port : ports)
+            EXPECT_EQ(chip_tagging(port), tagging) << port;
+        EXPECT_THAT(events(), IsEmpty());
+
+        const u32 writes = calls("qon_vlan_portEgrVlanTransparentEnable_set");
+        EXPECT_EQ(command(TOV_VLAN_PORTADMINMODE_SET, argument), SYS_ERR_OK);
+        EXPECT_EQ(calls("qon_vlan_portEgrVlanTransparentEnable_set"), writes) << "asked again once the chip has it";
+    };
+    const u32 lag = trunk(2);
+    const struct {
+        const char *how;
+        std::initializer_list<u32> members; // of the trunk after the change
+        u32 lport, mode;                    // what is asked again
+        std::initializer_list<u32> ports;
+        Tagging tagging; // theirs
+    } changes[] = {
+        {"join", {3, 4}, lag, KEL_VLAN_MODE_TRUNK, {3, 4}, UPLINK},
+        {"leave", {3}, 4, KEL_VLAN_MODE_ACCESS, {4}, ACCESS},
+    };
+
+    vlan_mode(lag, KEL_VLAN_MODE_TRUNK);
+    ask(TOV_VLAN_PORTADMINROLEUPLINKENABLE_SET, Argument{.port = {lag, SYS_ENABLED}});
+    vlan_mode(4, KEL_VLAN_MODE_ACCESS);
+    for (const auto &[how, members, lport, mode, ports, tagging] : changes) {
+        SCOPED_TRACE(how);
+        events();
+        fail("qon_vlan_portEgrVlanTransparentEnable_set", {.code = QON_ERR_TIMEOUT});
+        static_trunk(2, members);
+        expect_written_by(lport, mode, ports, tagging);
+    }
+
+    SCOPED_TRACE("another mode");
+    fail("qon_vlan_portIgrTpid_set", {.code = QON_ERR_TIMEOUT});
+    EXPECT_EQ(command(TOV_VLAN_PORTADMINMODE_SET, Argument{.port = {5, KEL_VLAN_MODE_TUNNEL}}), SYS_ERR_TIMEOUT);
+    expect_written_by(5, KEL_VLAN_MODE_GENERAL, {5}, PLAIN);
+}
+
 TEST_F(Vlan, UplinkRoleActsInTrunkModeAndTunnelModeClearsIt)
 {
     ask(TOV_VLAN_PORTADMINROLEUPLINKENABLE_SET, Argument{.port = {5, SYS_ENABLED}});

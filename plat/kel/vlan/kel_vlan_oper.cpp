@@ -151,7 +151,7 @@ sys_err_t _kel_vlan_port_restore(u32 port)
     const kel_vlan_portAdmin_t &admin = db.portAdmin[port];
     sys_err_t first = SYS_ERR_OK;
 
-    sys_firstErr_keep(first, _kel_vlan_portMode_set(port, admin.mode));
+    sys_firstErr_keep(first, _kel_vlan_portMode_write(port, admin.mode));
     sys_firstErr_keep(first, _kel_vlan_portRoleUplinkEnable_set(port, admin.roleUplinkEnable));
     sys_firstErr_keep(first, _kel_vlan_portAcceptFrameType_set(port, admin.acceptFrameType));
     sys_firstErr_keep(first, _kel_vlan_portIgrFilterEnable_set(port, admin.igrFilterEnable));
@@ -180,6 +180,14 @@ sys_err_t _kel_vlan_port_write(const char *format, sys_err_t (*write)(u32 lport,
 sys_err_t _kel_vlan_portMode_set(u32 port, u32 mode)
 {
     return _kel_vlan_port_write("port = %u, mode = %u", kel_vlan_chip_portMode_set, port, mode);
+}
+
+sys_err_t _kel_vlan_portMode_write(u32 port, u32 mode)
+{
+    sys_err_t err = _kel_vlan_portMode_set(port, mode);
+
+    db.modeUnwritten.set(port, err != SYS_ERR_OK);
+    return err;
 }
 
 sys_err_t _kel_vlan_portRoleUplinkEnable_set(u32 port, u32 enable)

@@ -46,6 +46,7 @@ struct kel_vlan_db_t {
     sys_logic_portmask_t pvidUnlogged;   // a configured PVID whose request stopped before it was in force
     sys_logic_portmask_t pvidUnwritten;  // some chip port may hold another PVID than the one in force
     sys_logic_portmask_t modeUnfinished; // a change of mode that stopped after the mode was stored
+    sys_logic_portmask_t modeUnwritten;  // some chip port may be programmed for another mode than the stored one
 
     u16 tunnelTpid[SYS_MAX_LOGIC_PORTS];
     sys_logic_portmask_t tpidUnannounced; // the stored TPID has not reached the chip yet
@@ -139,6 +140,9 @@ void _kel_vlan_portOperPvid_rewrite(u32 port);
 sys_err_t _kel_vlan_trkEvt_handler(u32 event, void *data);
 
 sys_err_t _kel_vlan_portMode_set(u32 port, u32 mode);
+// Marks the port whose chip ports the chip may not all have given the mode, so that asking for the stored mode
+// writes it again.
+sys_err_t _kel_vlan_portMode_write(u32 port, u32 mode);
 sys_err_t _kel_vlan_portRoleUplinkEnable_set(u32 port, u32 enable);
 sys_err_t _kel_vlan_portAcceptFrameType_set(u32 port, u32 type);
 sys_err_t _kel_vlan_portIgrFilterEnable_set(u32 port, u32 enable);
