@@ -373,6 +373,53 @@ TEST_P(VlanOn, ModeChangeThatTheChipStoppedIsFinishedByTheSameRequest)
     }
 }
 
+// Chip ports that the chip did not give a port's mode, as they joined or left a trunk or as another mode was refused
+// halfway, are given it by asking for that mode again. Joiners take the trunk's, a leaver gets its own.
+TEST_P(VlanOn, ModeThatTheChipRefusedIsWrittenByAskingForItAgain)
+{
+    auto expect_written_by = [](u32 lport, u32 mode, std::initializer_list<u32> ports, const Tagging &tagging) {
+        for (u32 port : ports)
+            EXPECT_NE(chip_tagging(port), tagging) << port;
+
+        Argument argument{.port = {lport, mode}};
+        EXPECT_EQ(command(TOV_VLAN_PORTADMINMODE_SET, argument), SYS_ERR_OK);
+        for (u32 port : ports)
+            EXPECT_EQ(chip_tagging(port), tagging) << port;
+        EXPECT_THAT(events(), IsEmpty());
+
+        const u32 writes = calls("qon_vlan_portEgrVlanTransparentEnable_set");
+        EXPECT_EQ(command(TOV_VLAN_PORTADMINMODE_SET, argument), SYS_ERR_OK);
+        EXPECT_EQ(calls("qon_vlan_portEgrVlanTransparentEnable_set"), writes) << "asked again once the chip has it";
+    };
+    const u32 lag = trunk(2);
+    const struct {
+        const char *how;
+        std::initializer_list<u32> members; // of the trunk after the change
+        u32 lport, mode;                    // what is asked again
+        std::initializer_list<u32> ports;
+        Tagging tagging; // theirs
+    } changes[] = {
+        {"join", {3, 4}, lag, KEL_VLAN_MODE_TRUNK, {3, 4}, UPLINK},
+        {"leave", {3}, 4, KEL_VLAN_MODE_ACCESS, {4}, ACCESS},
+    };
+
+    vlan_mode(lag, KEL_VLAN_MODE_TRUNK);
+    ask(TOV_VLAN_PORTADMINROLEUPLINKENABLE_SET, Argument{.port = {lag, SYS_ENABLED}});
+    vlan_mode(4, KEL_VLAN_MODE_ACCESS);
+    for (const auto &[how, members, lport, mode, ports, tagging] : changes) {
+        SCOPED_TRACE(how);
+        events();
+        fail("qon_vlan_portEgrVlanTransparentEnable_set", {.code = QON_ERR_TIMEOUT});
+        static_trunk(2, members);
+        expect_written_by(lport, mode, ports, tagging);
+    }
+
+    SCOPED_TRACE("another mode");
+    fail("qon_vlan_portIgrTpid_set", {.code = QON_ERR_TIMEOUT});
+    EXPECT_EQ(command(TOV_VLAN_PORTADMINMODE_SET, Argument{.port = {5, KEL_VLAN_MODE_TUNNEL}}), SYS_ERR_TIMEOUT);
+    expect_written_by(5, KEL_VLAN_MODE_GENERAL, {5}, PLAIN);
+}
+
 TEST_F(Vlan, UplinkRoleActsInTrunkModeAndTunnelModeClearsIt)
 {
     ask(TOV_VLAN_PORTADMINROLEUPLINKENABLE_SET, Argument{.port = {5, SYS_ENABLED}});
@@ -631,6 +678,67 @@ TEST_F(Vlan, MaskCommandStopsAtAFailureWithoutItsEvent)
     EXPECT_EQ(chip_vlans(5), "1t 10t");
 }
 
+// A mask command that the chip stopped at a VLAN is finished by the same request, which announces it once: the VLAN
+// that the chip refused and those after it.
+TEST_P(VlanOn, MaskCommandThatTheChipStoppedIsFinishedByTheSameRequest)
+{
+    const struct {
+        const char *request;
+        tov_cmd_t cmd;
+        sys_vlan_membership_t membership;
+        bool member;                // tagged in VLANs 10, 20 and 30 before the request
+        const char *refused, *done; // the port's VLANs in the chip
+        bool losesPvid;
+    } requests[] = {
+        {"tagged", TOV_VLAN_PORTADMINVLANMASK_ADD, SYS_VLAN_TAGGED, false, "1t 10t", "1t 10t 20t 30t", false},
+        {"untagged", TOV_VLAN_PORTADMINVLANMASK_ADD, SYS_VLAN_UNTAGGED, true, "1t 10u 20t 30t", "1t 10u 20u 30u",
+         false},
+        {"excluded", TOV_VLAN_PORTADMINVLANMASK_ADD, SYS_VLAN_EXCLUDED, true, "1t 20t 30t", "1t", false},
+        {"forbidden", TOV_VLAN_PORTADMINVLANMASK_ADD, SYS_VLAN_FORBIDDEN, true, "1t 20t 30t", "1t", true},
+        {"no longer tagged", TOV_VLAN_PORTADMINVLANMASK_DEL, SYS_VLAN_TAGGED, true, "1t 20t 30t", "1t", false},
+    };
+
+    vlan_create({10, 20, 30});
+    u32 lport = 0;
+    for (const auto &[request, cmd, membership, member, refused, done, losesPvid] : requests) {
+        SCOPED_TRACE(request);
+        Argument argument{.mask = {++lport, membership, vlans({10, 20, 30})}};
+        const std::string port = std::to_string(lport);
+        vlan_pvid(lport, 20);
+        if (member)
+            vlan_join(lport, SYS_VLAN_TAGGED, {10, 20, 30});
+        events();
+
+        fail("qon_vlan_port_set", {.on_call = 2, .code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(command(cmd, argument), SYS_ERR_TIMEOUT);
+        EXPECT_EQ(chip_vlans(lport), refused);
+        EXPECT_THAT(events(), ElementsAre("entry 10 { " + port + " }"));
+
+        EXPECT_EQ(command(cmd, argument), SYS_ERR_OK);
+        EXPECT_EQ(chip_vlans(lport), done);
+        EXPECT_EQ(chip_pvid(lport), losesPvid ? KEL_VLAN_VID_NONE : 20);
+        Lines expected = {"entry 20 { " + port + " }", "entry 30 { " + port + " }"};
+        if (losesPvid)
+            expected.push_back("port " + port + " pvid 4095");
+        expected.push_back("admin port " + port + " { 20 30 }");
+        EXPECT_EQ(events(), expected);
+
+        const u32 writes = calls("qon_vlan_port_set");
+        EXPECT_EQ(command(cmd, argument), SYS_ERR_OK);
+        EXPECT_EQ(calls("qon_vlan_port_set"), writes);
+        EXPECT_THAT(events(), IsEmpty());
+    }
+
+    // A request that does not change the refused membership leaves it alone.
+    fail("qon_vlan_port_set", {.code = QON_ERR_TIMEOUT});
+    EXPECT_EQ(command(TOV_VLAN_PORTADMINVLANMASK_ADD, Argument{.mask = {++lport, SYS_VLAN_UNTAGGED, vlans({20})}}),
+              SYS_ERR_TIMEOUT);
+    vlan_leave(lport, SYS_VLAN_TAGGED, {20});
+    EXPECT_EQ(membership(TOV_VLAN_PORTADMINVLANMEMBERSHIP_GET, lport, 20), SYS_VLAN_UNTAGGED);
+    vlan_join(lport, SYS_VLAN_UNTAGGED, {20});
+    EXPECT_EQ(chip_vlans(lport), "1t 20u");
+}
+
 TEST_F(Vlan, AllowedVlansSpareThePvidAndGoOnAfterAFailure)
 {
     vlan_create({10, 20, 30, 40});
@@ -645,6 +753,44 @@ TEST_F(Vlan, AllowedVlansSpareThePvidAndGoOnAfterAFailure)
     fail("qon_vlan_port_set", {.on_call = 2, .code = QON_ERR_TIMEOUT});
     EXPECT_EQ(command(TOV_VLAN_PORTTRUNKALLOWEDVLAN_SET, Argument{.allowed = {5, vlans({30, 40})}}), SYS_ERR_TIMEOUT);
     EXPECT_EQ(chip_vlans(5), "1u 40t");
+}
+
+// The allowed VLANs of a trunk-mode port, asked for again, finish what the chip refused of them.
+TEST_P(VlanOn, AllowedVlansThatTheChipRefusedAreWrittenByTheSameRequest)
+{
+    const struct {
+        const char *request;
+        sys_vlanmask_t allowed;
+        u32 refused, onCall; // the VLAN that the chip refuses, and which of the request's writes that is
+        const char *vlans, *done;
+    } requests[] = {
+        {"allowed", vlans({10, 20}), 20, 2, "1u 10t", "1u 10t 20t"},
+        {"no longer allowed", vlans({}), 10, 1, "1u 10t", "1u"},
+    };
+
+    vlan_create({10, 20, 30});
+    vlan_mode(5, KEL_VLAN_MODE_TRUNK);
+    vlan_allow(5, {30});
+    for (const auto &[request, allowed, refused, onCall, vlans, done] : requests) {
+        SCOPED_TRACE(request);
+        Argument argument{.allowed = {5, allowed}};
+        events();
+
+        fail("qon_vlan_port_set", {.on_call = onCall, .code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(command(TOV_VLAN_PORTTRUNKALLOWEDVLAN_SET, argument), SYS_ERR_TIMEOUT);
+        EXPECT_EQ(chip_vlans(5), vlans);
+        events();
+
+        EXPECT_EQ(command(TOV_VLAN_PORTTRUNKALLOWEDVLAN_SET, argument), SYS_ERR_OK);
+        EXPECT_EQ(chip_vlans(5), done);
+        const std::string vid = std::to_string(refused);
+        EXPECT_THAT(events(), ElementsAre("entry " + vid + " { 5 }", "admin port 5 { " + vid + " }"));
+
+        const u32 writes = calls("qon_vlan_port_set");
+        EXPECT_EQ(command(TOV_VLAN_PORTTRUNKALLOWEDVLAN_SET, argument), SYS_ERR_OK);
+        EXPECT_EQ(calls("qon_vlan_port_set"), writes);
+        EXPECT_THAT(events(), IsEmpty());
+    }
 }
 
 TEST_F(Vlan, PortTpidIsWrittenEachTimeAndAnnouncedOnce)

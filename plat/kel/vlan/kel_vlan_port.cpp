@@ -107,6 +107,18 @@ u32 _kel_vlan_heldWord_ret(const kel_vlan_portVlans_t &vlans, u32 membership, u3
     }
 }
 
+// Whether the port has in a VLAN the membership that a request leaves it with: the one that is added; after a
+// removal no longer forbidden, or no longer a member.
+bool _kel_vlan_result_holds(u32 port, u32 membership, bool add, u32 vid)
+{
+    bool forbidden = membership == SYS_VLAN_FORBIDDEN;
+    u32 kind = add || forbidden ? membership : u32{SYS_VLAN_EXCLUDED};
+    bool held = _kel_vlan_heldWord_ret(db.portAdmin[port].vlans, kind, vid / sys_vlanmask_t::WORD_BITS) &
+                sys_vlanmask_t::word_bit(vid);
+
+    return add || !forbidden ? held : !held;
+}
+
 // Marks the configured VLANs of a request in which the port has yet to gain, or to lose, the membership.
 void _kel_vlan_changes_mark(u32 port, u32 membership, bool add, const sys_vlanmask_t &request, sys_vlanmask_t &changes)
 {
@@ -116,6 +128,12 @@ void _kel_vlan_changes_mark(u32 port, u32 membership, bool add, const sys_vlanma
             changes.words[word] = asked & (add ? ~held : held);
         }
     }
+    // Asked again, a request finishes what the chip refused of it: there the port already has the membership that
+    // the request leaves it with, so that nothing is stored, but the VLAN's entry has the port as it was.
+    for (u32 vid : db.entryUnwritten)
+        if (request.test(vid) && db.adminExist.test(vid) && _kel_vlan_result_holds(port, membership, add, vid) &&
+            !_kel_vlan_portEntry_inForce(port, vid))
+            changes.set(vid);
 }
 
 sys_err_t _kel_vlan_portVlanmask_change(u32 port, u32 membership, const sys_vlanmask_t *vlans, bool add)
@@ -181,10 +199,14 @@ sys_err_t kel_vlan_portAdminMode_set(u32 port, u32 mode)
 
     kel_vlan_portAdmin_t &admin = db.portAdmin[port];
     // A change that the chip stopped is done again from the start when it is asked for again.
-    if (mode == admin.mode && !db.modeUnfinished.test(port))
+    if (mode == admin.mode && !db.modeUnfinished.test(port)) {
+        // So is the mode that the chip refused some of the port's chip ports.
+        if (db.modeUnwritten.test(port))
+            SYS_ERR_CHK(_kel_vlan_portMode_write(port, mode));
         return _kel_vlan_portOperPvid_retry(port);
+    }
     // The chip layer drops the role of a port bound for tunnel mode first, whether the rest is written or not.
-    sys_err_t err = _kel_vlan_portMode_set(port, mode);
+    sys_err_t err = _kel_vlan_portMode_write(port, mode);
     sys_write_once(admin.roleUplinkEnable, _kel_vlan_uplinkKept_ret(mode, admin.roleUplinkEnable));
     SYS_ERR_CHK(err);
 
@@ -337,6 +359,10 @@ sys_err_t kel_vlan_portTrunkAllowedVlan_set(u32 port, const sys_vlanmask_t *vlan
         return SYS_ERR_OK;
 
     work->changed ^= *vlans;
+    // Asked again, the same VLANs finish what the chip refused of them.
+    for (u32 vid : db.entryUnwritten)
+        if (db.adminExist.test(vid) && !_kel_vlan_portEntry_inForce(port, vid))
+            work->changed.set(vid);
     work->changed &= db.operExist;
     work->changed.reset(admin.pvid);
 

@@ -41,10 +41,12 @@ struct kel_vlan_db_t {
     sys_vlanmask_t operExist;
     u32 operEntryNum;
     kel_vlan_operEntry_t operEntry[SYS_VLAN_IDS];
+    sys_vlanmask_t entryUnwritten; // the chip refused the entry that the VLAN's sources gave it last
     kel_vlan_portOper_t portOper[SYS_MAX_LOGIC_PORTS];
     sys_logic_portmask_t pvidUnlogged;   // a configured PVID whose request stopped before it was in force
     sys_logic_portmask_t pvidUnwritten;  // some chip port may hold another PVID than the one in force
     sys_logic_portmask_t modeUnfinished; // a change of mode that stopped after the mode was stored
+    sys_logic_portmask_t modeUnwritten;  // some chip port may be programmed for another mode than the stored one
 
     u16 tunnelTpid[SYS_MAX_LOGIC_PORTS];
     sys_logic_portmask_t tpidUnannounced; // the stored TPID has not reached the chip yet
@@ -123,6 +125,9 @@ void _kel_vlan_refused_undo(u32 vid);
 void _kel_vlan_operEntry_add(u32 vid, u32 type);
 // Recomputes a VLAN and writes it to the chip, changed or not, which makes good an earlier failed write.
 sys_err_t _kel_vlan_operEntry_update(u32 vid);
+// Whether the port has its part of a VLAN in force as the VLAN's sources give it. Only an entry that the chip
+// refused can leave it otherwise.
+bool _kel_vlan_portEntry_inForce(u32 port, u32 vid);
 // For the VLAN that has just lost a role, and may have been deleted since it got it.
 sys_err_t _kel_vlan_formerEntry_update(u32 vid);
 sys_err_t _kel_vlan_portOperPvid_update(u32 port);
@@ -135,6 +140,9 @@ void _kel_vlan_portOperPvid_rewrite(u32 port);
 sys_err_t _kel_vlan_trkEvt_handler(u32 event, void *data);
 
 sys_err_t _kel_vlan_portMode_set(u32 port, u32 mode);
+// Marks the port whose chip ports the chip may not all have given the mode, so that asking for the stored mode
+// writes it again.
+sys_err_t _kel_vlan_portMode_write(u32 port, u32 mode);
 sys_err_t _kel_vlan_portRoleUplinkEnable_set(u32 port, u32 enable);
 sys_err_t _kel_vlan_portAcceptFrameType_set(u32 port, u32 type);
 sys_err_t _kel_vlan_portIgrFilterEnable_set(u32 port, u32 enable);
