@@ -367,6 +367,46 @@ TEST_P(PsecureOn, ClearingAnInactivePortLeavesTheTablesEntriesOfOtherOwners)
     }
 }
 
+// An address that the MAC table does not let go of stays in the store, where it counts and a clear asked again finds
+// it. Out of the store, it would be pinned in the table with no port's settings to account for it.
+TEST_F(Psecure, AClearThatTheTableRefusesIsFinishedBySettingThePortAgain)
+{
+    const struct {
+        const char *change;
+        kel_psecure_portCfg_t cfg;
+    } changes[] = {
+        {"switched off", {SYS_DISABLED, KEL_PSECURE_MODE_CLASSIC, 3}},
+        {"classic to dynamic", dynamic(3)},
+        {"a maximum below the count", classic(1)},
+    };
+
+    for (const char *call : {"qon_l2_addr_get", "qon_l2_addr_del"}) {
+        for (auto [change, cfg] : changes) {
+            SCOPED_TRACE(testing::Message() << change << ", " << call << " refused");
+            psecure_port(PORT, {});
+            psecure_port(PORT, classic(3));
+            ASSERT_EQ(secure_add(A), SYS_ERR_OK);
+            frame_from(PORT, B);
+            ASSERT_TRUE(pinned_in_chip(A) && pinned_in_chip(B));
+
+            fail(call, {.code = QON_ERR_TIMEOUT});
+            EXPECT_EQ(configure(PORT, cfg), SYS_ERR_TIMEOUT);
+            EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, STATIC)));
+            EXPECT_EQ(psecure_info(PORT).statics, 1u);
+            EXPECT_TRUE(pinned_in_chip(A));
+            EXPECT_EQ(mac_search(A), mac_entry(A, PORT, STATIC));
+            EXPECT_FALSE(chip_mac(B));
+
+            EXPECT_EQ(configure(PORT, cfg), SYS_ERR_OK);
+            EXPECT_THAT(psecure_store(PORT), IsEmpty());
+            EXPECT_THAT(counts(), ElementsAre(0, 0, 0));
+            EXPECT_FALSE(chip_mac(A));
+            EXPECT_FALSE(mac_search(A));
+            EXPECT_THAT(l2db_entries(), IsEmpty());
+        }
+    }
+}
+
 // The MAC table has one entry for an address, whichever port it is on.
 TEST_P(PsecureOn, AnAddressOfAnotherPortIsNeitherTakenNorDeleted)
 {
