@@ -302,23 +302,24 @@ sys_err_t kel_psecure_mac_del(kel_l2_macEntry_t *entry)
     KEL_PSECURE_PORT_CHK(entry->lport);
     SYS_LOCK(g_psecureSem);
 
-    if (_psecure_isActive(entry->lport)) {
-        // The MAC table is asked only for what this port holds, and only where it still has it on this port: a
-        // learned address may have moved on.
-        _psecure_port_change(entry->lport, [&]() -> sys_err_t {
-            std::optional<kel_l2_macEntry_t> held = _psecure_store_find(*entry);
-            if (!held)
-                return SYS_ERR_OK;
-
-            held->lport = entry->lport;
-            if (kel_psecure_dbMac_del(&*held) != SYS_ERR_OK)
-                return SYS_ERR_OK;
-            return kel_l2_portMac_del(&*held);
-        });
-    } else {
+    if (!_psecure_isActive(entry->lport)) {
         kel_psecure_dbMac_del(entry);
+        return SYS_ERR_OK;
     }
-    return SYS_ERR_OK;
+
+    // The MAC table is asked only for what this port holds, and only where it still has it on this port as a secure
+    // address: a learned one may have moved on, or given way to another owner's entry. One that the table refuses to
+    // let go of stays in the store, to be deleted again.
+    return _psecure_port_change(entry->lport, [&]() -> sys_err_t {
+        std::optional<kel_l2_macEntry_t> held = _psecure_store_find(*entry);
+        if (!held)
+            return SYS_ERR_OK;
+
+        held->lport = entry->lport;
+        SYS_ERR_CHK(_psecure_slotMac_del(*held));
+        kel_psecure_dbMac_del(&*held);
+        return SYS_ERR_OK;
+    });
 }
 
 sys_err_t kel_psecure_dynamicMac_learn(kel_l2_macEntry_t *entry)

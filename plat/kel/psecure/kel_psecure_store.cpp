@@ -122,21 +122,6 @@ void _psecure_slot_free(u32 lport, kel_l2_macEntry_t &slot, const kel_l2_macEntr
         _psecure_slot_exchange(lport, slot, {});
 }
 
-// Deletes a slot's address from the MAC table where the table holds it on the slot's port as what a slot can have put
-// there. The slots of an inactive port have not reached the table, whose entry for the address may then be another
-// owner's, on this port too: a user's static, or an address that authentication has admitted. Where the table holds
-// nothing of the slot's, there is nothing to delete.
-sys_err_t _psecure_slotMac_del(kel_l2_macEntry_t entry)
-{
-    for (u32 type :
-         {KEL_L2_TYPE_SECURE_STICKY, KEL_L2_TYPE_SECURE_STATIC, KEL_L2_TYPE_SECURE_DYNAMIC, KEL_L2_TYPE_DYNAMIC}) {
-        entry.type = type;
-        if (sys_err_t err = kel_l2_portMacOfType_del(&entry); err != SYS_ERR_L2_NOT_FOUND)
-            return err;
-    }
-    return SYS_ERR_OK;
-}
-
 } // namespace
 
 sys_err_t _psecure_store_init()
@@ -164,6 +149,20 @@ std::optional<kel_l2_macEntry_t> _psecure_store_at(u32 lport, u32 slot)
     if (entry.vid == FREE_VID)
         return {};
     return entry;
+}
+
+// The slots of an inactive port have not reached the table, whose entry for the address may then be another owner's,
+// on this port too: a user's static, or an address that authentication has admitted. Those of an active port may have
+// been replaced there by such an entry, where the chip had learned them.
+sys_err_t _psecure_slotMac_del(kel_l2_macEntry_t entry)
+{
+    for (u32 type :
+         {KEL_L2_TYPE_SECURE_STICKY, KEL_L2_TYPE_SECURE_STATIC, KEL_L2_TYPE_SECURE_DYNAMIC, KEL_L2_TYPE_DYNAMIC}) {
+        entry.type = type;
+        if (sys_err_t err = kel_l2_portMacOfType_del(&entry); err != SYS_ERR_L2_NOT_FOUND)
+            return err;
+    }
+    return SYS_ERR_OK;
 }
 
 sys_err_t kel_psecure_dbMac_add(kel_l2_macEntry_t *entry)
