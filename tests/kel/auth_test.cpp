@@ -332,8 +332,7 @@ TEST_P(Auth, FailureLeavesThePortAsItWasKnown)
     EXPECT_EQ(unflooded(), chip_ports({OTHER}));
 }
 
-// The chip takes the entry before the database finds that it has no room for it. A static entry that nobody counts
-// would let the host through unauthenticated.
+// A static entry in the chip that the database does not count would let the host through unauthenticated.
 TEST_P(Auth, AnAdmissionThatTheDatabaseHasNoRoomForLeavesNoEntry)
 {
     EXPECT_OK(kel_auth_macBasedState_set(PORT, SYS_ENABLED));

@@ -92,9 +92,9 @@ TEST_P(MacTable, ARefusedChangeLeavesChipAndDatabaseAlone)
     EXPECT_TRUE(chip_mac(sim_board.mac));
 }
 
-// The chip takes an address before the database finds that it has no room for it. The add is taken back then, and the
-// chip gets back what it held for the address: a host that it has learned, on a port or on a trunk.
-TEST_P(MacTable, AnAddThatTheDatabaseRefusesGivesTheChipBackWhatItHeld)
+// An address that the database has no room for stays out of the chip, which keeps what it held for the address: a
+// host that it has learned, on a port or on a trunk.
+TEST_P(MacTable, AnAddThatTheDatabaseHasNoRoomForLeavesTheChipAsItWas)
 {
     const auto groups_take = [](u32 entries) {
         sys_notifier_event_dispatcher(SYS_NT_L2, SYS_NT_L2_MCAST_NUM_CHG, &entries);
@@ -120,20 +120,16 @@ TEST_P(MacTable, AnAddThatTheDatabaseRefusesGivesTheChipBackWhatItHeld)
     EXPECT_THAT(l2db_entries(), IsEmpty());
     EXPECT_EQ(frame_from(2, A), QON_L2_ACTION_FORWARD);
 
-    // Should the chip refuse to take it back, it keeps the new entry, which an add with room then records.
-    fail("qon_l2_addr_del", {.code = QON_ERR_TIMEOUT});
-    EXPECT_EQ(mac_add(mac_entry(C, 1, KEL_L2_TYPE_STATIC)), SYS_ERR_L2_FULL);
-    expect_held(C, {.port = chip_port(1), .flags = QON_L2_FLAG_STATIC});
+    // With room, an add needs nothing from the chip but the write: one that cannot read its entries still takes one.
     groups_take(0);
-    EXPECT_EQ(mac_add(mac_entry(C, 1, KEL_L2_TYPE_STATIC)), SYS_ERR_OK);
-    EXPECT_THAT(l2db_entries(), ElementsAre(mac_entry(C, 1, KEL_L2_TYPE_STATIC)));
-
-    // An address whose entry in the chip cannot be read is not written.
-    fail("qon_l2_addr_get", {.code = QON_ERR_TIMEOUT});
-    EXPECT_EQ(mac_add(mac_entry(A, 1, KEL_L2_TYPE_STATIC)), SYS_ERR_TIMEOUT);
-    expect_held(A, learnedA);
+    fail("qon_l2_addr_get", {.code = QON_ERR_TIMEOUT, .times = SIM_FOREVER});
     EXPECT_EQ(mac_add(mac_entry(A, 1, KEL_L2_TYPE_STATIC)), SYS_ERR_OK);
+    EXPECT_EQ(mac_add(mac_entry(C, 1, KEL_L2_TYPE_STATIC)), SYS_ERR_OK);
+    sim_faults_clear();
     expect_held(A, {.port = chip_port(1), .flags = QON_L2_FLAG_STATIC});
+    expect_held(C, {.port = chip_port(1), .flags = QON_L2_FLAG_STATIC});
+    EXPECT_THAT(l2db_entries(), testing::UnorderedElementsAre(mac_entry(A, 1, KEL_L2_TYPE_STATIC),
+                                                              mac_entry(C, 1, KEL_L2_TYPE_STATIC)));
 }
 
 TEST_P(MacTable, DeletingWhatOnlyTheChipHasSaysSo)

@@ -53,6 +53,21 @@ bool pinned_in_chip(const sys_mac_t &mac)
     return entry && entry->flags & QON_L2_FLAG_STATIC && entry->port == chip_port(PORT);
 }
 
+// An entry for the address A that is not port security's, and how it comes into the table.
+struct Holder {
+    const char *holder;
+    void (*hold)();
+    kel_l2_macEntry_t held;
+};
+
+// Those on PORT.
+const Holder OTHER_OWNERS_ON_THE_PORT[] = {
+    {"a user's static on the port", [] { ASSERT_EQ(mac_add(mac_entry(A, PORT, KEL_L2_TYPE_STATIC)), SYS_ERR_OK); },
+     mac_entry(A, PORT, KEL_L2_TYPE_STATIC)},
+    {"an address admitted on the port", [] { ASSERT_EQ(kel_auth_macBasedAuthMac_add(1, PORT, &A), SYS_ERR_OK); },
+     mac_entry(A, PORT, KEL_L2_TYPE_AUTHENTICATED)},
+};
+
 class Psecure : public Switch {
 protected:
     void SetUp() override
@@ -318,11 +333,7 @@ TEST_F(Psecure, AnAddressThatTheTableRefusesAsThePortBecomesActiveLeavesTheStore
 // port or on this one.
 TEST_P(PsecureOn, ClearingAnInactivePortLeavesTheTablesEntriesOfOtherOwners)
 {
-    const struct {
-        const char *holder;
-        void (*hold)();
-        kel_l2_macEntry_t held;
-    } holders[] = {
+    std::vector<Holder> holders = {
         {"a secure port at its maximum",
          [] {
              psecure_port(OTHER, classic(1, KEL_PSECURE_ACTION_SHUTDOWN));
@@ -332,11 +343,8 @@ TEST_P(PsecureOn, ClearingAnInactivePortLeavesTheTablesEntriesOfOtherOwners)
         {"a user's static", [] { ASSERT_EQ(mac_add(mac_entry(A, 4, KEL_L2_TYPE_STATIC)), SYS_ERR_OK); },
          mac_entry(A, 4, KEL_L2_TYPE_STATIC)},
         {"a host learned on another port", [] { learn(OTHER, A); }, mac_entry(A, OTHER)},
-        {"a user's static on the port", [] { ASSERT_EQ(mac_add(mac_entry(A, PORT, KEL_L2_TYPE_STATIC)), SYS_ERR_OK); },
-         mac_entry(A, PORT, KEL_L2_TYPE_STATIC)},
-        {"an address admitted on the port", [] { ASSERT_EQ(kel_auth_macBasedAuthMac_add(1, PORT, &A), SYS_ERR_OK); },
-         mac_entry(A, PORT, KEL_L2_TYPE_AUTHENTICATED)},
     };
+    holders.insert(holders.end(), std::begin(OTHER_OWNERS_ON_THE_PORT), std::end(OTHER_OWNERS_ON_THE_PORT));
     const struct {
         const char *change;
         kel_psecure_portCfg_t cfg;
@@ -363,6 +371,46 @@ TEST_P(PsecureOn, ClearingAnInactivePortLeavesTheTablesEntriesOfOtherOwners)
             EXPECT_THAT(l2db_entries(), testing::Contains(held));
             EXPECT_EQ(frame_from(held.lport, A), QON_L2_ACTION_FORWARD);
             EXPECT_TRUE(port_enabled(held.lport));
+        }
+    }
+}
+
+// An address that the MAC table does not let go of stays in the store, where it counts and a clear asked again finds
+// it. Out of the store, it would be pinned in the table with no port's settings to account for it.
+TEST_F(Psecure, AClearThatTheTableRefusesIsFinishedBySettingThePortAgain)
+{
+    const struct {
+        const char *change;
+        kel_psecure_portCfg_t cfg;
+    } changes[] = {
+        {"switched off", {SYS_DISABLED, KEL_PSECURE_MODE_CLASSIC, 3}},
+        {"classic to dynamic", dynamic(3)},
+        {"a maximum below the count", classic(1)},
+    };
+
+    for (const char *call : {"qon_l2_addr_get", "qon_l2_addr_del"}) {
+        for (auto [change, cfg] : changes) {
+            SCOPED_TRACE(testing::Message() << change << ", " << call << " refused");
+            psecure_port(PORT, {});
+            psecure_port(PORT, classic(3));
+            ASSERT_EQ(secure_add(A), SYS_ERR_OK);
+            frame_from(PORT, B);
+            ASSERT_TRUE(pinned_in_chip(A) && pinned_in_chip(B));
+
+            fail(call, {.code = QON_ERR_TIMEOUT});
+            EXPECT_EQ(configure(PORT, cfg), SYS_ERR_TIMEOUT);
+            EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, STATIC)));
+            EXPECT_EQ(psecure_info(PORT).statics, 1u);
+            EXPECT_TRUE(pinned_in_chip(A));
+            EXPECT_EQ(mac_search(A), mac_entry(A, PORT, STATIC));
+            EXPECT_FALSE(chip_mac(B));
+
+            EXPECT_EQ(configure(PORT, cfg), SYS_ERR_OK);
+            EXPECT_THAT(psecure_store(PORT), IsEmpty());
+            EXPECT_THAT(counts(), ElementsAre(0, 0, 0));
+            EXPECT_FALSE(chip_mac(A));
+            EXPECT_FALSE(mac_search(A));
+            EXPECT_THAT(l2db_entries(), IsEmpty());
         }
     }
 }
@@ -412,6 +460,37 @@ TEST_F(Psecure, ALearnedAddressThatHasMovedOnIsNotDeletedFromItsNewPort)
     EXPECT_EQ(chip_mac(A)->port, chip_port(OTHER));
     EXPECT_EQ(mac_search(A), mac_entry(A, OTHER));
     EXPECT_EQ(psecure_info(PORT).total, 0u);
+}
+
+// A learned secure address gives way in the table to a user's static or an admitted address on its port, which
+// deleting the secure address leaves alone. One that the table does not let go of stays in the store, to be deleted
+// again.
+TEST_F(Psecure, DeletingASecureAddressDeletesOnlyWhatTheTableHoldsOfIt)
+{
+    for (const auto &[holder, hold, held] : OTHER_OWNERS_ON_THE_PORT) {
+        SCOPED_TRACE(holder);
+        psecure_port(PORT, {});
+        mac_del(A);
+        psecure_port(PORT, dynamic(2));
+        learn(PORT, A);
+        ASSERT_EQ(l2db_generate(), SYS_ERR_OK);
+        ASSERT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, LEARNED)));
+
+        hold();
+        EXPECT_EQ(secure_del(A, LEARNED), SYS_ERR_OK);
+        EXPECT_THAT(psecure_store(PORT), IsEmpty());
+        EXPECT_EQ(mac_search(A), held);
+        EXPECT_TRUE(pinned_in_chip(A));
+    }
+
+    ASSERT_EQ(secure_add(B), SYS_ERR_OK);
+    fail("qon_l2_addr_del", {.code = QON_ERR_TIMEOUT});
+    EXPECT_EQ(secure_del(B), SYS_ERR_TIMEOUT);
+    EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(B, PORT, STATIC)));
+    EXPECT_TRUE(pinned_in_chip(B));
+    EXPECT_EQ(secure_del(B), SYS_ERR_OK);
+    EXPECT_THAT(psecure_store(PORT), IsEmpty());
+    EXPECT_FALSE(chip_mac(B) || mac_search(B));
 }
 
 TEST_F(Psecure, CountsFollowWhatTheStoreHolds)

@@ -1,6 +1,4 @@
 // The operations on the MAC address table, and its start.
-#include <optional>
-
 #include "os/console.h"
 #include "plat/common/sys_notifier.h"
 #include "plat/common/sys_thread.h"
@@ -49,29 +47,6 @@ sys_err_t _kel_l2_chipEntry_fill(const kel_l2_macEntry_t &entry, qon_l2_ucastAdd
         SYS_ERR_CHK(sys_logic_to_physic_port(entry.lport, &phys));
         chipEntry->port = phys.port;
     }
-    return SYS_ERR_OK;
-}
-
-// What the chip holds for the entry's VLAN and address, if anything.
-sys_err_t _kel_l2_chipEntry_read(const kel_l2_macEntry_t &key, std::optional<qon_l2_ucastAddr_t> *held)
-{
-    qon_l2_ucastAddr_t chipEntry{.vid = key.vid, .mac = key.mac};
-
-    const qon_err_t code = _kel_l2_chip_call<qon_l2_addr_get>(SYS_UNIT, &chipEntry);
-    if (code == QON_ERR_OK)
-        *held = chipEntry;
-    else if (code != QON_ERR_L2_NOT_FOUND && code != QON_ERR_ENTRY_NOT_FOUND)
-        SYS_ERR_XLATE_CHK(code);
-    return SYS_ERR_OK;
-}
-
-// Takes back an add that the database has refused: the chip gets back what it held for the address before.
-sys_err_t _kel_l2_chipEntry_restore(const kel_l2_macEntry_t &key, const std::optional<qon_l2_ucastAddr_t> &before)
-{
-    if (before)
-        SYS_ERR_XLATE_CHK(_kel_l2_chip_call<qon_l2_addr_add>(SYS_UNIT, &*before));
-    else
-        SYS_ERR_XLATE_CHK(_kel_l2_chip_call<qon_l2_addr_del>(SYS_UNIT, key.vid, &key.mac));
     return SYS_ERR_OK;
 }
 
@@ -319,20 +294,15 @@ sys_err_t kel_l2_mac_add(kel_l2_macEntry_t *entry)
     if (entry->type == KEL_L2_TYPE_SYSTEM)
         SYS_ERR_NORET(_kel_l2_cpuPort_clear());
 
-    // The database can refuse only an address that it lacks. The chip may hold one all the same, another owner's such
-    // as a host that it has learned, which the write replaces and the undo puts back.
+    // An address that the database has no room for stays out of the chip too, where another owner's entry for it, such
+    // as a host that the chip has learned, is left in place.
     kel_l2_dbCursor place = kel_l2_dbCursor::find(record);
-    std::optional<qon_l2_ucastAddr_t> replaced;
-    if (!place)
-        SYS_ERR_CHK(_kel_l2_chipEntry_read(record, &replaced));
+    SYS_ERR_CHK(place.room());
 
     KEL_L2_DBG(SYS_DBG_INFO, "Add mac %02X:%02X:%02X:%02X:%02X:%02X vid %d phyP %d flags %x route_idx %d\n",
                SYS_MAC_OCTETS(chipEntry.mac), chipEntry.vid, chipEntry.port, chipEntry.flags, chipEntry.routeIndex);
     SYS_ERR_XLATE_CHK(_kel_l2_chip_call<qon_l2_addr_add>(SYS_UNIT, &chipEntry));
-    if (sys_err_t err = place.store(record)) {
-        SYS_ERR_NORET(_kel_l2_chipEntry_restore(record, replaced));
-        return sys_check_err(err);
-    }
+    SYS_ERR_CHK(place.store(record));
     return SYS_ERR_OK;
 }
 

@@ -18,8 +18,7 @@ sys_err_t kel_l2_aging_get(u32 *seconds);
 // ---- Entries. The chip is changed first.
 
 // Replaces the entry of that VLAN and address, unless it is a sticky or static secure one: SYS_ERR_L2_EXISTS.
-// SYS_ERR_L2_FULL, for want of room in the chip or in the database, leaves the table as it was: the chip gets back
-// what it held for the address. Only if it refuses that does it keep the new entry, which the database lacks.
+// SYS_ERR_L2_FULL, for want of room in the chip or in the database, leaves the table as it was.
 // Writes the age of a KEL_L2_TYPE_STATIC_TIMEOUT entry.
 sys_err_t kel_l2_mac_add(kel_l2_macEntry_t *entry);
 // An address that only the chip has is deleted, with the result SYS_ERR_L2_NOT_FOUND or SYS_ERR_FAILED.

@@ -115,6 +115,13 @@ u32 _kel_l2_dbEmptyEntry_find(u32 hint)
     return index < end ? index : lowest_free;
 }
 
+// A new key without room; the refusal is worth more notice where it could have joined a chain.
+sys_err_t _kel_l2_dbFull_ret(bool bucketEmpty)
+{
+    KEL_L2_DBG(bucketEmpty ? SYS_DBG_INFO : SYS_DBG_ERROR, "No empty entry exist");
+    return SYS_ERR_L2_FULL;
+}
+
 // ---- The whole table. The caller holds g_l2_dbSem.
 
 // Removes the entries for which `chosen(entry)` holds.
@@ -261,10 +268,8 @@ sys_err_t kel_l2_dbCursor::append(const kel_l2_macEntry_t &entry)
     const bool first = previous_ == SYS_L2_INDEX_NONE;
     const u32 index = _kel_l2_dbEmptyEntry_find(first ? 0 : previous_);
 
-    if (index == SYS_L2_INDEX_NONE) {
-        KEL_L2_DBG(first ? SYS_DBG_INFO : SYS_DBG_ERROR, "No empty entry exist");
-        return SYS_ERR_L2_FULL;
-    }
+    if (index == SYS_L2_INDEX_NONE)
+        return _kel_l2_dbFull_ret(first);
 
     sys_copy_once(g_l2DbEntries[index], {.entry = entry, .used = true, .next = SYS_L2_INDEX_NONE});
     link(index);
@@ -274,6 +279,13 @@ sys_err_t kel_l2_dbCursor::append(const kel_l2_macEntry_t &entry)
         _kel_l2_dbCount_step(bucket_->count, ENTRY_COMES);
     _kel_l2_dbEntry_count(entry, index, ENTRY_COMES);
     return SYS_ERR_OK;
+}
+
+sys_err_t kel_l2_dbCursor::room() const
+{
+    if (node_ || _kel_l2_dbEmptyEntry_find(0) != SYS_L2_INDEX_NONE)
+        return SYS_ERR_OK;
+    return _kel_l2_dbFull_ret(previous_ == SYS_L2_INDEX_NONE);
 }
 
 sys_err_t kel_l2_dbCursor::store(const kel_l2_macEntry_t &entry)

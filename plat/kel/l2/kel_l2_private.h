@@ -63,6 +63,8 @@ public:
     void next();
     // Moves on to the next entry too.
     void remove();
+    // For a cursor from find(): SYS_ERR_L2_FULL when store() would find no room for a new entry.
+    sys_err_t room() const;
     // For a cursor from find(): replaces the entry, or appends one. The cursor is spent afterwards.
     sys_err_t store(const kel_l2_macEntry_t &entry);
 

@@ -18,6 +18,9 @@ constexpr u32 MODULE = KEL_L2_LIMIT_PSECURE;
 
 // The ports whose settings the chip has refused.
 sys_logic_portmask_t unapplied;
+// The ports whose store the MAC table has kept from being cleared, by refusing to let go of some of its addresses. The
+// port's next settings clear it first.
+sys_logic_portmask_t uncleared;
 
 // The settings in force: `enable` tells whether the port is active.
 cfg_t _psecure_operCfg_ret(u32 lport)
@@ -97,12 +100,21 @@ void _psecure_learnedMacs_stick(u32 lport)
     }
 }
 
-void _psecure_state_change(u32 lport, const cfg_t &cfg)
+sys_err_t _psecure_store_clear(u32 lport)
+{
+    const sys_err_t err = kel_psecure_mac_claerByPort(lport);
+
+    uncleared.set(lport, err != SYS_ERR_OK);
+    return err;
+}
+
+// Each of these three gives what clearing the store gave, where it did; what the other calls give is not looked at.
+sys_err_t _psecure_state_change(u32 lport, const cfg_t &cfg)
 {
     if (cfg.enable == SYS_DISABLED) {
         KEL_PSECURE_DBG(SYS_DBG_DETAIL, "Port %u state Enabled -> Disabled\n", lport);
         kel_l2_mac_clearByPort(lport);
-        kel_psecure_mac_claerByPort(lport);
+        return _psecure_store_clear(lport);
     } else if (cfg.enable == SYS_ENABLED) {
         KEL_PSECURE_DBG(SYS_DBG_DETAIL, "Port %u state Disabled -> Enabled\n", lport);
         if (cfg.mode == KEL_PSECURE_MODE_CLASSIC)
@@ -111,30 +123,31 @@ void _psecure_state_change(u32 lport, const cfg_t &cfg)
             kel_l2_mac_clearByPort(lport);
         _psecure_storedMacs_program(lport);
     }
+    return SYS_ERR_OK;
 }
 
-void _psecure_mode_change(u32 lport, u32 mode)
+sys_err_t _psecure_mode_change(u32 lport, u32 mode)
 {
     if (mode == KEL_PSECURE_MODE_CLASSIC) {
         KEL_PSECURE_DBG(SYS_DBG_INFO, "Port %u mode change dynamic->classic\n", lport);
-    } else {
-        KEL_PSECURE_DBG(SYS_DBG_INFO, "Port %u mode change classic->dynamic\n", lport);
-        kel_psecure_mac_claerByPort(lport);
+        return SYS_ERR_OK;
     }
+    KEL_PSECURE_DBG(SYS_DBG_INFO, "Port %u mode change classic->dynamic\n", lport);
+    return _psecure_store_clear(lport);
 }
 
 // A port with more addresses than it may have starts over.
-void _psecure_max_enforce(u32 lport, const cfg_t &old, const cfg_t &cfg)
+sys_err_t _psecure_max_enforce(u32 lport, const cfg_t &old, const cfg_t &cfg)
 {
     const u32 count = _psecure_portAddrNum_get(lport);
     if (count <= cfg.max)
-        return;
+        return SYS_ERR_OK;
 
     KEL_PSECURE_DBG(SYS_DBG_INFO, "Port %u limit number change %u->%u curr num %u\n", lport, old.max, cfg.max, count);
     if (cfg.mode == KEL_PSECURE_MODE_CLASSIC)
-        kel_psecure_mac_claerByPort(lport);
-    else
-        kel_l2_mac_clearByPort(lport);
+        return _psecure_store_clear(lport);
+    kel_l2_mac_clearByPort(lport);
+    return SYS_ERR_OK;
 }
 
 // ---- The learning limit
@@ -173,19 +186,19 @@ sys_err_t _psecure_limit_set(u32 lport, const cfg_t &cfg)
 sys_err_t _psecure_port_set(u32 lport, const cfg_t &old, const cfg_t &cfg)
 {
     kel_psecure_portInfo_t &info = g_psecurePortInfo[lport];
+    sys_err_t first = SYS_ERR_OK;
 
     if (cfg.enable != old.enable)
-        _psecure_state_change(lport, cfg);
-    if (cfg.mode != old.mode)
-        _psecure_mode_change(lport, cfg.mode);
-    else
-        _psecure_max_enforce(lport, old, cfg);
+        first = _psecure_state_change(lport, cfg);
+    sys_firstErr_keep(first, cfg.mode != old.mode ? _psecure_mode_change(lport, cfg.mode)
+                                                  : _psecure_max_enforce(lport, old, cfg));
 
     if (cfg.action != old.action)
         sys_write_once(info.violations, 0);
     sys_write_once(info.max, cfg.max);
     sys_write_once(info.trapActive, false);
-    return _psecure_limit_set(lport, cfg);
+    sys_firstErr_keep(first, _psecure_limit_set(lport, cfg));
+    return first;
 }
 
 // Runs `change()`, which may alter the port's settings or its addresses, with the port closed to new sources.
@@ -206,7 +219,7 @@ sys_err_t _psecure_port_configure(u32 lport, cfg_t cfg, u32 globalEnable)
     return _psecure_port_change(lport, [&] {
         sys_copy_once(g_psecureCfg.port[lport], cfg);
         sys_write_once(g_psecureActive[lport], u8(cfg.enable & globalEnable));
-        return sys_err_t{SYS_ERR_OK};
+        return uncleared.test(lport) ? _psecure_store_clear(lport) : sys_err_t{SYS_ERR_OK};
     });
 }
 
@@ -255,7 +268,7 @@ sys_err_t kel_psecure_port_set(u32 lport, const kel_psecure_portCfg_t *cfg)
     SYS_PARAM_CHK(cfg->action >= KEL_PSECURE_ACTION_END, SYS_ERR_INPUT);
     SYS_LOCK(g_psecureSem);
 
-    if (*cfg == g_psecureCfg.port[lport] && !unapplied.test(lport))
+    if (*cfg == g_psecureCfg.port[lport] && !unapplied.test(lport) && !uncleared.test(lport))
         return SYS_ERR_OK;
     return _psecure_port_configure(lport, *cfg, g_psecureCfg.enable);
 }
@@ -289,23 +302,24 @@ sys_err_t kel_psecure_mac_del(kel_l2_macEntry_t *entry)
     KEL_PSECURE_PORT_CHK(entry->lport);
     SYS_LOCK(g_psecureSem);
 
-    if (_psecure_isActive(entry->lport)) {
-        // The MAC table is asked only for what this port holds, and only where it still has it on this port: a
-        // learned address may have moved on.
-        _psecure_port_change(entry->lport, [&]() -> sys_err_t {
-            std::optional<kel_l2_macEntry_t> held = _psecure_store_find(*entry);
-            if (!held)
-                return SYS_ERR_OK;
-
-            held->lport = entry->lport;
-            if (kel_psecure_dbMac_del(&*held) != SYS_ERR_OK)
-                return SYS_ERR_OK;
-            return kel_l2_portMac_del(&*held);
-        });
-    } else {
+    if (!_psecure_isActive(entry->lport)) {
         kel_psecure_dbMac_del(entry);
+        return SYS_ERR_OK;
     }
-    return SYS_ERR_OK;
+
+    // The MAC table is asked only for what this port holds, and only where it still has it on this port as a secure
+    // address: a learned one may have moved on, or given way to another owner's entry. One that the table refuses to
+    // let go of stays in the store, to be deleted again.
+    return _psecure_port_change(entry->lport, [&]() -> sys_err_t {
+        std::optional<kel_l2_macEntry_t> held = _psecure_store_find(*entry);
+        if (!held)
+            return SYS_ERR_OK;
+
+        held->lport = entry->lport;
+        SYS_ERR_CHK(_psecure_slotMac_del(*held));
+        kel_psecure_dbMac_del(&*held);
+        return SYS_ERR_OK;
+    });
 }
 
 sys_err_t kel_psecure_dynamicMac_learn(kel_l2_macEntry_t *entry)

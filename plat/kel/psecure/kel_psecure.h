@@ -17,7 +17,8 @@ int kel_psecure_proc_dump(seq_file *file);
 sys_err_t kel_psecure_enable_set(u32 enable);
 // Only stored.
 sys_err_t kel_psecure_rateLimit_set(u32 rate);
-// The settings are kept when the chip refuses them; setting them again tries again.
+// The settings are kept when the chip refuses them, or refuses to let go of a secure address that they clear; setting
+// them again tries again.
 sys_err_t kel_psecure_port_set(u32 lport, const kel_psecure_portCfg_t *cfg);
 sys_err_t kel_psecure_portInfo_get(u32 lport, kel_psecure_portInfo_t *info);
 
@@ -25,6 +26,7 @@ sys_err_t kel_psecure_portInfo_get(u32 lport, kel_psecure_portInfo_t *info);
 // that is not there to be deleted, is no error; one that is secure on another port gives SYS_ERR_L2_EXISTS.
 sys_err_t kel_psecure_mac_add(kel_l2_macEntry_t *entry);
 sys_err_t kel_psecure_mac_del(kel_l2_macEntry_t *entry);
+// An address that the MAC table refuses to delete stays in the store; the result is the first refusal.
 sys_err_t kel_psecure_mac_claerByPort(u32 lport);
 
 // On success the entry has the type of its port's mode. SYS_ERR_PSECURE_FULL for a port at its maximum, SYS_ERR_FAILED

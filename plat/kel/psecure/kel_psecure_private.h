@@ -77,3 +77,6 @@ sys_err_t _psecure_store_init();
 std::optional<kel_l2_macEntry_t> _psecure_store_find(const kel_l2_macEntry_t &key);
 // A copy of one of the port's slots, or nothing for a free one.
 std::optional<kel_l2_macEntry_t> _psecure_store_at(u32 lport, u32 slot);
+// Deletes a stored address from the MAC table where the table holds it on the entry's port as the store can have put
+// it there: learned, sticky or static secure. Where the table holds nothing of the store's, there is nothing to delete.
+sys_err_t _psecure_slotMac_del(kel_l2_macEntry_t entry);

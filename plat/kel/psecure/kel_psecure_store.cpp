@@ -113,23 +113,13 @@ sys_err_t _psecure_store_change(kel_l2_macEntry_t *entry, sys_err_t (*change)(co
     return change(*entry);
 }
 
-kel_l2_macEntry_t _psecure_slot_take(u32 lport, kel_l2_macEntry_t &slot)
+// Frees the slot if it still holds the entry's address, which the L2 database may have replaced meanwhile.
+void _psecure_slot_free(u32 lport, kel_l2_macEntry_t &slot, const kel_l2_macEntry_t &entry)
 {
     sys_spin_guard guard(store_lock);
-    return _psecure_slot_exchange(lport, slot, {});
-}
 
-// Deletes a slot's address from the MAC table where the table holds it on the slot's port as what a slot can have put
-// there. The slots of an inactive port have not reached the table, whose entry for the address may then be another
-// owner's, on this port too: a user's static, or an address that authentication has admitted.
-void _psecure_slotMac_del(kel_l2_macEntry_t entry)
-{
-    for (u32 type :
-         {KEL_L2_TYPE_SECURE_STICKY, KEL_L2_TYPE_SECURE_STATIC, KEL_L2_TYPE_SECURE_DYNAMIC, KEL_L2_TYPE_DYNAMIC}) {
-        entry.type = type;
-        if (kel_l2_portMacOfType_del(&entry) != SYS_ERR_L2_NOT_FOUND)
-            return;
-    }
+    if (sys_read_once(slot.vid) == entry.vid && _psecure_slot_read(slot).mac == entry.mac)
+        _psecure_slot_exchange(lport, slot, {});
 }
 
 } // namespace
@@ -161,6 +151,20 @@ std::optional<kel_l2_macEntry_t> _psecure_store_at(u32 lport, u32 slot)
     return entry;
 }
 
+// The slots of an inactive port have not reached the table, whose entry for the address may then be another owner's,
+// on this port too: a user's static, or an address that authentication has admitted. Those of an active port may have
+// been replaced there by such an entry, where the chip had learned them.
+sys_err_t _psecure_slotMac_del(kel_l2_macEntry_t entry)
+{
+    for (u32 type :
+         {KEL_L2_TYPE_SECURE_STICKY, KEL_L2_TYPE_SECURE_STATIC, KEL_L2_TYPE_SECURE_DYNAMIC, KEL_L2_TYPE_DYNAMIC}) {
+        entry.type = type;
+        if (sys_err_t err = kel_l2_portMacOfType_del(&entry); err != SYS_ERR_L2_NOT_FOUND)
+            return err;
+    }
+    return SYS_ERR_OK;
+}
+
 sys_err_t kel_psecure_dbMac_add(kel_l2_macEntry_t *entry)
 {
     return _psecure_store_change(entry, _psecure_slot_add);
@@ -176,16 +180,26 @@ sys_err_t kel_psecure_mac_claerByPort(u32 lport)
     KEL_PSECURE_PORT_CHK(lport);
     SYS_LOCK(g_psecureSem);
 
-    for (kel_l2_macEntry_t &slot : _psecure_slots_ret(lport)) {
-        if (sys_read_once(slot.vid) == FREE_VID)
+    // A slot goes with its address only: one that the table refuses to let go of stays the port's, in both, for the
+    // clear to be asked again.
+    const std::span<kel_l2_macEntry_t> slots = _psecure_slots_ret(lport);
+    sys_err_t first = SYS_ERR_OK;
+    for (u32 index = 0; index < slots.size(); index++) {
+        std::optional<kel_l2_macEntry_t> entry = _psecure_store_at(lport, index);
+        if (!entry)
             continue;
 
-        kel_l2_macEntry_t entry = _psecure_slot_take(lport, slot);
-        entry.lport = lport;
-        _psecure_slotMac_del(entry);
+        entry->lport = lport;
+        if (sys_err_t err = _psecure_slotMac_del(*entry)) {
+            sys_firstErr_keep(first, err);
+            continue;
+        }
+        _psecure_slot_free(lport, slots[index], *entry);
         KEL_PSECURE_DBG(SYS_DBG_INFO, "Delete psecure dbMac %02X:%02X:%02X:%02X:%02X:%02X vid %d port %d type %d\n",
-                        SYS_MAC_OCTETS(entry.mac), entry.vid, entry.lport, entry.type);
+                        SYS_MAC_OCTETS(entry->mac), entry->vid, entry->lport, entry->type);
     }
+    if (first != SYS_ERR_OK)
+        return first;
 
     // They are 0 already, unless user space has changed a slot.
     sys_spin_guard guard(store_lock);
