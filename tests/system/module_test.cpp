@@ -1,6 +1,8 @@
+#include <signal.h>
 #include <sys/ioctl.h>
 
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <string_view>
 #include <thread>
@@ -188,6 +190,93 @@ TEST_F(ModuleStart, ARefusedStartEndsOnlyOnceTheOpensInItsCodeHaveLeft)
         all.insert(all.end(), began.begin(), began.end());
     ASSERT_FALSE(all.empty()) << "no open was held";
     EXPECT_LE(*std::ranges::max_element(all) + HELD, end) << "the start ended while an open was asleep in the module";
+    EXPECT_EQ(SIM_CALL(sim_resources_ret), 0u);
+}
+
+// The answers to opens of /dev/tov by error, 0 for an open that succeeded, and how long the longest refused one took.
+struct Opens {
+    std::map<int, u32> answers;
+    Clock::duration longest_refused{};
+};
+
+void open_until(const std::atomic<bool> &stop, Opens &opens)
+{
+    while (!stop) {
+        Clock::time_point start = Clock::now();
+        int device = open("/dev/tov", O_RDWR);
+        int error = device < 0 ? errno : 0;
+
+        opens.answers[error]++;
+        if (device >= 0)
+            close(device);
+        else if (error == EAGAIN)
+            opens.longest_refused = std::max(opens.longest_refused, Clock::now() - start);
+    }
+}
+
+// Whether there were refused opens, and no other answers while the module was there.
+void expect_only_refused(Opens opens)
+{
+    EXPECT_GT(opens.answers[EAGAIN], 0u);
+    opens.answers.erase(EAGAIN);
+    opens.answers.erase(ENXIO); // once the devices have gone
+    EXPECT_THAT(opens.answers, testing::IsEmpty());
+}
+
+// The sleep of a refused open has a bound, which the load checks, and a signal ends it. An open that is let in does
+// not sleep.
+TEST_F(ModuleStart, ARefusedOpenSleepsBrieflyAndASignalEndsIt)
+{
+    constexpr auto DELAY = 1000ms;
+    const struct {
+        std::string delay;
+        int error;
+    } loads[] = {{"1001", EINVAL}, {"-1", EINVAL}, {"0", 0}, {std::to_string(DELAY.count()), 0}};
+
+    ASSERT_NO_FATAL_FAILURE(unload());
+    std::set<std::string> before = kernel_objects();
+    for (const auto &[delay, error] : loads) {
+        EXPECT_EQ(module_load("tov", "refused_open_delay_ms=" + delay), error) << delay;
+        if (error) {
+            EXPECT_EQ(kernel_objects(), before) << delay;
+            EXPECT_EQ(SIM_CALL(sim_resources_ret), 0u) << delay;
+            if (std::filesystem::exists("/sys/module/tov")) {
+                ASSERT_NO_FATAL_FAILURE(unload());
+            }
+            continue;
+        }
+        Clock::time_point start = Clock::now();
+        int device = open("/dev/tov", O_RDWR);
+        EXPECT_LT(Clock::now() - start, DELAY / 2) << delay;
+        EXPECT_GE(device, 0) << delay;
+        close(device);
+        ASSERT_NO_FATAL_FAILURE(unload());
+    }
+
+    // Now through a refused start, with an opener that a signal interrupts now and then.
+    struct sigaction interrupt = {}, saved = {};
+    interrupt.sa_handler = [](int) {};
+    ASSERT_EQ(sigaction(SIGUSR1, &interrupt, &saved), 0);
+    sim_fault_t forever{.times = SIM_FOREVER};
+    SIM_CALL(sim_fault_set, "drv_i2c_dev_init", &forever);
+    std::atomic<bool> stop = false;
+    Opens opens;
+    std::thread opener([&] { open_until(stop, opens); });
+    std::thread signaller([&] {
+        while (!stop) {
+            pthread_kill(opener.native_handle(), SIGUSR1);
+            std::this_thread::sleep_for(50ms);
+        }
+    });
+
+    EXPECT_EQ(module_load("tov", "refused_open_delay_ms=" + std::to_string(DELAY.count())), EPERM);
+    stop = true;
+    signaller.join();
+    opener.join();
+    sigaction(SIGUSR1, &saved, nullptr);
+
+    expect_only_refused(opens);
+    EXPECT_LT(opens.longest_refused, DELAY / 2) << "a signal did not end the sleep";
     EXPECT_EQ(SIM_CALL(sim_resources_ret), 0u);
 }
 
