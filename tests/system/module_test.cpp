@@ -1,3 +1,4 @@
+#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 
@@ -193,6 +194,25 @@ TEST_F(ModuleStart, ARefusedStartEndsOnlyOnceTheOpensInItsCodeHaveLeft)
     EXPECT_EQ(SIM_CALL(sim_resources_ret), 0u);
 }
 
+// Lets real-time threads keep the processor for as long as they run, for a scope.
+class RealTimeUnthrottled {
+public:
+    RealTimeUnthrottled() : saved_(read_file(PATH)) { ok_ = write_file(PATH, "-1"); }
+    ~RealTimeUnthrottled() { write_file(PATH, saved_); }
+    explicit operator bool() const { return ok_; }
+
+private:
+    static constexpr const char *PATH = "/proc/sys/kernel/sched_rt_runtime_us";
+    std::string saved_;
+    bool ok_;
+};
+
+void run_calling_thread(int policy, int priority)
+{
+    sched_param parameter{.sched_priority = priority};
+    EXPECT_EQ(pthread_setschedparam(pthread_self(), policy, &parameter), 0);
+}
+
 // The answers to opens of /dev/tov by error, 0 for an open that succeeded, and how long the longest refused one took.
 struct Opens {
     std::map<int, u32> answers;
@@ -221,6 +241,61 @@ void expect_only_refused(Opens opens)
     opens.answers.erase(EAGAIN);
     opens.answers.erase(ENXIO); // once the devices have gone
     EXPECT_THAT(opens.answers, testing::IsEmpty());
+}
+
+// A refused open sleeps for a second at most, but its opener may then wait for the processor for longer, still in the
+// module's code. Here, from the moment the devices have gone, a real-time thread keeps the one processor from the
+// openers for longer than a refused start used to wait, while the start itself runs at a higher priority still.
+TEST_F(ModuleStart, ARefusedStartWaitsForOpenersKeptOffTheProcessor)
+{
+    constexpr auto KEPT = 12s;
+    const std::string WAITING = "tov: a refused start still waits for opens to leave the module";
+    std::atomic<bool> stop = false;
+    std::vector<Opens> opens(4);
+    Clock::time_point kept_until{};
+    std::vector<std::thread> threads;
+
+    ASSERT_NO_FATAL_FAILURE(unload());
+    RealTimeUnthrottled unthrottled;
+    ASSERT_TRUE(unthrottled);
+    sim_fault_t forever{.times = SIM_FOREVER};
+    SIM_CALL(sim_fault_set, "drv_i2c_dev_init", &forever);
+    for (Opens &opener : opens)
+        threads.emplace_back([&] { open_until(stop, opener); });
+    threads.emplace_back([&] {
+        auto registered = [] { return read_file("/proc/devices").find(" tov\n") != std::string::npos; };
+
+        run_calling_thread(SCHED_FIFO, 1);
+        for (bool seen = false; !stop && !(seen && !registered());) {
+            seen |= registered();
+            std::this_thread::sleep_for(1ms);
+        }
+        for (Clock::time_point end = Clock::now() + KEPT; !stop && Clock::now() < end;) {
+        }
+        kept_until = Clock::now();
+    });
+
+    run_calling_thread(SCHED_FIFO, 2);
+    EXPECT_EQ(module_load("tov", "refused_open_delay_ms=1000"), EPERM);
+    Clock::time_point end = Clock::now();
+    run_calling_thread(SCHED_OTHER, 0);
+    stop = true;
+    for (std::thread &thread : threads)
+        thread.join();
+
+    for (const Opens &opener : opens)
+        expect_only_refused(opener);
+    EXPECT_GE(std::ranges::max(opens, {}, &Opens::longest_refused).longest_refused, KEPT)
+        << "no open was kept in the module";
+    EXPECT_GE(end, kept_until) << "the start ended while the openers were kept in the module";
+    EXPECT_EQ(SIM_CALL(sim_resources_ret), 0u);
+
+    std::string log = kernel_log();
+    EXPECT_THAT(log, testing::Not(HasSubstr("WARNING:")));
+    size_t said = 0;
+    for (size_t at = log.find(WAITING); at != std::string::npos; at = log.find(WAITING, at + 1))
+        said++;
+    EXPECT_EQ(said, 1u) << log;
 }
 
 // The sleep of a refused open has a bound, which the load checks, and a signal ends it. An open that is let in does
