@@ -376,17 +376,21 @@ TEST_F(ModuleStart, RefusedStartsEndWhileOpenersRetryAtOnce)
             }
         });
 
+    // A start takes some 20 s; on the one emulated processor an undo now and then waits two minutes for RCU behind
+    // the openers' files. A start that the openers hold up does not end at all. The three starts share one allowance,
+    // which leaves the test, set-up and tear-down included, inside the runner's four minutes.
+    Clock::time_point deadline = Clock::now() + 180s;
     for (int start = 0; start < 3; start++) {
         sim_fault_t forever{.times = SIM_FOREVER};
         SIM_CALL(sim_fault_set, "drv_i2c_dev_init", &forever);
 
-        Clock::time_point begin = Clock::now();
         EXPECT_EQ(module_load("tov"), EPERM);
-        // Mostly some 20 s; on the one emulated processor an undo now and then waits two minutes for RCU behind
-        // the openers' files. A start that the openers hold up does not end at all.
-        EXPECT_LT(Clock::now() - begin, 180s) << "start " << start;
         SIM_CALL(sim_faults_clear);
         EXPECT_EQ(SIM_CALL(sim_resources_ret), 0u);
+        if (Clock::now() > deadline) {
+            ADD_FAILURE() << "the starts took more than three minutes, up to start " << start;
+            break;
+        }
     }
     stop = true;
     for (std::thread &opener : openers)
