@@ -29,9 +29,22 @@ static bool shut;
 // free files faster than RCU gets to them, and hold up each wait for RCU in a start and in its undo. So the devices
 // stay registered, and refused opens slow, until the undo is over. An open of an unregistered device answers at once:
 // the kernel keeps handing the device to new opens for as long as earlier ones overlap. Tests lengthen the sleep to
-// hold opens in the module's code.
+// hold opens in the module's code. A refused start waits for the opens asleep here, so the sleep is short and a
+// signal ends it; 0 answers at once.
 static unsigned int refused_open_delay_ms = 10;
-module_param(refused_open_delay_ms, uint, 0);
+enum { REFUSED_OPEN_DELAY_MAX_MS = 1000 };
+
+// A value above the bound refuses the load with -EINVAL, before the module's start runs.
+static int refused_open_delay_set(const char *value, const struct kernel_param *param)
+{
+    return param_set_uint_minmax(value, param, 0, REFUSED_OPEN_DELAY_MAX_MS);
+}
+
+static const struct kernel_param_ops refused_open_delay_operations = {
+    .set = refused_open_delay_set,
+    .get = param_get_uint,
+};
+module_param_cb(refused_open_delay_ms, &refused_open_delay_operations, &refused_open_delay_ms, 0);
 
 static const struct os_device *device_of(const struct file *file)
 {
@@ -50,8 +63,9 @@ static int device_open(struct inode *inode, struct file *file)
     }
     up_read(&device_gate);
 
-    if (refused && READ_ONCE(registered[imajor(inode)]))
-        msleep(refused_open_delay_ms);
+    // Interrupted or not, the open is refused.
+    if (refused && refused_open_delay_ms && READ_ONCE(registered[imajor(inode)]))
+        msleep_interruptible(refused_open_delay_ms);
     return err;
 }
 

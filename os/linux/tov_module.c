@@ -11,19 +11,24 @@ module_param(ioctl_major, uint, 0);
 
 enum {
     LOADER_REFERENCES = 1, // the loader holds the module until the start returns
-    OPENS_WAIT_MS = 10000,
+    OPENS_WARN_MS = 10000,
 };
 
 // The kernel frees a module whose start it refuses once RCU readers are done, without looking at the references that
 // an open holds from the device's lookup until after its open function has returned. So an open that the gate
-// refused may still be in our code, or asleep in it, when the devices have gone; it must have left first.
+// refused may still be in our code, asleep in it or waiting for the processor, when the devices have gone; it must
+// have left first, however long that takes. A refused open sleeps for a second at most, so a long wait means that an
+// opener is kept off the processor: that is said once.
 static void __init refused_opens_wait(void)
 {
-    unsigned long end = jiffies + msecs_to_jiffies(OPENS_WAIT_MS);
+    unsigned long warn_at = jiffies + msecs_to_jiffies(OPENS_WARN_MS);
+    bool warned = false;
 
     while (module_refcount(THIS_MODULE) > LOADER_REFERENCES) {
-        if (WARN(time_after(jiffies, end), "tov: opens still hold the module of a refused start\n"))
-            return;
+        if (!warned && time_after(jiffies, warn_at)) {
+            pr_warn("tov: a refused start still waits for opens to leave the module\n");
+            warned = true;
+        }
         msleep(1);
     }
 }

@@ -1,6 +1,9 @@
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <string_view>
 #include <thread>
@@ -191,6 +194,167 @@ TEST_F(ModuleStart, ARefusedStartEndsOnlyOnceTheOpensInItsCodeHaveLeft)
     EXPECT_EQ(SIM_CALL(sim_resources_ret), 0u);
 }
 
+// Lets real-time threads keep the processor for as long as they run, for a scope.
+class RealTimeUnthrottled {
+public:
+    RealTimeUnthrottled() : saved_(read_file(PATH)) { ok_ = write_file(PATH, "-1"); }
+    ~RealTimeUnthrottled() { write_file(PATH, saved_); }
+    explicit operator bool() const { return ok_; }
+
+private:
+    static constexpr const char *PATH = "/proc/sys/kernel/sched_rt_runtime_us";
+    std::string saved_;
+    bool ok_;
+};
+
+void run_calling_thread(int policy, int priority)
+{
+    sched_param parameter{.sched_priority = priority};
+    EXPECT_EQ(pthread_setschedparam(pthread_self(), policy, &parameter), 0);
+}
+
+// The answers to opens of /dev/tov by error, 0 for an open that succeeded, and how long the longest refused one took.
+struct Opens {
+    std::map<int, u32> answers;
+    Clock::duration longest_refused{};
+};
+
+void open_until(const std::atomic<bool> &stop, Opens &opens)
+{
+    while (!stop) {
+        Clock::time_point start = Clock::now();
+        int device = open("/dev/tov", O_RDWR);
+        int error = device < 0 ? errno : 0;
+
+        opens.answers[error]++;
+        if (device >= 0)
+            close(device);
+        else if (error == EAGAIN)
+            opens.longest_refused = std::max(opens.longest_refused, Clock::now() - start);
+    }
+}
+
+// Whether there were refused opens, and no other answers while the module was there.
+void expect_only_refused(Opens opens)
+{
+    EXPECT_GT(opens.answers[EAGAIN], 0u);
+    opens.answers.erase(EAGAIN);
+    opens.answers.erase(ENXIO); // once the devices have gone
+    EXPECT_THAT(opens.answers, testing::IsEmpty());
+}
+
+// A refused open sleeps for a second at most, but its opener may then wait for the processor for longer, still in the
+// module's code. Here, from the moment the devices have gone, a real-time thread keeps the one processor from the
+// openers for longer than a refused start used to wait, while the start itself runs at a higher priority still.
+TEST_F(ModuleStart, ARefusedStartWaitsForOpenersKeptOffTheProcessor)
+{
+    constexpr auto KEPT = 12s;
+    const std::string WAITING = "tov: a refused start still waits for opens to leave the module";
+    std::atomic<bool> stop = false;
+    std::vector<Opens> opens(4);
+    Clock::time_point kept_until{};
+    std::vector<std::thread> threads;
+
+    ASSERT_NO_FATAL_FAILURE(unload());
+    RealTimeUnthrottled unthrottled;
+    ASSERT_TRUE(unthrottled);
+    sim_fault_t forever{.times = SIM_FOREVER};
+    SIM_CALL(sim_fault_set, "drv_i2c_dev_init", &forever);
+    for (Opens &opener : opens)
+        threads.emplace_back([&] { open_until(stop, opener); });
+    threads.emplace_back([&] {
+        auto registered = [] { return read_file("/proc/devices").find(" tov\n") != std::string::npos; };
+
+        run_calling_thread(SCHED_FIFO, 1);
+        for (bool seen = false; !stop && !(seen && !registered());) {
+            seen |= registered();
+            std::this_thread::sleep_for(1ms);
+        }
+        for (Clock::time_point end = Clock::now() + KEPT; !stop && Clock::now() < end;) {
+        }
+        kept_until = Clock::now();
+    });
+
+    run_calling_thread(SCHED_FIFO, 2);
+    EXPECT_EQ(module_load("tov", "refused_open_delay_ms=1000"), EPERM);
+    Clock::time_point end = Clock::now();
+    run_calling_thread(SCHED_OTHER, 0);
+    stop = true;
+    for (std::thread &thread : threads)
+        thread.join();
+
+    for (const Opens &opener : opens)
+        expect_only_refused(opener);
+    EXPECT_GE(std::ranges::max(opens, {}, &Opens::longest_refused).longest_refused, KEPT)
+        << "no open was kept in the module";
+    EXPECT_GE(end, kept_until) << "the start ended while the openers were kept in the module";
+    EXPECT_EQ(SIM_CALL(sim_resources_ret), 0u);
+
+    std::string log = kernel_log();
+    EXPECT_THAT(log, testing::Not(HasSubstr("WARNING:")));
+    size_t said = 0;
+    for (size_t at = log.find(WAITING); at != std::string::npos; at = log.find(WAITING, at + 1))
+        said++;
+    EXPECT_EQ(said, 1u) << log;
+}
+
+// The sleep of a refused open has a bound, which the load checks, and a signal ends it. An open that is let in does
+// not sleep.
+TEST_F(ModuleStart, ARefusedOpenSleepsBrieflyAndASignalEndsIt)
+{
+    constexpr auto DELAY = 1000ms;
+    const struct {
+        std::string delay;
+        int error;
+    } loads[] = {{"1001", EINVAL}, {"-1", EINVAL}, {"0", 0}, {std::to_string(DELAY.count()), 0}};
+
+    ASSERT_NO_FATAL_FAILURE(unload());
+    std::set<std::string> before = kernel_objects();
+    for (const auto &[delay, error] : loads) {
+        EXPECT_EQ(module_load("tov", "refused_open_delay_ms=" + delay), error) << delay;
+        if (error) {
+            EXPECT_EQ(kernel_objects(), before) << delay;
+            EXPECT_EQ(SIM_CALL(sim_resources_ret), 0u) << delay;
+            if (std::filesystem::exists("/sys/module/tov")) {
+                ASSERT_NO_FATAL_FAILURE(unload());
+            }
+            continue;
+        }
+        Clock::time_point start = Clock::now();
+        int device = open("/dev/tov", O_RDWR);
+        EXPECT_LT(Clock::now() - start, DELAY / 2) << delay;
+        EXPECT_GE(device, 0) << delay;
+        close(device);
+        ASSERT_NO_FATAL_FAILURE(unload());
+    }
+
+    // Now through a refused start, with an opener that a signal interrupts now and then.
+    struct sigaction interrupt = {}, saved = {};
+    interrupt.sa_handler = [](int) {};
+    ASSERT_EQ(sigaction(SIGUSR1, &interrupt, &saved), 0);
+    sim_fault_t forever{.times = SIM_FOREVER};
+    SIM_CALL(sim_fault_set, "drv_i2c_dev_init", &forever);
+    std::atomic<bool> stop = false;
+    Opens opens;
+    std::thread opener([&] { open_until(stop, opens); });
+    std::thread signaller([&] {
+        while (!stop) {
+            pthread_kill(opener.native_handle(), SIGUSR1);
+            std::this_thread::sleep_for(50ms);
+        }
+    });
+
+    EXPECT_EQ(module_load("tov", "refused_open_delay_ms=" + std::to_string(DELAY.count())), EPERM);
+    stop = true;
+    signaller.join();
+    opener.join();
+    sigaction(SIGUSR1, &saved, nullptr);
+
+    expect_only_refused(opens);
+    EXPECT_LT(opens.longest_refused, DELAY / 2) << "a signal did not end the sleep";
+    EXPECT_EQ(SIM_CALL(sim_resources_ret), 0u);
+}
+
 // Programs that wait for the switch retry at once, each at its device. They must not hold up a start that the board
 // refuses, nor its undo.
 TEST_F(ModuleStart, RefusedStartsEndWhileOpenersRetryAtOnce)
@@ -212,17 +376,21 @@ TEST_F(ModuleStart, RefusedStartsEndWhileOpenersRetryAtOnce)
             }
         });
 
+    // A start takes some 20 s; on the one emulated processor an undo now and then waits two minutes for RCU behind
+    // the openers' files. A start that the openers hold up does not end at all. The three starts share one allowance,
+    // which leaves the test, set-up and tear-down included, inside the runner's four minutes.
+    Clock::time_point deadline = Clock::now() + 180s;
     for (int start = 0; start < 3; start++) {
         sim_fault_t forever{.times = SIM_FOREVER};
         SIM_CALL(sim_fault_set, "drv_i2c_dev_init", &forever);
 
-        Clock::time_point begin = Clock::now();
         EXPECT_EQ(module_load("tov"), EPERM);
-        // Mostly some 20 s; on the one emulated processor an undo now and then waits two minutes for RCU behind
-        // the openers' files. A start that the openers hold up does not end at all.
-        EXPECT_LT(Clock::now() - begin, 180s) << "start " << start;
         SIM_CALL(sim_faults_clear);
         EXPECT_EQ(SIM_CALL(sim_resources_ret), 0u);
+        if (Clock::now() > deadline) {
+            ADD_FAILURE() << "the starts took more than three minutes, up to start " << start;
+            break;
+        }
     }
     stop = true;
     for (std::thread &opener : openers)
