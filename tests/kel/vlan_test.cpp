@@ -793,6 +793,45 @@ TEST_P(VlanOn, AllowedVlansThatTheChipRefusedAreWrittenByTheSameRequest)
     }
 }
 
+// The allowed VLANs asked for again leave alone a VLAN whose allowed bit they do not change, also where the chip
+// refused a mask command there: that command, asked again, finishes it.
+TEST_F(Vlan, AllowedVlansLeaveTheMembershipOfARefusedMaskCommand)
+{
+    const struct {
+        const char *request;
+        std::initializer_list<u32> allowed;
+        bool add;
+        sys_vlan_membership_t kind;
+        const char *before, *done; // the port's VLANs in the chip
+    } requests[] = {
+        {"tagged where not allowed", {10}, true, SYS_VLAN_TAGGED, "1u 10t", "1u 10t 40t"},
+        {"untagged where allowed", {10, 40}, true, SYS_VLAN_UNTAGGED, "1u 10t 40t", "1u 10t 40u"},
+        {"no longer tagged where allowed", {10, 40}, false, SYS_VLAN_TAGGED, "1u 10t 40t", "1u 10t"},
+    };
+
+    vlan_create({10, 40});
+    u32 lport = 4;
+    for (const auto &[request, allowed, add, kind, before, done] : requests) {
+        SCOPED_TRACE(request);
+        const tov_cmd_t cmd = add ? TOV_VLAN_PORTADMINVLANMASK_ADD : TOV_VLAN_PORTADMINVLANMASK_DEL;
+        vlan_mode(++lport, KEL_VLAN_MODE_TRUNK);
+        vlan_allow(lport, allowed);
+        Argument argument{.mask = {lport, kind, vlans({40})}};
+        fail("qon_vlan_port_set", {.code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(command(cmd, argument), SYS_ERR_TIMEOUT);
+        const u32 configured = membership(TOV_VLAN_PORTADMINVLANMEMBERSHIP_GET, lport, 40);
+        events();
+
+        vlan_allow(lport, allowed);
+        EXPECT_EQ(membership(TOV_VLAN_PORTADMINVLANMEMBERSHIP_GET, lport, 40), configured);
+        EXPECT_EQ(chip_vlans(lport), before);
+        EXPECT_THAT(events(), IsEmpty());
+
+        EXPECT_EQ(command(cmd, argument), SYS_ERR_OK);
+        EXPECT_EQ(chip_vlans(lport), done);
+    }
+}
+
 TEST_F(Vlan, PortTpidIsWrittenEachTimeAndAnnouncedOnce)
 {
     EXPECT_EQ(port_tpid_set(5, 0), SYS_ERR_OK);
