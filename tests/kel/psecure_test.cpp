@@ -375,21 +375,22 @@ TEST_P(PsecureOn, ClearingAnInactivePortLeavesTheTablesEntriesOfOtherOwners)
     }
 }
 
+// The settings that clear the store of a classic port with two addresses.
+const struct {
+    const char *change;
+    kel_psecure_portCfg_t cfg;
+} CLEARING_CHANGES[] = {
+    {"switched off", {SYS_DISABLED, KEL_PSECURE_MODE_CLASSIC, 3}},
+    {"classic to dynamic", dynamic(3)},
+    {"a maximum below the count", classic(1)},
+};
+
 // An address that the MAC table does not let go of stays in the store, where it counts and a clear asked again finds
 // it. Out of the store, it would be pinned in the table with no port's settings to account for it.
 TEST_F(Psecure, AClearThatTheTableRefusesIsFinishedBySettingThePortAgain)
 {
-    const struct {
-        const char *change;
-        kel_psecure_portCfg_t cfg;
-    } changes[] = {
-        {"switched off", {SYS_DISABLED, KEL_PSECURE_MODE_CLASSIC, 3}},
-        {"classic to dynamic", dynamic(3)},
-        {"a maximum below the count", classic(1)},
-    };
-
     for (const char *call : {"qon_l2_addr_get", "qon_l2_addr_del"}) {
-        for (auto [change, cfg] : changes) {
+        for (auto [change, cfg] : CLEARING_CHANGES) {
             SCOPED_TRACE(testing::Message() << change << ", " << call << " refused");
             psecure_port(PORT, {});
             psecure_port(PORT, classic(3));
@@ -412,6 +413,33 @@ TEST_F(Psecure, AClearThatTheTableRefusesIsFinishedBySettingThePortAgain)
             EXPECT_FALSE(mac_search(A));
             EXPECT_THAT(l2db_entries(), IsEmpty());
         }
+    }
+}
+
+// A static address given after a clear that the table refused is not the clear's to delete: the clear is finished
+// before the port takes it, or the address is refused with the clear.
+TEST_F(Psecure, AnAddressGivenAfterARefusedClearOutlastsIt)
+{
+    for (auto [change, cfg] : CLEARING_CHANGES) {
+        SCOPED_TRACE(change);
+        psecure_port(PORT, {});
+        psecure_port(PORT, classic(3));
+        ASSERT_EQ(secure_add(A), SYS_ERR_OK);
+        frame_from(PORT, B);
+        fail("qon_l2_addr_del", {.code = QON_ERR_TIMEOUT});
+        ASSERT_EQ(configure(PORT, cfg), SYS_ERR_TIMEOUT);
+
+        fail("qon_l2_addr_del", {.code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(secure_add(C), SYS_ERR_TIMEOUT);
+        EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, STATIC)));
+        EXPECT_FALSE(chip_mac(C));
+
+        EXPECT_EQ(secure_add(C), SYS_ERR_OK);
+        EXPECT_EQ(configure(PORT, cfg), SYS_ERR_OK);
+        EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(C, PORT, STATIC)));
+        EXPECT_THAT(counts(), ElementsAre(0, 1, 1));
+        EXPECT_FALSE(chip_mac(A));
+        EXPECT_EQ(pinned_in_chip(C), cfg.enable == SYS_ENABLED);
     }
 }
 

@@ -19,7 +19,7 @@ constexpr u32 MODULE = KEL_L2_LIMIT_PSECURE;
 // The ports whose settings the chip has refused.
 sys_logic_portmask_t unapplied;
 // The ports whose store the MAC table has kept from being cleared, by refusing to let go of some of its addresses. The
-// port's next settings clear it first.
+// port's next settings or static address clear it first.
 sys_logic_portmask_t uncleared;
 
 // The settings in force: `enable` tells whether the port is active.
@@ -106,6 +106,12 @@ sys_err_t _psecure_store_clear(u32 lport)
 
     uncleared.set(lport, err != SYS_ERR_OK);
     return err;
+}
+
+// What comes to the port after a refused clear is not the clear's to delete.
+sys_err_t _psecure_clear_finish(u32 lport)
+{
+    return uncleared.test(lport) ? _psecure_store_clear(lport) : sys_err_t{SYS_ERR_OK};
 }
 
 // Each of these three gives what clearing the store gave, where it did; what the other calls give is not looked at.
@@ -219,7 +225,7 @@ sys_err_t _psecure_port_configure(u32 lport, cfg_t cfg, u32 globalEnable)
     return _psecure_port_change(lport, [&] {
         sys_copy_once(g_psecureCfg.port[lport], cfg);
         sys_write_once(g_psecureActive[lport], u8(cfg.enable & globalEnable));
-        return uncleared.test(lport) ? _psecure_store_clear(lport) : sys_err_t{SYS_ERR_OK};
+        return _psecure_clear_finish(lport);
     });
 }
 
@@ -289,6 +295,7 @@ sys_err_t kel_psecure_mac_add(kel_l2_macEntry_t *entry)
     KEL_PSECURE_PORT_CHK(entry->lport);
     SYS_LOCK(g_psecureSem);
 
+    SYS_ERR_CHK(_psecure_clear_finish(entry->lport));
     if (_psecure_portAddrNum_get(entry->lport) >= g_psecurePortInfo[entry->lport].max)
         return SYS_ERR_PSECURE_FULL;
     if (!_psecure_isActive(entry->lport))
