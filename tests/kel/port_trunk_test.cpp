@@ -386,12 +386,15 @@ TEST_P(PortTrunk, EveryPortThatBroughtAFaultTakesTheTrunksAlong)
 }
 
 // A fault reported on a port while the port joins or leaves a trunk is the port's once the change is over: its own, or
-// that of the trunk that it is a member of and takes it along. Each round races one report with one change.
+// that of the trunk that it is a member of and takes it along. Each round races one report with one change. A third
+// body keeps writing the enable of another trunk's eight members, so that a report often waits for the enable model
+// while the change goes on.
 TEST_P(PortTrunk, FaultReportedWhileItsPortComesAndGoesLandsOnThePortThatHasIt)
 {
     static constexpr u32 PSECURE = KEL_PORT_ERRDISABLE_PSECURE; // without recovery
     static constexpr u32 ROUNDS = 200;
     static std::atomic<u32> started, changed; // rounds
+    static std::atomic<bool> reported;
 
     auto wait_for = [](const std::atomic<u32> &rounds, u32 round) {
         while (rounds.load() < round)
@@ -403,8 +406,10 @@ TEST_P(PortTrunk, FaultReportedWhileItsPortComesAndGoesLandsOnThePortThatHasIt)
         port_set(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
     static_trunk(0, {1, 2});
     port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), SYS_ENABLED);
+    static_trunk(1, {8, 9, 10, 11, 12, 13, 14, 15});
 
     started = changed = 0;
+    reported = false;
     os_host::run_in_parallel({
         [=] {
             for (u32 round = 1; round <= ROUNDS; round++) {
@@ -424,6 +429,11 @@ TEST_P(PortTrunk, FaultReportedWhileItsPortComesAndGoesLandsOnThePortThatHasIt)
                 EXPECT_EQ(reason, PSECURE) << "round " << round;
                 EXPECT_EQ(kel_port_errDisable_recover(3), SYS_ERR_OK);
             }
+            reported = true;
+        },
+        [] {
+            while (!reported)
+                EXPECT_EQ(kel_port_enableForce_set(trunk(1), SYS_ENABLED), SYS_ERR_OK);
         },
     });
     static_trunk(0, {});

@@ -73,7 +73,8 @@ sys_err_t kel_port_enableForce_set(u32 lport, u32 enable);
 sys_err_t kel_port_sched_set(u32 lport, kel_port_sched_t *sched);
 sys_err_t kel_port_sched_get(u32 lport, kel_port_sched_t *sched);
 
-// On a port that is down already, only notes the reason and restarts the countdown.
+// On a port that is down already, only notes the reason and restarts the countdown. Takes g_vlan_lock, so the caller
+// holds no lock that stands below it.
 extern "C" sys_err_t kel_port_errDisable_set(u32 lport, u32 reason);
 sys_err_t kel_port_errDisable_get(u32 lport, u32 *reason);
 // Forgets the reason, and leaves the port down.
