@@ -344,7 +344,11 @@ TEST_F(ModuleStart, ARefusedOpenSleepsBrieflyAndASignalEndsIt)
     const struct {
         std::string delay;
         int error;
-    } loads[] = {{"1001", EINVAL}, {"-1", EINVAL}, {"0", 0}, {std::to_string(DELAY.count()), 0}};
+    } loads[] = {
+        {"1001", EINVAL}, {"-1", EINVAL},
+        {"ten", EINVAL},  {"4294967296", ERANGE}, // rather than 0
+        {"0", 0},         {std::to_string(DELAY.count()), 0},
+    };
 
     ASSERT_NO_FATAL_FAILURE(unload());
     std::set<std::string> before = kernel_objects();
