@@ -213,6 +213,40 @@ void run_calling_thread(int policy, int priority)
     EXPECT_EQ(pthread_setschedparam(pthread_self(), policy, &parameter), 0);
 }
 
+// Runs the kernel threads of these names as real-time threads of a priority, for a scope.
+class KernelThreadsAt {
+public:
+    KernelThreadsAt(std::initializer_list<std::string_view> names, int priority)
+    {
+        for (const std::filesystem::path &path : std::filesystem::directory_iterator("/proc")) {
+            std::string name = read_file(path / "comm");
+            Saved thread{.id = std::atoi(path.filename().c_str())};
+            sched_param raised{.sched_priority = priority};
+
+            std::erase(name, '\n');
+            if (thread.id > 0 && std::ranges::find(names, name) != names.end() &&
+                (thread.policy = sched_getscheduler(thread.id)) >= 0 &&
+                sched_getparam(thread.id, &thread.parameter) == 0 &&
+                sched_setscheduler(thread.id, SCHED_FIFO, &raised) == 0)
+                saved_.push_back(thread);
+        }
+    }
+    ~KernelThreadsAt()
+    {
+        for (const Saved &thread : saved_)
+            sched_setscheduler(thread.id, thread.policy, &thread.parameter);
+    }
+    size_t size() const { return saved_.size(); }
+
+private:
+    struct Saved {
+        pid_t id;
+        int policy;
+        sched_param parameter;
+    };
+    std::vector<Saved> saved_;
+};
+
 // The answers to opens of /dev/tov by error, 0 for an open that succeeded, and how long the longest refused one took.
 struct Opens {
     std::map<int, u32> answers;
@@ -245,7 +279,9 @@ void expect_only_refused(Opens opens)
 
 // A refused open sleeps for a second at most, but its opener may then wait for the processor for longer, still in the
 // module's code. Here, from the moment the devices have gone, a real-time thread keeps the one processor from the
-// openers for longer than a refused start used to wait, while the start itself runs at a higher priority still.
+// openers for longer than a refused start used to wait, while the start itself runs at a higher priority still. So do
+// the kernel's threads of RCU grace periods and soft interrupts, so that the kernel frees a refused module as soon as
+// its start returns, as it would with a processor to spare.
 TEST_F(ModuleStart, ARefusedStartWaitsForOpenersKeptOffTheProcessor)
 {
     constexpr auto KEPT = 12s;
@@ -258,6 +294,8 @@ TEST_F(ModuleStart, ARefusedStartWaitsForOpenersKeptOffTheProcessor)
     ASSERT_NO_FATAL_FAILURE(unload());
     RealTimeUnthrottled unthrottled;
     ASSERT_TRUE(unthrottled);
+    KernelThreadsAt grace_periods({"rcu_preempt", "ksoftirqd/0"}, 3);
+    ASSERT_EQ(grace_periods.size(), 2u);
     sim_fault_t forever{.times = SIM_FOREVER};
     SIM_CALL(sim_fault_set, "drv_i2c_dev_init", &forever);
     for (Opens &opener : opens)
@@ -306,7 +344,11 @@ TEST_F(ModuleStart, ARefusedOpenSleepsBrieflyAndASignalEndsIt)
     const struct {
         std::string delay;
         int error;
-    } loads[] = {{"1001", EINVAL}, {"-1", EINVAL}, {"0", 0}, {std::to_string(DELAY.count()), 0}};
+    } loads[] = {
+        {"1001", EINVAL}, {"-1", EINVAL},
+        {"ten", EINVAL},  {"4294967296", ERANGE}, // rather than 0
+        {"0", 0},         {std::to_string(DELAY.count()), 0},
+    };
 
     ASSERT_NO_FATAL_FAILURE(unload());
     std::set<std::string> before = kernel_objects();
