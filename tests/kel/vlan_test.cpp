@@ -1,10 +1,12 @@
 // Configured VLANs and port settings.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <random>
 
 #include "plat/kel/trunk/kel_trunk.h"
 #include "tests/kel/vlan_fixture.h"
+#include "tests/support/l2.h"
 
 namespace {
 
@@ -830,6 +832,93 @@ TEST_F(Vlan, AllowedVlansLeaveTheMembershipOfARefusedMaskCommand)
         EXPECT_EQ(command(cmd, argument), SYS_ERR_OK);
         EXPECT_EQ(chip_vlans(lport), done);
     }
+}
+
+// What the chip refused of another source is no change of a port's configuration: the port's configuration asked
+// for again announces nothing and keeps the port's addresses, and the next write of the VLAN brings the source in.
+TEST_P(VlanOn, ConfigurationAskedForAgainLeavesAnotherSourceThatTheChipRefused)
+{
+    const struct {
+        const char *source;
+        sys_err_t (*join)(u32 lport, u32 vid);
+        char tagging; // of the port in VLAN 10
+    } sources[] = {
+        {"GVRP", kel_vlan_portGvrpVlan_add, 't'},
+        {"authorized host", kel_vlan_hostAuthorVlan_add, 'u'},
+    };
+    const struct {
+        const char *request;
+        kel_vlan_mode_t mode;
+        Argument (*argument)(u32 lport); // for a port that is no member of VLAN 10
+        tov_cmd_t cmd;
+        const char *before, *after; // the port's VLANs in the chip without the source and with it; ? its tagging
+    } requests[] = {
+        {"no longer tagged", KEL_VLAN_MODE_GENERAL,
+         [](u32 lport) {
+             return Argument{.mask = {lport, SYS_VLAN_TAGGED, vlans({10})}};
+         },
+         TOV_VLAN_PORTADMINVLANMASK_DEL, "1t", "1t 10?"},
+        {"the same allowed VLANs", KEL_VLAN_MODE_TRUNK,
+         [](u32 lport) {
+             return Argument{.allowed = {lport, vlans({20})}};
+         },
+         TOV_VLAN_PORTTRUNKALLOWEDVLAN_SET, "1u 20t", "1u 10? 20t"},
+    };
+    const sys_mac_t host = host_mac(1);
+
+    vlan_create({10, 20});
+    u32 lport = 0;
+    for (const auto &[source, join, tagging] : sources) {
+        for (const auto &[request, mode, argument, cmd, before, after] : requests) {
+            SCOPED_TRACE(std::string(source) + ", " + request);
+            vlan_mode(++lport, mode);
+            vlan_allow(lport, {20});
+            learn(lport, host, 10);
+            fail("qon_vlan_port_set", {.code = QON_ERR_TIMEOUT});
+            join(lport, 10);
+            EXPECT_EQ(chip_vlans(lport), before);
+            events();
+
+            EXPECT_EQ(command(cmd, argument(lport)), SYS_ERR_OK);
+            EXPECT_THAT(events(), IsEmpty());
+            EXPECT_TRUE(chip_mac(host, 10).has_value());
+
+            vlan_join(0, SYS_VLAN_TAGGED, {10});
+            vlan_leave(0, SYS_VLAN_TAGGED, {10});
+            std::string joined = after;
+            std::ranges::replace(joined, '?', tagging);
+            EXPECT_EQ(chip_vlans(lport), joined);
+            EXPECT_TRUE(chip_mac(host, 10).has_value());
+            EXPECT_THAT(events(), ElementsAre("entry 10 { 0 " + std::to_string(lport) + " }", "admin port 0 { 10 }",
+                                              "entry 10 { 0 }", "admin port 0 { 10 }"));
+        }
+    }
+}
+
+TEST_F(Vlan, ChangeThatTheChipRefusedIsAnnouncedOnceAndGoesWithItsVlan)
+{
+    Argument argument{.mask = {5, SYS_VLAN_TAGGED, vlans({10})}};
+
+    vlan_create({10});
+    fail("qon_vlan_port_set", {.code = QON_ERR_TIMEOUT});
+    EXPECT_EQ(command(TOV_VLAN_PORTADMINVLANMASK_ADD, argument), SYS_ERR_TIMEOUT);
+    vlan_join(6, SYS_VLAN_TAGGED, {10});
+    EXPECT_EQ(chip_vlans(5), "1t 10t");
+    events();
+
+    // Another port's write has put the change into the chip, but only the request asked for again announces it.
+    EXPECT_EQ(command(TOV_VLAN_PORTADMINVLANMASK_ADD, argument), SYS_ERR_OK);
+    EXPECT_THAT(events(), ElementsAre("admin port 5 { 10 }"));
+    EXPECT_EQ(command(TOV_VLAN_PORTADMINVLANMASK_ADD, argument), SYS_ERR_OK);
+    EXPECT_THAT(events(), IsEmpty());
+
+    fail("qon_vlan_port_set", {.code = QON_ERR_TIMEOUT});
+    EXPECT_EQ(command(TOV_VLAN_PORTADMINVLANMASK_DEL, argument), SYS_ERR_TIMEOUT);
+    vlan_destroy(10);
+    vlan_create({10});
+    events();
+    EXPECT_EQ(command(TOV_VLAN_PORTADMINVLANMASK_DEL, argument), SYS_ERR_OK);
+    EXPECT_THAT(events(), IsEmpty()) << "the VLAN created again has none of the refused change";
 }
 
 TEST_F(Vlan, PortTpidIsWrittenEachTimeAndAnnouncedOnce)

@@ -35,12 +35,15 @@ void _kel_vlan_trunkPorts_join(u32 vid)
     }
 }
 
-// Takes every port out of a configured VLAN and returns those that were members or forbidden.
+// Takes every port out of a configured VLAN and returns those that were members or forbidden. What the chip
+// refused of their changes goes too, so that the VLAN created again has nothing of them to finish.
 sys_logic_portmask_t _kel_vlan_ports_release(u32 vid)
 {
     sys_logic_portmask_t forbidden = logic_ports(db.adminEntry[vid].lpmForbidden);
     sys_logic_portmask_t members = logic_ports(db.adminEntry[vid].lpmMember);
 
+    for (u32 port : logic_ports())
+        db.changeUnwritten[port].reset(vid);
     for (u32 port : forbidden)
         _kel_vlan_forbidden_store(port, vid, false);
     for (u32 port : members)

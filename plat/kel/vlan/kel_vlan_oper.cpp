@@ -47,18 +47,15 @@ void _kel_vlan_staticEntry_build(u32 vid, kel_vlan_operEntry_t &entry)
     entry.lpmUntag -= entry.lpmForbidden;
 }
 
-// Traced when it is to be written.
-kel_vlan_operEntry_t _kel_vlan_operEntry_build(u32 vid, bool traced)
+kel_vlan_operEntry_t _kel_vlan_operEntry_build(u32 vid)
 {
     kel_vlan_operEntry_t entry{};
 
     if (db.adminExist.test(vid)) {
-        if (traced)
-            KEL_VLAN_DBG("Static Entry (Administrative)");
+        KEL_VLAN_DBG("Static Entry (Administrative)");
         _kel_vlan_staticEntry_build(vid, entry);
     } else if (db.gvrpExist.test(vid)) {
-        if (traced)
-            KEL_VLAN_DBG("Dynamic Entry (GVRP)");
+        KEL_VLAN_DBG("Dynamic Entry (GVRP)");
         entry.type = KEL_VLAN_TYPE_DYNAMIC;
         memcpy(entry.name, db.gvrpEntry[vid].name, sizeof(entry.name));
         entry.lpmMember = db.gvrpEntry[vid].lpm;
@@ -216,29 +213,15 @@ sys_err_t _kel_vlan_operEntry_update(u32 vid)
     SYS_PARAM_CHK(!db.operExist.test(vid), SYS_ERR_VLAN_NOT_FOUND);
 
     // Stored once the chip holds it, so that the recomputation that the chip takes announces what changed.
-    const kel_vlan_operEntry_t entry = _kel_vlan_operEntry_build(vid, true);
+    const kel_vlan_operEntry_t entry = _kel_vlan_operEntry_build(vid);
 
     KEL_VLAN_DBG("vlanEntry[%04u].lpmMember/lpmUntag = 0x%08X/0x%08X", vid, entry.lpmMember.words[0],
                  entry.lpmUntag.words[0]);
-    sys_err_t err = _kel_vlan_operEntry_set(vid, entry.lpmMember, entry.lpmUntag);
-    db.entryUnwritten.set(vid, err != SYS_ERR_OK);
-    SYS_ERR_CHK(err);
+    SYS_ERR_CHK(_kel_vlan_operEntry_set(vid, entry.lpmMember, entry.lpmUntag));
     sys_logic_portmask_t changed = _kel_vlan_operEntry_store(vid, entry);
     if (changed.any())
         _kel_vlan_operEntry_announce(vid, changed);
     return SYS_ERR_OK;
-}
-
-bool _kel_vlan_portEntry_inForce(u32 port, u32 vid)
-{
-    if (!db.entryUnwritten.test(vid))
-        return true;
-
-    const kel_vlan_operEntry_t entry = _kel_vlan_operEntry_build(vid, false);
-    const kel_vlan_operEntry_t &stored = db.operEntry[vid];
-    return entry.lpmForbidden.test(port) == stored.lpmForbidden.test(port) &&
-           entry.lpmMember.test(port) == stored.lpmMember.test(port) &&
-           entry.lpmUntag.test(port) == stored.lpmUntag.test(port);
 }
 
 sys_err_t _kel_vlan_formerEntry_update(u32 vid)

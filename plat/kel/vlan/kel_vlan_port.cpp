@@ -47,10 +47,21 @@ sys_err_t _kel_vlan_portAdmin_read(u32 port, T *value, T kel_vlan_portAdmin_t::*
     return _kel_vlan_read(value, db.portAdmin[port].*field, site);
 }
 
+// Writes a VLAN after a change of the port's configured membership in it. Where the chip refuses it, the port's
+// request asked for again writes the VLAN and announces it, although there is nothing left to store; the write of
+// another source or port would not announce the port's change.
+sys_err_t _kel_vlan_portChange_write(u32 port, u32 vid)
+{
+    sys_err_t err = _kel_vlan_operEntry_update(vid);
+
+    db.changeUnwritten[port].set(vid, err != SYS_ERR_OK);
+    return err;
+}
+
 sys_err_t _kel_vlan_membership_set(u32 port, u32 vid, u32 membership)
 {
     _kel_vlan_membership_store(port, vid, membership);
-    return _kel_vlan_operEntry_update(vid);
+    return _kel_vlan_portChange_write(port, vid);
 }
 
 // What a port's mode makes of a VLAN that is not its PVID.
@@ -129,10 +140,10 @@ void _kel_vlan_changes_mark(u32 port, u32 membership, bool add, const sys_vlanma
         }
     }
     // Asked again, a request finishes what the chip refused of it: there the port already has the membership that
-    // the request leaves it with, so that nothing is stored, but the VLAN's entry has the port as it was.
-    for (u32 vid : db.entryUnwritten)
-        if (request.test(vid) && db.adminExist.test(vid) && _kel_vlan_result_holds(port, membership, add, vid) &&
-            !_kel_vlan_portEntry_inForce(port, vid))
+    // the request leaves it with, so that nothing is stored, but the chip has not taken the port's change. What the
+    // chip refused of another source is no change of the port's.
+    for (u32 vid : db.changeUnwritten[port])
+        if (request.test(vid) && _kel_vlan_result_holds(port, membership, add, vid))
             changes.set(vid);
 }
 
@@ -161,7 +172,7 @@ sys_err_t _kel_vlan_portVlanmask_change(u32 port, u32 membership, const sys_vlan
             _kel_vlan_forbidden_store(port, vid, add);
         else
             _kel_vlan_membership_store(port, vid, add ? membership : u32{SYS_VLAN_EXCLUDED});
-        SYS_ERR_HDL(_kel_vlan_operEntry_update(vid));
+        SYS_ERR_HDL(_kel_vlan_portChange_write(port, vid));
     }
     if (changes.test(db.portAdmin[port].pvid))
         SYS_ERR_HDL(_kel_vlan_portOperPvid_update(port));
@@ -361,9 +372,8 @@ sys_err_t kel_vlan_portTrunkAllowedVlan_set(u32 port, const sys_vlanmask_t *vlan
     work->changed ^= *vlans;
     // Asked again, the same VLANs finish what the chip refused of them: those in which the port already has the
     // membership that they give it. Another request's membership in a VLAN whose allowed bit stays is left to it.
-    for (u32 vid : db.entryUnwritten)
-        if (db.adminExist.test(vid) && _kel_vlan_result_holds(port, SYS_VLAN_TAGGED, vlans->test(vid), vid) &&
-            !_kel_vlan_portEntry_inForce(port, vid))
+    for (u32 vid : db.changeUnwritten[port])
+        if (_kel_vlan_result_holds(port, SYS_VLAN_TAGGED, vlans->test(vid), vid))
             work->changed.set(vid);
     work->changed &= db.operExist;
     work->changed.reset(admin.pvid);

@@ -37,11 +37,13 @@ struct kel_vlan_db_t {
     kel_vlan_adminEntry_t adminEntry[SYS_VLAN_IDS];
     sys_logic_portmask_t trunkModePortmask;
     kel_vlan_portAdmin_t portAdmin[SYS_MAX_LOGIC_PORTS];
+    // Per port, the VLANs whose entry the chip refused after the port's own configured change, and that the port has
+    // not written since. Only configured VLANs have them.
+    sys_vlanmask_t changeUnwritten[SYS_MAX_LOGIC_PORTS];
 
     sys_vlanmask_t operExist;
     u32 operEntryNum;
     kel_vlan_operEntry_t operEntry[SYS_VLAN_IDS];
-    sys_vlanmask_t entryUnwritten; // the chip refused the entry that the VLAN's sources gave it last
     kel_vlan_portOper_t portOper[SYS_MAX_LOGIC_PORTS];
     sys_logic_portmask_t pvidUnlogged;   // a configured PVID whose request stopped before it was in force
     sys_logic_portmask_t pvidUnwritten;  // some chip port may hold another PVID than the one in force
@@ -125,9 +127,6 @@ void _kel_vlan_refused_undo(u32 vid);
 void _kel_vlan_operEntry_add(u32 vid, u32 type);
 // Recomputes a VLAN and writes it to the chip, changed or not, which makes good an earlier failed write.
 sys_err_t _kel_vlan_operEntry_update(u32 vid);
-// Whether the port has its part of a VLAN in force as the VLAN's sources give it. Only an entry that the chip
-// refused can leave it otherwise.
-bool _kel_vlan_portEntry_inForce(u32 port, u32 vid);
 // For the VLAN that has just lost a role, and may have been deleted since it got it.
 sys_err_t _kel_vlan_formerEntry_update(u32 vid);
 sys_err_t _kel_vlan_portOperPvid_update(u32 port);
