@@ -417,6 +417,10 @@ TEST_F(Psecure, AClearThatTheTableRefusesIsFinishedBySettingThePortAgain)
             EXPECT_EQ(mac_search(A), mac_entry(A, PORT, STATIC));
             EXPECT_FALSE(chip_mac(B));
 
+            fail(call, {.code = QON_ERR_TIMEOUT});
+            EXPECT_EQ(configure(PORT, cfg), SYS_ERR_TIMEOUT) << "refused again";
+            EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, STATIC)));
+
             EXPECT_EQ(configure(PORT, cfg), SYS_ERR_OK);
             EXPECT_THAT(psecure_store(PORT), IsEmpty());
             EXPECT_THAT(counts(), ElementsAre(0, 0, 0));
