@@ -385,6 +385,17 @@ const struct {
     {"a maximum below the count", classic(1)},
 };
 
+// A classic port with the static address A, whose clear by `cfg` the MAC table refuses at A.
+void clear_refused(const kel_psecure_portCfg_t &cfg)
+{
+    psecure_port(PORT, {});
+    psecure_port(PORT, classic(3));
+    ASSERT_EQ(secure_add(A), SYS_ERR_OK);
+    frame_from(PORT, B);
+    fail("qon_l2_addr_del", {.code = QON_ERR_TIMEOUT});
+    ASSERT_EQ(configure(PORT, cfg), SYS_ERR_TIMEOUT);
+}
+
 // An address that the MAC table does not let go of stays in the store, where it counts and a clear asked again finds
 // it. Out of the store, it would be pinned in the table with no port's settings to account for it.
 TEST_F(Psecure, AClearThatTheTableRefusesIsFinishedBySettingThePortAgain)
@@ -406,6 +417,10 @@ TEST_F(Psecure, AClearThatTheTableRefusesIsFinishedBySettingThePortAgain)
             EXPECT_EQ(mac_search(A), mac_entry(A, PORT, STATIC));
             EXPECT_FALSE(chip_mac(B));
 
+            fail(call, {.code = QON_ERR_TIMEOUT});
+            EXPECT_EQ(configure(PORT, cfg), SYS_ERR_TIMEOUT) << "refused again";
+            EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, STATIC)));
+
             EXPECT_EQ(configure(PORT, cfg), SYS_ERR_OK);
             EXPECT_THAT(psecure_store(PORT), IsEmpty());
             EXPECT_THAT(counts(), ElementsAre(0, 0, 0));
@@ -422,12 +437,7 @@ TEST_F(Psecure, AnAddressGivenAfterARefusedClearOutlastsIt)
 {
     for (auto [change, cfg] : CLEARING_CHANGES) {
         SCOPED_TRACE(change);
-        psecure_port(PORT, {});
-        psecure_port(PORT, classic(3));
-        ASSERT_EQ(secure_add(A), SYS_ERR_OK);
-        frame_from(PORT, B);
-        fail("qon_l2_addr_del", {.code = QON_ERR_TIMEOUT});
-        ASSERT_EQ(configure(PORT, cfg), SYS_ERR_TIMEOUT);
+        ASSERT_NO_FATAL_FAILURE(clear_refused(cfg));
 
         fail("qon_l2_addr_del", {.code = QON_ERR_TIMEOUT});
         EXPECT_EQ(secure_add(C), SYS_ERR_TIMEOUT);
@@ -440,6 +450,60 @@ TEST_F(Psecure, AnAddressGivenAfterARefusedClearOutlastsIt)
         EXPECT_THAT(counts(), ElementsAre(0, 1, 1));
         EXPECT_FALSE(chip_mac(A));
         EXPECT_EQ(pinned_in_chip(C), cfg.enable == SYS_ENABLED);
+    }
+}
+
+// The addresses that a refused clear leaves are in the MAC table, also on a port that the clear has made inactive: one
+// deleted from the store leaves the table with it, or stays in both.
+TEST_F(Psecure, AnAddressDeletedAfterARefusedClearLeavesTheTableWithIt)
+{
+    for (auto [change, cfg] : CLEARING_CHANGES) {
+        SCOPED_TRACE(change);
+        ASSERT_NO_FATAL_FAILURE(clear_refused(cfg));
+
+        fail("qon_l2_addr_del", {.code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(secure_del(A), SYS_ERR_TIMEOUT);
+        EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, STATIC)));
+        EXPECT_TRUE(pinned_in_chip(A));
+
+        EXPECT_EQ(secure_del(A), SYS_ERR_OK);
+        EXPECT_THAT(psecure_store(PORT), IsEmpty());
+        EXPECT_THAT(counts(), ElementsAre(0, 0, 0));
+        EXPECT_FALSE(chip_mac(A));
+        EXPECT_FALSE(mac_search(A));
+    }
+}
+
+// A refused clear that a static address's add or delete finishes in part leaves the port's learning to the addresses
+// that are left: a classic port back below its maximum learns again.
+TEST_F(Psecure, AClearFinishedInPartByAStaticAddressLeavesThePortLearning)
+{
+    constexpr sys_mac_t E = host_mac(0xE);
+    const struct {
+        const char *command;
+        sys_err_t (*run)();
+    } commands[] = {
+        {"add", [] { return secure_add(D); }},
+        {"delete", [] { return secure_del(A); }},
+    };
+
+    for (auto [command, run] : commands) {
+        SCOPED_TRACE(command);
+        psecure_port(PORT, {});
+        psecure_port(PORT, classic(3, KEL_PSECURE_ACTION_DISCARD));
+        ASSERT_EQ(secure_add(A), SYS_ERR_OK);
+        frame_from(PORT, B);
+        frame_from(PORT, C);
+        fail("qon_l2_addr_del", {.code = QON_ERR_TIMEOUT, .times = 2});
+        ASSERT_EQ(configure(PORT, classic(2, KEL_PSECURE_ACTION_DISCARD)), SYS_ERR_TIMEOUT);
+        ASSERT_EQ(limit_row(PORT), "psecure 0 drop fwd");
+
+        fail("qon_l2_addr_del", {.on_call = 2, .code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(run(), SYS_ERR_TIMEOUT);
+        EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(B, PORT, STICKY)));
+        EXPECT_EQ(limit_row(PORT), "psecure 0 trap fwd");
+        frame_from(PORT, E);
+        EXPECT_TRUE(pinned_in_chip(E));
     }
 }
 

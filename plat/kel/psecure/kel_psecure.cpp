@@ -19,7 +19,7 @@ constexpr u32 MODULE = KEL_L2_LIMIT_PSECURE;
 // The ports whose settings the chip has refused.
 sys_logic_portmask_t unapplied;
 // The ports whose store the MAC table has kept from being cleared, by refusing to let go of some of its addresses. The
-// port's next settings or static address clear it first.
+// port's next settings, or a static address given or deleted, clear it first.
 sys_logic_portmask_t uncleared;
 
 // The settings in force: `enable` tells whether the port is active.
@@ -229,6 +229,18 @@ sys_err_t _psecure_port_configure(u32 lport, cfg_t cfg, u32 globalEnable)
     });
 }
 
+// Before a secure address is given or deleted. One given after the refused clear is not the clear's to delete; those
+// that the clear left are in the MAC table, which deleting one from an inactive port's store alone would leave it in.
+// On an active port the clear changes the port's addresses, and so its learning, as any other change does.
+sys_err_t _psecure_clear_settle(u32 lport)
+{
+    if (!uncleared.test(lport))
+        return SYS_ERR_OK;
+    if (!_psecure_isActive(lport))
+        return _psecure_store_clear(lport);
+    return _psecure_port_change(lport, [&] { return _psecure_store_clear(lport); });
+}
+
 } // namespace
 
 u32 _psecure_portAddrNum_get(u32 lport)
@@ -295,7 +307,7 @@ sys_err_t kel_psecure_mac_add(kel_l2_macEntry_t *entry)
     KEL_PSECURE_PORT_CHK(entry->lport);
     SYS_LOCK(g_psecureSem);
 
-    SYS_ERR_CHK(_psecure_clear_finish(entry->lport));
+    SYS_ERR_CHK(_psecure_clear_settle(entry->lport));
     if (_psecure_portAddrNum_get(entry->lport) >= g_psecurePortInfo[entry->lport].max)
         return SYS_ERR_PSECURE_FULL;
     if (!_psecure_isActive(entry->lport))
@@ -309,6 +321,7 @@ sys_err_t kel_psecure_mac_del(kel_l2_macEntry_t *entry)
     KEL_PSECURE_PORT_CHK(entry->lport);
     SYS_LOCK(g_psecureSem);
 
+    SYS_ERR_CHK(_psecure_clear_settle(entry->lport));
     if (!_psecure_isActive(entry->lport)) {
         kel_psecure_dbMac_del(entry);
         return SYS_ERR_OK;
