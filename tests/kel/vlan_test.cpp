@@ -741,6 +741,56 @@ TEST_P(VlanOn, MaskCommandThatTheChipStoppedIsFinishedByTheSameRequest)
     EXPECT_EQ(chip_vlans(lport), "1t 20u");
 }
 
+// A mask command that the chip stopped at the port's PVID is finished by the same request, which announces the
+// VLAN of the PVID once.
+TEST_P(VlanOn, MaskCommandThatTheChipStoppedAtThePvidIsAnnouncedByTheSameRequest)
+{
+    const struct {
+        const char *request;
+        tov_cmd_t cmd;
+        sys_vlan_membership_t membership;
+        bool forbidden;    // in VLANs 10 and 20 before the request, where the port is an untagged member
+        const char *vlans; // the port's VLANs in the chip
+        u32 before, after; // its PVID in force
+    } requests[] = {
+        {"forbidden", TOV_VLAN_PORTADMINVLANMASK_ADD, SYS_VLAN_FORBIDDEN, false, "1t", 20, KEL_VLAN_VID_NONE},
+        {"no longer forbidden", TOV_VLAN_PORTADMINVLANMASK_DEL, SYS_VLAN_FORBIDDEN, true, "1t 10u 20u",
+         KEL_VLAN_VID_NONE, 20},
+        {"tagged", TOV_VLAN_PORTADMINVLANMASK_ADD, SYS_VLAN_TAGGED, false, "1t 10t 20t", 20, 20},
+    };
+
+    vlan_create({10, 20});
+    u32 lport = 4;
+    for (const auto &[request, cmd, membership, forbidden, vlans, before, after] : requests) {
+        SCOPED_TRACE(request);
+        Argument argument{.mask = {++lport, membership, ::vlans({10, 20})}};
+        const std::string port = std::to_string(lport);
+        vlan_pvid(lport, 20);
+        vlan_join(lport, SYS_VLAN_UNTAGGED, {10, 20});
+        if (forbidden)
+            vlan_join(lport, SYS_VLAN_FORBIDDEN, {10, 20});
+        events();
+
+        fail("qon_vlan_portPvid_set", {.code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(command(cmd, argument), SYS_ERR_TIMEOUT);
+        EXPECT_EQ(chip_vlans(lport), vlans);
+        EXPECT_EQ(chip_pvid(lport), before);
+        EXPECT_THAT(events(), ElementsAre("entry 10 { " + port + " }", "entry 20 { " + port + " }"));
+
+        EXPECT_EQ(command(cmd, argument), SYS_ERR_OK);
+        EXPECT_EQ(chip_vlans(lport), vlans);
+        EXPECT_EQ(chip_pvid(lport), after);
+        Lines expected;
+        if (after != before)
+            expected.push_back("port " + port + " pvid " + std::to_string(after));
+        expected.push_back("admin port " + port + " { 20 }");
+        EXPECT_EQ(events(), expected);
+
+        EXPECT_EQ(command(cmd, argument), SYS_ERR_OK);
+        EXPECT_THAT(events(), IsEmpty());
+    }
+}
+
 TEST_F(Vlan, AllowedVlansSpareThePvidAndGoOnAfterAFailure)
 {
     vlan_create({10, 20, 30, 40});

@@ -174,8 +174,14 @@ sys_err_t _kel_vlan_portVlanmask_change(u32 port, u32 membership, const sys_vlan
             _kel_vlan_membership_store(port, vid, add ? membership : u32{SYS_VLAN_EXCLUDED});
         SYS_ERR_HDL(_kel_vlan_portChange_write(port, vid));
     }
-    if (changes.test(db.portAdmin[port].pvid))
-        SYS_ERR_HDL(_kel_vlan_portOperPvid_update(port));
+    // A PVID in force that the chip refused leaves the VLAN of the port's PVID to be finished too, so that the
+    // request asked again announces it.
+    if (u32 pvid = db.portAdmin[port].pvid; changes.test(pvid)) {
+        if (sys_err_t err = _kel_vlan_portOperPvid_update(port)) {
+            db.changeUnwritten[port].set(pvid);
+            return sys_check_hdl(err);
+        }
+    }
 
     event->port = port;
     sys_notifier_event_dispatcher(SYS_NT_VLAN, SYS_NT_VLAN_ADMINENTRY_CHG, event.get());

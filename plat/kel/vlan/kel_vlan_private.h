@@ -37,8 +37,8 @@ struct kel_vlan_db_t {
     kel_vlan_adminEntry_t adminEntry[SYS_VLAN_IDS];
     sys_logic_portmask_t trunkModePortmask;
     kel_vlan_portAdmin_t portAdmin[SYS_MAX_LOGIC_PORTS];
-    // Per port, the VLANs whose entry the chip refused after the port's own configured change, and that the port has
-    // not written since. Only configured VLANs have them.
+    // Per port, the VLANs whose entry the chip refused after the port's own configured change, or whose change the
+    // chip stopped at the port's PVID, and that the port has not written since. Only configured VLANs have them.
     sys_vlanmask_t changeUnwritten[SYS_MAX_LOGIC_PORTS];
 
     sys_vlanmask_t operExist;
