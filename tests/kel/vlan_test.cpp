@@ -252,6 +252,63 @@ TEST_F(Vlan, DestroyReleasesItsPortsAndMovesPvidsExceptInGeneralMode)
     }
 }
 
+// A delete that the chip stopped leaves the VLAN configured nowhere, though the chip still has it. Asked again, even
+// after a second refusal, the delete is finished and announced once; a creation of the VLAN finishes it first.
+TEST_P(VlanOn, DeleteThatTheChipStoppedIsFinishedByTheSameRequest)
+{
+    const struct {
+        const char *refused;
+        const char *call;
+        Lines stopped;  // the events of the refused requests
+        Lines finished; // those of the chip's part when the request asked again finishes it
+    } refusals[] = {
+        {"the entry", "qon_vlan_port_set", {}, {"entry 10 { 5 6 }", "destroy 10"}},
+        {"the removal", "qon_vlan_destroy", {"entry 10 { 5 6 }"}, {"destroy 10"}},
+    };
+    const Lines announced = {"admin port 5 { 10 }", "admin port 6 { 10 }", "admin port 7 { 10 }",
+                             "admin destroy 10 { 10 }"};
+
+    for (const auto &[refused, call, stopped, finished] : refusals) {
+        for (tov_cmd_t again : {TOV_VLAN_ADMINENTRY_DESTROY, TOV_VLAN_ADMINENTRY_CREATE}) {
+            bool creates = again == TOV_VLAN_ADMINENTRY_CREATE;
+            SCOPED_TRACE(std::string(refused) + (creates ? ", created again" : ", deleted again"));
+            vlan_create({10});
+            vlan_join(5, SYS_VLAN_TAGGED, {10});
+            vlan_join(6, SYS_VLAN_UNTAGGED, {10});
+            vlan_join(7, SYS_VLAN_FORBIDDEN, {10});
+            events();
+
+            fail(call, {.code = QON_ERR_TIMEOUT, .times = 2});
+            EXPECT_EQ(set(TOV_VLAN_ADMINENTRY_DESTROY, 10), SYS_ERR_TIMEOUT);
+            EXPECT_EQ(set(again, 10), SYS_ERR_TIMEOUT);
+            EXPECT_TRUE(sim_vlan_table[10].exists);
+            EXPECT_FALSE(ask(TOV_VLAN_ADMINENTRYEXIST_GET, Argument{}).vlans.test(10));
+            EXPECT_EQ(set(TOV_VLAN_NAME_GET, 10), SYS_ERR_VLAN_NOT_FOUND);
+            EXPECT_EQ(membership(TOV_VLAN_PORTADMINVLANMEMBERSHIP_GET, 5, 10), SYS_VLAN_EXCLUDED);
+            EXPECT_EQ(command(TOV_VLAN_PORTADMINVLANMASK_DEL, Argument{.mask = {5, SYS_VLAN_TAGGED, vlans({10})}}),
+                      SYS_ERR_OK);
+            EXPECT_EQ(events(), stopped);
+
+            EXPECT_EQ(set(again, 10), SYS_ERR_OK);
+            Lines expected = finished;
+            expected.insert(expected.end(), announced.begin(), announced.end());
+            if (creates)
+                expected.insert(expected.end(), {"create 10", "admin create 10"});
+            EXPECT_EQ(events(), expected);
+            EXPECT_EQ(sim_vlan_table[10].exists, creates);
+            if (creates) {
+                EXPECT_EQ(chip_vlans(5), "1t");
+                EXPECT_EQ(chip_vlans(6), "1t");
+                vlan_destroy(10);
+                events();
+            }
+
+            EXPECT_EQ(set(TOV_VLAN_ADMINENTRY_DESTROY, 10), SYS_ERR_VLAN_NOT_FOUND);
+            EXPECT_THAT(events(), IsEmpty());
+        }
+    }
+}
+
 TEST_F(Vlan, EntryThatNamesPortsBeyondTheLastHarmsNoOtherState)
 {
     sys_logic_portmask_t beyond = sys_logic_portmask_t::first_n(96) - sys_logic_portmask_t::first_n(LOGIC_PORTS);

@@ -51,6 +51,29 @@ sys_logic_portmask_t _kel_vlan_ports_release(u32 vid)
     return forbidden | members;
 }
 
+// The chip's part of a delete, and its events. Until they are raised, the ports that the delete took out of the VLAN
+// keep the VLAN marked in changeUnwritten. GVRP may have had the VLAN removed in the meantime.
+sys_err_t _kel_vlan_destroy_finish(u32 vid)
+{
+    if (db.operExist.test(vid)) {
+        SYS_ERR_CHK(_kel_vlan_operEntry_update(vid));
+        SYS_ERR_CHK(_kel_vlan_destroy(vid));
+    }
+    db.destroyUnfinished.reset(vid);
+
+    kel_vlan_notice_t notice{.maskVid = vid};
+    for (u32 port : logic_ports()) {
+        if (db.changeUnwritten[port].test(vid)) {
+            db.changeUnwritten[port].reset(vid);
+            notice.port = port;
+            _kel_vlan_event_raise(SYS_NT_VLAN_ADMINENTRY_CHG, notice);
+        }
+    }
+    notice.vid = vid;
+    _kel_vlan_event_raise(SYS_NT_VLAN_ADMINVLAN_DESTROY, notice);
+    return SYS_ERR_OK;
+}
+
 template <typename Entry> void _kel_vlan_entry_rename(Entry &stored, const char *name)
 {
     Entry entry = stored;
@@ -132,6 +155,10 @@ sys_err_t kel_vlan_adminEntry_create(u32 vid, const char *name)
     SYS_LOCK(g_vlan_lock);
     SYS_PARAM_CHK(db.adminExist.test(vid), SYS_ERR_VLAN_EXISTS);
     SYS_NULL_CHK(name);
+    // The VLAN is created afresh, not taken over from a delete that the chip stopped.
+    if (db.destroyUnfinished.test(vid))
+        if (sys_err_t err = _kel_vlan_destroy_finish(vid))
+            return err;
 
     kel_vlan_adminEntry_t entry{};
     _kel_vlan_name_copy(entry.name, name);
@@ -154,10 +181,14 @@ sys_err_t kel_vlan_adminEntry_create(u32 vid, const char *name)
     return SYS_ERR_OK;
 }
 
+// Asked again, a delete that the chip stopped is finished: configuration no longer has the VLAN, but the chip may.
 sys_err_t kel_vlan_adminEntry_destroy(u32 vid)
 {
+    KEL_VLAN_VID_CHK(vid);
     SYS_LOCK(g_vlan_lock);
-    KEL_VLAN_ADMIN_CHK(vid);
+    if (db.destroyUnfinished.test(vid))
+        return _kel_vlan_destroy_finish(vid);
+    SYS_PARAM_CHK(!db.adminExist.test(vid), SYS_ERR_VLAN_NOT_FOUND);
     SYS_PARAM_CHK(vid == db.defaultVid, SYS_ERR_VLAN_DEFAULT_DELETE);
     KEL_VLAN_DBG("vid = %u", vid);
 
@@ -166,18 +197,10 @@ sys_err_t kel_vlan_adminEntry_destroy(u32 vid)
             kel_vlan_portAdminPvid_set(port, db.defaultVid);
 
     sys_mask_set_once(db.adminExist, vid, false);
-    sys_logic_portmask_t changed = _kel_vlan_ports_release(vid);
-    SYS_ERR_CHK(_kel_vlan_operEntry_update(vid));
-    SYS_ERR_CHK(_kel_vlan_destroy(vid));
-
-    kel_vlan_notice_t notice{.maskVid = vid};
-    for (u32 port : changed) {
-        notice.port = port;
-        _kel_vlan_event_raise(SYS_NT_VLAN_ADMINENTRY_CHG, notice);
-    }
-    notice.vid = vid;
-    _kel_vlan_event_raise(SYS_NT_VLAN_ADMINVLAN_DESTROY, notice);
-    return SYS_ERR_OK;
+    for (u32 port : _kel_vlan_ports_release(vid))
+        db.changeUnwritten[port].set(vid);
+    db.destroyUnfinished.set(vid);
+    return _kel_vlan_destroy_finish(vid);
 }
 
 sys_err_t kel_vlan_adminEntry_set(u32 vid, const kel_vlan_adminEntry_t *entry)

@@ -141,9 +141,9 @@ void _kel_vlan_changes_mark(u32 port, u32 membership, bool add, const sys_vlanma
     }
     // Asked again, a request finishes what the chip refused of it: there the port already has the membership that
     // the request leaves it with, so that nothing is stored, but the chip has not taken the port's change. What the
-    // chip refused of another source is no change of the port's.
+    // chip refused of another source is no change of the port's, nor is a delete that the chip stopped.
     for (u32 vid : db.changeUnwritten[port])
-        if (request.test(vid) && _kel_vlan_result_holds(port, membership, add, vid))
+        if (request.test(vid) && db.adminExist.test(vid) && _kel_vlan_result_holds(port, membership, add, vid))
             changes.set(vid);
 }
 

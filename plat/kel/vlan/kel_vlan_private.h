@@ -38,8 +38,12 @@ struct kel_vlan_db_t {
     sys_logic_portmask_t trunkModePortmask;
     kel_vlan_portAdmin_t portAdmin[SYS_MAX_LOGIC_PORTS];
     // Per port, the VLANs whose entry the chip refused after the port's own configured change, or whose change the
-    // chip stopped at the port's PVID, and that the port has not written since. Only configured VLANs have them.
+    // chip stopped at the port's PVID, and that the port has not written since. Besides configured VLANs, only
+    // those of destroyUnfinished have them: there they mark the ports that the delete took out, and no port's
+    // request finishes them.
     sys_vlanmask_t changeUnwritten[SYS_MAX_LOGIC_PORTS];
+    // The VLANs that configuration no longer has, whose delete the chip stopped before it was announced.
+    sys_vlanmask_t destroyUnfinished;
 
     sys_vlanmask_t operExist;
     u32 operEntryNum;
