@@ -262,11 +262,13 @@ TEST_P(VlanOn, DeleteThatTheChipStoppedIsFinishedByTheSameRequest)
         Lines stopped;  // the events of the refused requests
         Lines finished; // those of the chip's part when the request asked again finishes it
     } refusals[] = {
-        {"the entry", "qon_vlan_port_set", {}, {"entry 10 { 5 6 }", "destroy 10"}},
-        {"the removal", "qon_vlan_destroy", {"entry 10 { 5 6 }"}, {"destroy 10"}},
+        {"the entry", "qon_vlan_port_set", {}, {"entry 10 { 5 6 8 }", "destroy 10"}},
+        {"the removal", "qon_vlan_destroy", {"entry 10 { 5 6 8 }"}, {"destroy 10"}},
     };
-    const Lines announced = {"admin port 5 { 10 }", "admin port 6 { 10 }", "admin port 7 { 10 }",
+    const Lines announced = {"admin port 5 { 10 }", "admin port 6 { 10 }", "admin port 7 { 10 }", "admin port 8 { 10 }",
                              "admin destroy 10 { 10 }"};
+    // A trunk-mode port that does not allow the VLAN, but was made a member of it.
+    vlan_mode(8, KEL_VLAN_MODE_TRUNK);
 
     for (const auto &[refused, call, stopped, finished] : refusals) {
         for (tov_cmd_t again : {TOV_VLAN_ADMINENTRY_DESTROY, TOV_VLAN_ADMINENTRY_CREATE}) {
@@ -276,6 +278,7 @@ TEST_P(VlanOn, DeleteThatTheChipStoppedIsFinishedByTheSameRequest)
             vlan_join(5, SYS_VLAN_TAGGED, {10});
             vlan_join(6, SYS_VLAN_UNTAGGED, {10});
             vlan_join(7, SYS_VLAN_FORBIDDEN, {10});
+            vlan_join(8, SYS_VLAN_TAGGED, {10});
             events();
 
             fail(call, {.code = QON_ERR_TIMEOUT, .times = 2});
@@ -287,6 +290,7 @@ TEST_P(VlanOn, DeleteThatTheChipStoppedIsFinishedByTheSameRequest)
             EXPECT_EQ(membership(TOV_VLAN_PORTADMINVLANMEMBERSHIP_GET, 5, 10), SYS_VLAN_EXCLUDED);
             EXPECT_EQ(command(TOV_VLAN_PORTADMINVLANMASK_DEL, Argument{.mask = {5, SYS_VLAN_TAGGED, vlans({10})}}),
                       SYS_ERR_OK);
+            EXPECT_EQ(command(TOV_VLAN_PORTTRUNKALLOWEDVLAN_SET, Argument{.allowed = {8, vlans({})}}), SYS_ERR_OK);
             EXPECT_EQ(events(), stopped);
 
             EXPECT_EQ(set(again, 10), SYS_ERR_OK);

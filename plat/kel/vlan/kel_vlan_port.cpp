@@ -377,9 +377,10 @@ sys_err_t kel_vlan_portTrunkAllowedVlan_set(u32 port, const sys_vlanmask_t *vlan
 
     work->changed ^= *vlans;
     // Asked again, the same VLANs finish what the chip refused of them: those in which the port already has the
-    // membership that they give it. Another request's membership in a VLAN whose allowed bit stays is left to it.
+    // membership that they give it. Another request's membership in a VLAN whose allowed bit stays is left to it,
+    // and so is a delete that the chip stopped.
     for (u32 vid : db.changeUnwritten[port])
-        if (_kel_vlan_result_holds(port, SYS_VLAN_TAGGED, vlans->test(vid), vid))
+        if (db.adminExist.test(vid) && _kel_vlan_result_holds(port, SYS_VLAN_TAGGED, vlans->test(vid), vid))
             work->changed.set(vid);
     work->changed &= db.operExist;
     work->changed.reset(admin.pvid);
