@@ -39,6 +39,18 @@ protected:
 
     static bool receives(u32 lport) { return sim_port.fiberRxEnable.at(chip_port(lport)); }
     static void signal(u32 lport, bool on) { sim_line_set(SIM_LINE_SFP_SIGNAL + lport - COMBO1, on); }
+
+    // Ports 1 to 3 enabled, BPDU guard recovering after the given time, and their enable changes recorded.
+    static void bpdu_recovery_ready(u32 seconds)
+    {
+        system_ready();
+        port_set(TOV_PORT_ERRDISABLETIME_SET, 0, seconds);
+        ask(TOV_PORT_ERRDISABLERECOVERY_SET,
+            tov_port_ioctl_t{.recovery = {SYS_ENABLED, KEL_PORT_ERRDISABLE_BPDU_GUARD}});
+        for (u32 lport : {1, 2, 3})
+            port_set(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
+        sys_notifier_observer_register("test", SYS_NT_PORT, SYS_NT_PORT_ADMIN_CHG, on_admin_change, SYS_NT_PRI_LOW);
+    }
 };
 
 RUN_ON(PortTrunk, EACH_FAMILY);
@@ -194,12 +206,7 @@ TEST_P(PortTrunk, PortThatBroughtOrSawAFaultLeavesWithWhatRemainsOfIt)
     constexpr u32 BPDU = KEL_PORT_ERRDISABLE_BPDU_GUARD;
     const std::string port3 = sys_port_lPortStr_ret(3);
 
-    system_ready();
-    port_set(TOV_PORT_ERRDISABLETIME_SET, 0, 30);
-    ask(TOV_PORT_ERRDISABLERECOVERY_SET, tov_port_ioctl_t{.recovery = {SYS_ENABLED, BPDU}});
-    for (u32 lport : {1, 2, 3})
-        port_set(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
-    sys_notifier_observer_register("test", SYS_NT_PORT, SYS_NT_PORT_ADMIN_CHG, on_admin_change, SYS_NT_PRI_LOW);
+    bpdu_recovery_ready(30);
 
     for (const auto &[kind, form, remove] : TRUNK_KINDS) {
         for (bool seen : {false, true}) {
@@ -271,12 +278,7 @@ TEST_P(PortTrunk, MemberTakesNoFaultAlongThatHasEndedInItsTrunk)
         {"the monitor recovers the trunk", [] { advance(6s); }},
     };
 
-    system_ready();
-    port_set(TOV_PORT_ERRDISABLETIME_SET, 0, 5);
-    ask(TOV_PORT_ERRDISABLERECOVERY_SET, tov_port_ioctl_t{.recovery = {SYS_ENABLED, BPDU}});
-    for (u32 lport : {1, 2, 3})
-        port_set(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
-    sys_notifier_observer_register("test", SYS_NT_PORT, SYS_NT_PORT_ADMIN_CHG, on_admin_change, SYS_NT_PRI_LOW);
+    bpdu_recovery_ready(5);
 
     for (const auto &[kind, form, remove] : TRUNK_KINDS) {
         for (bool seen : {false, true}) {
