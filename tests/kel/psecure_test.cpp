@@ -386,13 +386,14 @@ const struct {
 };
 
 // A classic port with the static address A, whose clear by `cfg` the MAC table refuses at A.
-void clear_refused(const kel_psecure_portCfg_t &cfg)
+void clear_refused(const kel_psecure_portCfg_t &cfg, const char *call = "qon_l2_addr_del")
 {
     psecure_port(PORT, {});
     psecure_port(PORT, classic(3));
     ASSERT_EQ(secure_add(A), SYS_ERR_OK);
     frame_from(PORT, B);
-    fail("qon_l2_addr_del", {.code = QON_ERR_TIMEOUT});
+    ASSERT_TRUE(pinned_in_chip(A) && pinned_in_chip(B));
+    fail(call, {.code = QON_ERR_TIMEOUT});
     ASSERT_EQ(configure(PORT, cfg), SYS_ERR_TIMEOUT);
 }
 
@@ -403,14 +404,7 @@ TEST_F(Psecure, AClearThatTheTableRefusesIsFinishedBySettingThePortAgain)
     for (const char *call : {"qon_l2_addr_get", "qon_l2_addr_del"}) {
         for (auto [change, cfg] : CLEARING_CHANGES) {
             SCOPED_TRACE(testing::Message() << change << ", " << call << " refused");
-            psecure_port(PORT, {});
-            psecure_port(PORT, classic(3));
-            ASSERT_EQ(secure_add(A), SYS_ERR_OK);
-            frame_from(PORT, B);
-            ASSERT_TRUE(pinned_in_chip(A) && pinned_in_chip(B));
-
-            fail(call, {.code = QON_ERR_TIMEOUT});
-            EXPECT_EQ(configure(PORT, cfg), SYS_ERR_TIMEOUT);
+            ASSERT_NO_FATAL_FAILURE(clear_refused(cfg, call));
             EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, STATIC)));
             EXPECT_EQ(psecure_info(PORT).statics, 1u);
             EXPECT_TRUE(pinned_in_chip(A));
@@ -431,46 +425,44 @@ TEST_F(Psecure, AClearThatTheTableRefusesIsFinishedBySettingThePortAgain)
     }
 }
 
-// A static address given after a clear that the table refused is not the clear's to delete: the clear is finished
-// before the port takes it, or the address is refused with the clear.
-TEST_F(Psecure, AnAddressGivenAfterARefusedClearOutlastsIt)
+// The addresses that a refused clear leaves are in the MAC table, also on a port that the clear has made inactive. A
+// static address given afterwards is not the clear's to delete, and one deleted from the store must leave the table
+// with it: either command finishes the clear first, or is refused with it.
+TEST_F(Psecure, AStaticAddressGivenOrDeletedAfterARefusedClearFinishesItFirst)
 {
+    const struct {
+        const char *command;
+        sys_err_t (*run)();
+        bool adds;
+    } commands[] = {
+        {"add", [] { return secure_add(C); }, true},
+        {"delete", [] { return secure_del(A); }, false},
+    };
+
     for (auto [change, cfg] : CLEARING_CHANGES) {
-        SCOPED_TRACE(change);
-        ASSERT_NO_FATAL_FAILURE(clear_refused(cfg));
+        for (auto [command, run, adds] : commands) {
+            SCOPED_TRACE(testing::Message() << change << ", " << command);
+            ASSERT_NO_FATAL_FAILURE(clear_refused(cfg));
 
-        fail("qon_l2_addr_del", {.code = QON_ERR_TIMEOUT});
-        EXPECT_EQ(secure_add(C), SYS_ERR_TIMEOUT);
-        EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, STATIC)));
-        EXPECT_FALSE(chip_mac(C));
+            fail("qon_l2_addr_del", {.code = QON_ERR_TIMEOUT});
+            EXPECT_EQ(run(), SYS_ERR_TIMEOUT);
+            EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, STATIC)));
+            EXPECT_TRUE(pinned_in_chip(A));
+            EXPECT_FALSE(chip_mac(C));
 
-        EXPECT_EQ(secure_add(C), SYS_ERR_OK);
-        EXPECT_EQ(configure(PORT, cfg), SYS_ERR_OK);
-        EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(C, PORT, STATIC)));
-        EXPECT_THAT(counts(), ElementsAre(0, 1, 1));
-        EXPECT_FALSE(chip_mac(A));
-        EXPECT_EQ(pinned_in_chip(C), cfg.enable == SYS_ENABLED);
-    }
-}
-
-// The addresses that a refused clear leaves are in the MAC table, also on a port that the clear has made inactive: one
-// deleted from the store leaves the table with it, or stays in both.
-TEST_F(Psecure, AnAddressDeletedAfterARefusedClearLeavesTheTableWithIt)
-{
-    for (auto [change, cfg] : CLEARING_CHANGES) {
-        SCOPED_TRACE(change);
-        ASSERT_NO_FATAL_FAILURE(clear_refused(cfg));
-
-        fail("qon_l2_addr_del", {.code = QON_ERR_TIMEOUT});
-        EXPECT_EQ(secure_del(A), SYS_ERR_TIMEOUT);
-        EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, STATIC)));
-        EXPECT_TRUE(pinned_in_chip(A));
-
-        EXPECT_EQ(secure_del(A), SYS_ERR_OK);
-        EXPECT_THAT(psecure_store(PORT), IsEmpty());
-        EXPECT_THAT(counts(), ElementsAre(0, 0, 0));
-        EXPECT_FALSE(chip_mac(A));
-        EXPECT_FALSE(mac_search(A));
+            EXPECT_EQ(run(), SYS_ERR_OK);
+            EXPECT_EQ(configure(PORT, cfg), SYS_ERR_OK) << "the port's next settings";
+            if (adds) {
+                EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(C, PORT, STATIC)));
+                EXPECT_THAT(counts(), ElementsAre(0, 1, 1));
+            } else {
+                EXPECT_THAT(psecure_store(PORT), IsEmpty());
+                EXPECT_THAT(counts(), ElementsAre(0, 0, 0));
+            }
+            EXPECT_FALSE(chip_mac(A));
+            EXPECT_FALSE(mac_search(A));
+            EXPECT_EQ(pinned_in_chip(C), adds && cfg.enable == SYS_ENABLED);
+        }
     }
 }
 
