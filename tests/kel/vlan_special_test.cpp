@@ -83,6 +83,33 @@ TEST_F(VlanSpecial, HostVlansComeAndGoWithoutTouchingThePvid)
     EXPECT_EQ(chip_pvid(5), 1);
 }
 
+// Every VLAN of the port's hosts is written past one that the chip refuses, which is reported; asked again, the same
+// request writes it.
+TEST_P(VlanSpecialOn, HostVlanThatTheChipRefusesIsReportedAndWrittenWhenAskedAgain)
+{
+    const struct {
+        const char *command;
+        sys_err_t (*change)(u32 lport, u32 vid);
+        const char *refused, *done; // the port's VLANs in the chip
+    } commands[] = {
+        {"add", kel_vlan_hostAuthorVlan_add, "1t 10u 30u", "1t 10u 20u 30u"},
+        {"delete", kel_vlan_hostAuthorVlan_del, "1t 10u 20u 30u", "1t 10u 30u"},
+    };
+
+    vlan_create({10, 20, 30});
+    for (u32 vid : {10, 30, 40})
+        ASSERT_EQ(kel_vlan_hostAuthorVlan_add(5, vid), SYS_ERR_OK) << "VLAN 40 is not created yet";
+    for (const auto &[command, change, refused, done] : commands) {
+        SCOPED_TRACE(command);
+        fail("qon_vlan_port_set", {.on_call = 2, .code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(change(5, 20), SYS_ERR_TIMEOUT);
+        EXPECT_EQ(chip_vlans(5), refused);
+
+        EXPECT_EQ(change(5, 20), SYS_ERR_OK);
+        EXPECT_EQ(chip_vlans(5), done);
+    }
+}
+
 TEST_F(VlanSpecial, VlanTurnsDynamicAndStaticAgainWithoutLeavingTheChip)
 {
     system_ready();

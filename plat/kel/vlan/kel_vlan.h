@@ -128,6 +128,7 @@ sys_err_t kel_vlan_portGvrpVlan_del(u32 port, u32 vid);
 sys_err_t kel_vlan_portGuestVlanActive_set(u32 port, u32 enable);
 // The port's authorized VLAN is also its PVID; those of its hosts are only memberships.
 sys_err_t kel_vlan_portAuthorVlan_set(u32 port, u32 vid);
+// Both write every VLAN of the port's hosts and return the first that the chip refuses; one not created yet is none.
 sys_err_t kel_vlan_hostAuthorVlan_add(u32 port, u32 vid);
 sys_err_t kel_vlan_hostAuthorVlan_del(u32 port, u32 vid);
 sys_err_t kel_vlan_portVoiceVlanActive_set(u32 port, u32 enable);

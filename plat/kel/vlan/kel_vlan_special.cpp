@@ -86,7 +86,9 @@ void _kel_vlan_authorPortmask_update(u32 port)
     db.authorPortmask.set(port, author.vid != KEL_VLAN_VID_UNSET || author.hostVlanmask.any());
 }
 
-// Recomputes all the VLANs of the port's hosts, the one that comes or goes included.
+// Recomputes all the VLANs of the port's hosts, the one that comes or goes included. A host's VLAN that does not exist
+// yet is no error: it is written when it is created. The first entry that the chip refuses is returned, so that the
+// caller knows; asked again, every entry is written again.
 sys_err_t _kel_vlan_hostAuthorVlan_change(u32 port, u32 vid, bool authorized)
 {
     SYS_LPORT_CHK(port);
@@ -97,15 +99,21 @@ sys_err_t _kel_vlan_hostAuthorVlan_change(u32 port, u32 vid, bool authorized)
     sys_vlanmask_t &stored = db.portAuthor[port].hostVlanmask;
     sys_vlanmask_t touched = stored;
 
-    if (authorized)
-        touched.set(vid);
+    // A host's VLAN that goes is written even when it has gone already, so that a delete asked again finishes.
+    touched.set(vid);
     stored.set(vid, authorized);
     _kel_vlan_authorPortmask_update(port);
 
-    for (u32 hostVid : touched)
-        if (sys_vlan_is_valid(hostVid))
-            _kel_vlan_operEntry_update(hostVid);
-    return SYS_ERR_OK;
+    sys_err_t first = SYS_ERR_OK;
+    for (u32 hostVid : touched) {
+        if (!sys_vlan_is_valid(hostVid))
+            continue;
+        bool exists = db.operExist.test(hostVid);
+        sys_err_t err = _kel_vlan_operEntry_update(hostVid);
+        if (exists)
+            sys_firstErr_keep(first, err);
+    }
+    return first;
 }
 
 // Calls `step(vid)` for each VLAN that is in only one of two masks, up to the first failure.
