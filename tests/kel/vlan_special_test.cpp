@@ -4,7 +4,9 @@
 namespace {
 
 using testing::ElementsAre;
+using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
 
 class VlanSpecial : public VlanFixture {
 protected:
@@ -72,7 +74,7 @@ TEST_F(VlanSpecial, HostVlansComeAndGoWithoutTouchingThePvid)
 {
     vlan_create({10, 20, 30});
     kel_vlan_portAuthorVlan_set(5, 30);
-    for (u32 vid : {0, 10, 20, 40})
+    for (u32 vid : {0, 10, 20, 40, 50})
         EXPECT_EQ(kel_vlan_hostAuthorVlan_add(5, vid), SYS_ERR_OK);
     EXPECT_EQ(kel_vlan_hostAuthorVlan_add(5, 4096), SYS_ERR_VLAN_VID);
 
@@ -81,6 +83,12 @@ TEST_F(VlanSpecial, HostVlansComeAndGoWithoutTouchingThePvid)
     vlan_create({40});
     EXPECT_EQ(chip_vlans(5), "1t 20u 40u");
     EXPECT_EQ(chip_pvid(5), 1);
+
+    EXPECT_EQ(kel_vlan_hostAuthorVlan_del(5, 50), SYS_ERR_OK);
+    debug_log();
+    EXPECT_EQ(kel_vlan_hostAuthorVlan_del(5, 50), SYS_ERR_OK);
+    EXPECT_THAT(debug_log(), Not(HasSubstr("does not exist"))) << "VLAN 50 is no longer the host's, and in no chip";
+    EXPECT_EQ(chip_vlans(5), "1t 20u 40u");
 }
 
 // Every VLAN of the port's hosts is written past one that the chip refuses, which is reported; asked again, the same

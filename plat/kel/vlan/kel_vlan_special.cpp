@@ -99,8 +99,10 @@ sys_err_t _kel_vlan_hostAuthorVlan_change(u32 port, u32 vid, bool authorized)
     sys_vlanmask_t &stored = db.portAuthor[port].hostVlanmask;
     sys_vlanmask_t touched = stored;
 
-    // A host's VLAN that goes is written even when it has gone already, so that a delete asked again finishes.
-    touched.set(vid);
+    // A host's VLAN that goes is written even when it has gone already, so that a delete asked again finishes; one
+    // that is in no chip has nothing left to write.
+    if (authorized || db.operExist.test(vid))
+        touched.set(vid);
     stored.set(vid, authorized);
     _kel_vlan_authorPortmask_update(port);
 
