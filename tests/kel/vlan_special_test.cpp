@@ -98,18 +98,20 @@ TEST_P(VlanSpecialOn, HostVlanThatTheChipRefusesIsReportedAndWrittenWhenAskedAga
     const struct {
         const char *command;
         sys_err_t (*change)(u32 lport, u32 vid);
+        u32 refusedWrite;           // of the port's host VLANs 10, 20 and 30, in that order
         const char *refused, *done; // the port's VLANs in the chip
     } commands[] = {
-        {"add", kel_vlan_hostAuthorVlan_add, "1t 10u 30u", "1t 10u 20u 30u"},
-        {"delete", kel_vlan_hostAuthorVlan_del, "1t 10u 20u 30u", "1t 10u 30u"},
+        {"add", kel_vlan_hostAuthorVlan_add, 2, "1t 10u 30u", "1t 10u 20u 30u"},
+        {"delete", kel_vlan_hostAuthorVlan_del, 2, "1t 10u 20u 30u", "1t 10u 30u"},
+        {"add past a VLAN refused before it", kel_vlan_hostAuthorVlan_add, 1, "1t 10u 20u 30u", "1t 10u 20u 30u"},
     };
 
     vlan_create({10, 20, 30});
     for (u32 vid : {10, 30, 40})
         ASSERT_EQ(kel_vlan_hostAuthorVlan_add(5, vid), SYS_ERR_OK) << "VLAN 40 is not created yet";
-    for (const auto &[command, change, refused, done] : commands) {
+    for (const auto &[command, change, refusedWrite, refused, done] : commands) {
         SCOPED_TRACE(command);
-        fail("qon_vlan_port_set", {.on_call = 2, .code = QON_ERR_TIMEOUT});
+        fail("qon_vlan_port_set", {.on_call = refusedWrite, .code = QON_ERR_TIMEOUT});
         EXPECT_EQ(change(5, 20), SYS_ERR_TIMEOUT);
         EXPECT_EQ(chip_vlans(5), refused);
 
