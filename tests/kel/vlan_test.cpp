@@ -483,6 +483,44 @@ TEST_P(VlanOn, ModeThatTheChipRefusedIsWrittenByAskingForItAgain)
     expect_written_by(5, KEL_VLAN_MODE_GENERAL, {5}, PLAIN);
 }
 
+// The mode asked for again, to finish a join, a leave or a change of mode that the chip refused, leaves the chip
+// ports pointed at the port's tunnel TPID.
+TEST_P(VlanOn, ModeAskedForAgainKeepsThePortsTunnelTpid)
+{
+    auto expect_kept_by = [](u32 lport, u32 mode, std::initializer_list<u32> ports) {
+        events();
+        EXPECT_EQ(command(TOV_VLAN_PORTADMINMODE_SET, Argument{.port = {lport, mode}}), SYS_ERR_OK);
+        for (u32 port : ports)
+            EXPECT_EQ(chip_tpid(port), std::pair(4u, 2u)) << port;
+        EXPECT_EQ(ask(TOV_VLAN_PORTDOT1QTUNNELTPID_GET, Argument{.portTpid = {lport}}).portTpid.tpid, 0x88A8);
+        EXPECT_THAT(events(), IsEmpty());
+    };
+    const u32 lag = trunk(2);
+
+    table_tpid_set(2, 0x88A8);
+    vlan_mode(lag, KEL_VLAN_MODE_TRUNK);
+    vlan_mode(4, KEL_VLAN_MODE_ACCESS);
+    for (u32 lport : {lag, 4u, 5u})
+        ASSERT_EQ(port_tpid_set(lport, 0x88A8), SYS_ERR_OK) << lport;
+
+    {
+        SCOPED_TRACE("join");
+        fail("qon_vlan_portEgrVlanTransparentEnable_set", {.code = QON_ERR_TIMEOUT});
+        static_trunk(2, {3, 4});
+        expect_kept_by(lag, KEL_VLAN_MODE_TRUNK, {3, 4});
+    }
+    {
+        SCOPED_TRACE("leave");
+        fail("qon_vlan_portEgrVlanTransparentEnable_set", {.code = QON_ERR_TIMEOUT});
+        static_trunk(2, {3});
+        expect_kept_by(4, KEL_VLAN_MODE_ACCESS, {4});
+    }
+    SCOPED_TRACE("another mode");
+    fail("qon_vlan_portIgrTpid_set", {.code = QON_ERR_TIMEOUT});
+    EXPECT_EQ(command(TOV_VLAN_PORTADMINMODE_SET, Argument{.port = {5, KEL_VLAN_MODE_TUNNEL}}), SYS_ERR_TIMEOUT);
+    expect_kept_by(5, KEL_VLAN_MODE_GENERAL, {5});
+}
+
 TEST_F(Vlan, UplinkRoleActsInTrunkModeAndTunnelModeClearsIt)
 {
     ask(TOV_VLAN_PORTADMINROLEUPLINKENABLE_SET, Argument{.port = {5, SYS_ENABLED}});

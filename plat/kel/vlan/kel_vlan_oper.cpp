@@ -159,9 +159,7 @@ sys_err_t _kel_vlan_port_restore(u32 port)
     else
         sys_firstErr_keep(first, _kel_vlan_portOperPvid_update(port));
 
-    // The TPID may have left the chip's table, or never have been in it. That must not cost the port its VLANs.
-    if (db.tunnelTpid[port] != KEL_VLAN_TPID_UNSET)
-        SYS_ERR_NORET(kel_vlan_chip_portDot1qTunnelTpid_set(port, db.tunnelTpid[port]));
+    _kel_vlan_portTpid_rewrite(port);
     return first;
 }
 
@@ -185,6 +183,14 @@ sys_err_t _kel_vlan_portMode_write(u32 port, u32 mode)
 
     db.modeUnwritten.set(port, err != SYS_ERR_OK);
     return err;
+}
+
+// The TPID may have left the chip's table, or never have been in it. That must not cost the port its VLANs, and the
+// port's TPID asked for again writes it.
+void _kel_vlan_portTpid_rewrite(u32 port)
+{
+    if (db.tunnelTpid[port] != KEL_VLAN_TPID_UNSET)
+        SYS_ERR_NORET(kel_vlan_chip_portDot1qTunnelTpid_set(port, db.tunnelTpid[port]));
 }
 
 sys_err_t _kel_vlan_portRoleUplinkEnable_set(u32 port, u32 enable)

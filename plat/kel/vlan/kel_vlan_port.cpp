@@ -217,9 +217,11 @@ sys_err_t kel_vlan_portAdminMode_set(u32 port, u32 mode)
     kel_vlan_portAdmin_t &admin = db.portAdmin[port];
     // A change that the chip stopped is done again from the start when it is asked for again.
     if (mode == admin.mode && !db.modeUnfinished.test(port)) {
-        // So is the mode that the chip refused some of the port's chip ports.
-        if (db.modeUnwritten.test(port))
+        // So is the mode that the chip refused some of the port's chip ports, and after it their TPID.
+        if (db.modeUnwritten.test(port)) {
             SYS_ERR_CHK(_kel_vlan_portMode_write(port, mode));
+            _kel_vlan_portTpid_rewrite(port);
+        }
         return _kel_vlan_portOperPvid_retry(port);
     }
     // The chip layer drops the role of a port bound for tunnel mode first, whether the rest is written or not.

@@ -146,6 +146,9 @@ sys_err_t _kel_vlan_portMode_set(u32 port, u32 mode);
 // Marks the port whose chip ports the chip may not all have given the mode, so that asking for the stored mode
 // writes it again.
 sys_err_t _kel_vlan_portMode_write(u32 port, u32 mode);
+// Points the port's chip ports at its stored TPID again, after its mode was written: that puts them back to the
+// first entry of the chip's table.
+void _kel_vlan_portTpid_rewrite(u32 port);
 sys_err_t _kel_vlan_portRoleUplinkEnable_set(u32 port, u32 enable);
 sys_err_t _kel_vlan_portAcceptFrameType_set(u32 port, u32 type);
 sys_err_t _kel_vlan_portIgrFilterEnable_set(u32 port, u32 enable);
