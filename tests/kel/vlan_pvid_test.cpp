@@ -275,6 +275,34 @@ TEST_P(VlanPvidRefusedAtStart, PortHasThePvidThatItsChipPortHolds)
     EXPECT_THAT(pvid_events(5), ElementsAre(announced(5, 1)));
 }
 
+// A port that kept its chip port's PVID at start gets, when it leaves a trunk, the PVID in force that its own
+// settings give, announced; where the chip refuses it, the port's PVID asked for again writes it.
+TEST_P(VlanPvidRefusedAtStart, PortThatLeavesATrunkGetsItsOwnPvidNotTheOneItKept)
+{
+    const u32 lag = trunk(0);
+
+    vlan_create({10});
+    vlan_pvid(lag, 10);
+    for (bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "taken");
+        const u32 lport = refused ? 6 : 5;
+        static_trunk(0, {lport});
+        ASSERT_EQ(chip_pvid(lport), 10);
+        events();
+
+        if (refused)
+            refuse_pvid();
+        static_trunk(0, {});
+        if (refused) {
+            EXPECT_EQ(chip_pvid(lport), 10);
+            EXPECT_THAT(pvid_events(lport), IsEmpty());
+            EXPECT_EQ(pvid_set(lport, 1), SYS_ERR_OK);
+        }
+        expect_in_force(lport, 1);
+        EXPECT_THAT(pvid_events(lport), ElementsAre(announced(lport, 1)));
+    }
+}
+
 // Nor can the driver read what the chip holds at start, so that no front port has a PVID in force.
 class VlanPvidUnknownAtStart : public VlanPvidRefusedAtStart {
 protected:

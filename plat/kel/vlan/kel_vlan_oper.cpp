@@ -141,9 +141,20 @@ sys_err_t _kel_vlan_portOperPvid_write(u32 port)
     return err;
 }
 
-// Gives the chip ports of a logical port its settings again. A setting that the chip refuses costs none of the
-// others; the first refusal is returned.
-sys_err_t _kel_vlan_port_restore(u32 port)
+// Puts in force the PVID that the port's own settings give, on chip ports that may hold another port's. A refusal
+// marks them, since the chip keeps that other PVID there.
+sys_err_t _kel_vlan_ownPvid_update(u32 port)
+{
+    sys_err_t err = _kel_vlan_portOperPvid_update(port);
+
+    if (err != SYS_ERR_OK)
+        db.pvidUnwritten.set(port);
+    return err;
+}
+
+// Gives the chip ports of a trunk that members join, or of a port that leaves one, its settings again. A setting
+// that the chip refuses costs none of the others; the first refusal is returned.
+sys_err_t _kel_vlan_port_restore(u32 port, bool leaves)
 {
     const kel_vlan_portAdmin_t &admin = db.portAdmin[port];
     sys_err_t first = SYS_ERR_OK;
@@ -152,13 +163,12 @@ sys_err_t _kel_vlan_port_restore(u32 port)
     sys_firstErr_keep(first, _kel_vlan_portRoleUplinkEnable_set(port, admin.roleUplinkEnable));
     sys_firstErr_keep(first, _kel_vlan_portAcceptFrameType_set(port, admin.acceptFrameType));
     sys_firstErr_keep(first, _kel_vlan_portIgrFilterEnable_set(port, admin.igrFilterEnable));
-    // A port whose PVID the chip neither took nor showed at start has none in force yet, so it is given the one it
-    // should have.
-    if (db.portOper[port].pvid != KEL_VLAN_VID_UNSET)
-        sys_firstErr_keep(first, _kel_vlan_portOperPvid_write(port));
+    // Joiners take the PVID that the trunk has in force. A leaver gets its own, which need not be the one that it
+    // kept while the chip showed another, as after a refused start; so does a port that has none in force.
+    if (leaves || db.portOper[port].pvid == KEL_VLAN_VID_UNSET)
+        sys_firstErr_keep(first, _kel_vlan_ownPvid_update(port));
     else
-        sys_firstErr_keep(first, _kel_vlan_portOperPvid_update(port));
-
+        sys_firstErr_keep(first, _kel_vlan_portOperPvid_write(port));
     _kel_vlan_portTpid_rewrite(port);
     return first;
 }
@@ -350,11 +360,11 @@ sys_err_t _kel_vlan_trkEvt_handler(u32 event, void *data)
         SYS_PARAM_CHK(trunk.trunkId >= sys_trunk_num_ret(), SYS_ERR_TRUNK_ID);
         u32 port = sys_trunk_lport_ret(trunk.trunkId);
 
-        sys_firstErr_keep(first, _kel_vlan_port_restore(port));
+        sys_firstErr_keep(first, _kel_vlan_port_restore(port, false));
         KEL_VLAN_DBG("<SYS_NT_TRK_MBR_JOIN> port = %u", port);
     } else {
         for (u32 port : logic_ports(trunk.portmask)) {
-            sys_firstErr_keep(first, _kel_vlan_port_restore(port));
+            sys_firstErr_keep(first, _kel_vlan_port_restore(port, true));
             KEL_VLAN_DBG("<SYS_NT_TRK_MBR_LEAVE> port = %u", port);
         }
     }
