@@ -944,6 +944,50 @@ TEST_P(VlanOn, AllowedVlansThatTheChipRefusedAreWrittenByTheSameRequest)
     }
 }
 
+// The allowed VLANs of a trunk-mode port, asked for again, finish a VLAN's change that found no memory, whichever
+// allocation that was, and announce each VLAN once.
+TEST_P(VlanOn, AllowedVlansThatFoundNoMemoryAreFinishedByTheSameRequest)
+{
+    const struct {
+        const char *request;
+        std::initializer_list<u32> before;
+        sys_vlanmask_t allowed;
+        std::initializer_list<u32> changed;
+        const char *done;
+    } requests[] = {
+        {"allowed", {30}, vlans({10, 20, 30}), {10, 20}, "1u 10t 20t 30t"},
+        {"no longer allowed", {10, 20, 30}, vlans({30}), {10, 20}, "1u 30t"},
+    };
+
+    vlan_create({10, 20, 30});
+    vlan_mode(5, KEL_VLAN_MODE_TRUNK);
+    for (const auto &[request, before, allowed, changed, done] : requests) {
+        u32 refusals = 0;
+        for (u32 allocation = 1; allocation <= 5; allocation++) {
+            SCOPED_TRACE(std::string(request) + ", allocation " + std::to_string(allocation));
+            Argument argument{.allowed = {5, allowed}};
+            vlan_allow(5, before);
+            events();
+
+            fail("osapi_malloc_track", {.on_call = allocation});
+            const sys_err_t first = command(TOV_VLAN_PORTTRUNKALLOWEDVLAN_SET, argument);
+            sim_faults_clear(); // one that the request did not reach
+            EXPECT_TRUE(first == SYS_ERR_OK || first == SYS_ERR_NO_MEMORY) << first;
+            refusals += first == SYS_ERR_NO_MEMORY;
+            EXPECT_EQ(command(TOV_VLAN_PORTTRUNKALLOWEDVLAN_SET, argument), SYS_ERR_OK);
+            EXPECT_EQ(chip_vlans(5), done);
+            const Lines raised = events();
+            for (u32 vid : changed)
+                EXPECT_EQ(std::ranges::count(raised, "admin port 5 { " + std::to_string(vid) + " }"), 1) << vid;
+
+            const u32 writes = calls("qon_vlan_port_set");
+            EXPECT_EQ(command(TOV_VLAN_PORTTRUNKALLOWEDVLAN_SET, argument), SYS_ERR_OK);
+            EXPECT_EQ(calls("qon_vlan_port_set"), writes);
+        }
+        EXPECT_GT(refusals, 0u) << request;
+    }
+}
+
 // The allowed VLANs asked for again leave alone a VLAN whose allowed bit they do not change, also where the chip
 // refused a mask command there: that command, asked again, finishes it.
 TEST_F(Vlan, AllowedVlansLeaveTheMembershipOfARefusedMaskCommand)
