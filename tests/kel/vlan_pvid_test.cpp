@@ -337,6 +337,29 @@ TEST_P(VlanPvidUnknownAtStart, PortWithoutAPvidInForceShowsNoneUntilTheChipTakes
     EXPECT_THAT(pvid_events(6), ElementsAre(announced(6, 1)));
 }
 
+// A port without a PVID in force, whose own the chip refuses as it leaves a trunk, does not take the trunk's that its
+// chip port still holds, then or at a later refusal; its PVID asked for again writes its own.
+TEST_P(VlanPvidUnknownAtStart, PortThatLeavesATrunkTakesNotTheTrunksPvid)
+{
+    vlan_create({10});
+    static_trunk(0, {5});
+    vlan_pvid(trunk(0), 10);
+    ASSERT_EQ(chip_pvid(5), 10);
+    events();
+
+    refuse_pvid();
+    static_trunk(0, {});
+    refuse_pvid();
+    EXPECT_EQ(pvid_set(5, 1), SYS_ERR_TIMEOUT);
+    EXPECT_EQ(chip_pvid(5), 10);
+    EXPECT_EQ(get(TOV_VLAN_PORTOPERPVID_GET, 5), KEL_VLAN_VID_NONE);
+    EXPECT_THAT(pvid_events(5), IsEmpty());
+
+    EXPECT_EQ(pvid_set(5, 1), SYS_ERR_OK);
+    expect_in_force(5, 1);
+    EXPECT_THAT(pvid_events(5), ElementsAre(announced(5, 1)));
+}
+
 // Ports that leave a trunk get their own PVID, not the trunk's, when a whole new set of members replaces them.
 TEST_P(VlanPvidUnknownAtStart, PortsThatLeaveATrunkGetTheirOwnPvid)
 {

@@ -120,12 +120,14 @@ u32 _kel_vlan_portOperPvid_ret(u32 port)
     return admin.vlans.forbidden.test(admin.pvid) ? KEL_VLAN_VID_NONE : admin.pvid;
 }
 
-// A front port without a PVID in force, as after a refused write at start, has the one that its chip port shows.
+// A front port without a PVID in force, as after a refused write at start, has the one that its chip port shows;
+// not where that may be another port's, as after a trunk that it left.
 void _kel_vlan_heldPvid_keep(u32 port)
 {
     u32 held = KEL_VLAN_VID_UNSET;
 
-    if (kel_vlan_chip_portPvid_get(port, &held) != SYS_ERR_OK || held == KEL_VLAN_VID_UNSET)
+    if (db.pvidUnwritten.test(port) || kel_vlan_chip_portPvid_get(port, &held) != SYS_ERR_OK ||
+        held == KEL_VLAN_VID_UNSET)
         return;
     sys_write_once(db.portOper[port].pvid, held);
     _kel_vlan_event_raise(SYS_NT_VLAN_OPERPVID_CHG, {.port = port, .vid = held});
@@ -141,15 +143,12 @@ sys_err_t _kel_vlan_portOperPvid_write(u32 port)
     return err;
 }
 
-// Puts in force the PVID that the port's own settings give, on chip ports that may hold another port's. A refusal
-// marks them, since the chip keeps that other PVID there.
+// Puts in force the PVID that the port's own settings give, on chip ports that may hold another port's. They are
+// marked until the chip takes it, since after a refusal the chip keeps that other PVID there.
 sys_err_t _kel_vlan_ownPvid_update(u32 port)
 {
-    sys_err_t err = _kel_vlan_portOperPvid_update(port);
-
-    if (err != SYS_ERR_OK)
-        db.pvidUnwritten.set(port);
-    return err;
+    db.pvidUnwritten.set(port);
+    return _kel_vlan_portOperPvid_update(port);
 }
 
 // Gives the chip ports of a trunk that members join, or of a port that leaves one, its settings again. A setting
@@ -404,7 +403,7 @@ sys_err_t kel_vlan_operEntrySort_get(u32 position, u32 *vid, kel_vlan_operEntry_
     return SYS_ERR_ENTRY_NOT_FOUND;
 }
 
-// A port whose PVID the chip neither took nor showed at start has none in force.
+// A port whose PVID the chip neither took nor showed at start, nor took as the port left a trunk, has none in force.
 sys_err_t kel_vlan_portOperPvid_get(u32 port, u32 *vid)
 {
     SYS_LPORT_CHK(port);
