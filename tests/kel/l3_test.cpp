@@ -185,6 +185,21 @@ TEST_P(L3Traffic, StackAndHostsTalkThroughTheFrontPorts)
     EXPECT_THAT(frames_on("swp2"), IsEmpty());
 }
 
+// User space can write its mapping of the record; what it writes there is not what the driver goes by.
+TEST_P(L3Traffic, StackSendsInTheManagementVlanWhateverThePageSays)
+{
+    const Bytes untagged = Frame{.payload = ipv4_payload(1)}, tagged = Frame{.tags = {120}, .payload = ipv4_payload(1)};
+
+    ASSERT_TRUE(sim_nic_cables_set(SYS_ENABLED));
+    mgmt_vlan(120);
+    record().vid = 130;
+
+    os_host::net_send("intfm", untagged);
+    settle();
+    EXPECT_THAT(frames_on("swp1"), ElementsAre(tagged));
+    EXPECT_THAT(frames_on("swp25"), ElementsAre(untagged));
+}
+
 TEST_P(L3Traffic, GratuitousArpAnnouncesTheAdministrativeAddress)
 {
     const Bytes arp = {0, 1, 8, 0, 6, 4, 0, 1, 2, 0, 0, 0xAA, 0, 0, 192, 168, 1, 7, 0, 0, 0, 0, 0, 0, 192, 168, 1, 7};
@@ -244,7 +259,7 @@ protected:
     }
 };
 
-RUN_ON(L3Jut, {Board{"X3B"}});
+RUN_ON(L3Jut, std::vector<Board>{{"X3A", SIM_BOARD_REFERENCE}, {"X3B"}});
 
 TEST_P(L3Jut, ChipInterfaceFollowsTheManagementVlanOrNothingMoves)
 {
@@ -271,6 +286,28 @@ TEST_P(L3Jut, ChipInterfaceFollowsTheManagementVlanOrNothingMoves)
         EXPECT_EQ(messages(TOV_MSG_MGMT_VLAN).size(), vid == wanted);
     }
 
+    unload();
+    EXPECT_THAT(chip_vids(), IsEmpty());
+}
+
+TEST_P(L3Jut, ChipInterfaceIsMovedFromWhereTheDriverPutItWhateverThePageSays)
+{
+    struct {
+        u32 written; // into the page by user space, before the change
+        u32 wanted;
+    } steps[] = {{120, 120}, {7, 130}, {130, 1}};
+
+    for (auto [written, wanted] : steps) {
+        SCOPED_TRACE(wanted);
+        record().vid = written;
+
+        mgmt_vlan(wanted);
+        EXPECT_THAT(chip_vids(), ElementsAre(wanted));
+        EXPECT_EQ(record().vid, wanted);
+        EXPECT_EQ(messages(TOV_MSG_MGMT_VLAN).size(), 1u);
+    }
+
+    record().vid = 5;
     unload();
     EXPECT_THAT(chip_vids(), IsEmpty());
 }
