@@ -322,6 +322,45 @@ TYPED_TEST(McastGroup, RecordOfAnEntryThatIsGoneReachesNoOtherGroup)
     }
 }
 
+TYPED_TEST(McastGroup, DeleteByARecordWithoutTheAddressOwnIdChangesNothing)
+{
+    using Kind = TypeParam;
+    auto entry = Kind::sample(1, {1}), other = Kind::sample(2, {2, 3});
+    ASSERT_EQ(Kind::add(&entry), SYS_ERR_OK);
+    ASSERT_EQ(Kind::add(&other), SYS_ERR_OK);
+    const struct {
+        const char *way;
+        decltype(Kind::del) operation;
+        bool withoutPorts;
+        u32 groupId;
+    } cases[] = {
+        {"delete", Kind::del, false, KEL_MCAST_GROUP_NONE},
+        {"delete", Kind::del, false, other.groupId},
+        {"add without ports", Kind::add, true, other.groupId},
+        {"set without ports", Kind::set, true, other.groupId},
+    };
+
+    for (auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.way << " with id " << c.groupId);
+        auto stale = entry;
+        stale.groupId = c.groupId;
+        if (c.withoutPorts)
+            stale.portmask = ports({});
+
+        EXPECT_EQ(c.operation(&stale), SYS_ERR_INPUT);
+        EXPECT_EQ(stale.groupId, c.groupId);
+        EXPECT_EQ(held<Kind>(entry), chip_ports({1}));
+        EXPECT_EQ(held<Kind>(other), chip_ports({2, 3}));
+        EXPECT_EQ(mapped_count(), 2u);
+        EXPECT_EQ(groups(), 2u);
+    }
+
+    EXPECT_EQ(Kind::del(&entry), SYS_ERR_OK);
+    EXPECT_EQ(Kind::del(&other), SYS_ERR_OK);
+    EXPECT_EQ(mapped_count(), 0u);
+    EXPECT_EQ(groups(), 0u);
+}
+
 TYPED_TEST(McastGroup, OnlyIpv4MarksAnEntryWithoutPorts)
 {
     using Kind = TypeParam;
@@ -360,8 +399,9 @@ TYPED_TEST(McastGroup, NoFailureLosesAGroupOrFalsifiesTheCount)
         {false, Kind::add, ports({2})}, {true, Kind::add, ports({2})}, {true, Kind::set, {}}, {true, Kind::del, {}}};
 
     for (auto &c : cases) {
-        for (auto call : {"qon_mcast_group_create", "qon_mcast_group_destroy", "qon_mcast_egrIf_add",
-                          "qon_mcast_egrIf_del", "qon_ipmc_addr_add", "qon_ipmc_addr_del"}) {
+        for (auto call :
+             {"qon_mcast_group_create", "qon_mcast_group_destroy", "qon_mcast_egrIf_add", "qon_mcast_egrIf_del",
+              "qon_ipmc_addr_add", "qon_ipmc_addr_del", "qon_ipmc_nextValidAddr_get"}) {
             SCOPED_TRACE(testing::Message() << "case " << &c - cases << ", " << call);
             auto entry = Kind::sample(1, {1});
             if (c.exists)
