@@ -1,6 +1,8 @@
 // Group entries: a sibling module keeps them, and user space walks them.
 #include <climits>
 
+#include <tov/vlanmask.h>
+
 #include "plat/kel/mcast/kel_ipmcast_private.h"
 #include "sim/chip/mcast.h"
 #include "tests/support/l2.h"
@@ -188,6 +190,28 @@ protected:
         EXPECT_EQ(query.portmask, ports({}));
         EXPECT_EQ(mapped_count(), 0u);
     }
+
+    // The chip keeps 16 bits of a VLAN id, so such a record would reach the entry of its low bits.
+    template <typename Kind> static void expect_wide_vid_refused()
+    {
+        auto kept = Kind::sample(1, {1});
+        ASSERT_EQ(Kind::add(&kept), SYS_ERR_OK);
+        const u32 counted = mapped_count();
+
+        for (u32 vid : {SYS_VLAN_IDS, VID + 0x10000})
+            for (auto operation : {Kind::add, Kind::set, Kind::set_with_cpu, Kind::del, Kind::get}) {
+                auto wide = Kind::sample(1, {2});
+                wide.vid = vid;
+                if constexpr (requires { wide.groupId; })
+                    wide.groupId = kept.groupId;
+
+                EXPECT_EQ(operation(&wide), SYS_ERR_INPUT) << vid;
+                EXPECT_EQ(wide.portmask, ports({2}));
+                EXPECT_EQ(held<Kind>(kept), chip_ports({1}));
+                EXPECT_EQ(mapped_count(), counted);
+            }
+        EXPECT_EQ(Kind::del(&kept), SYS_ERR_OK);
+    }
 };
 
 RUN_ON(McastEntry, EACH_FAMILY);
@@ -209,6 +233,13 @@ TEST_P(McastEntry, NullIsRefused)
     for (sys_err_t result : {kel_l2McastEntry_getFirst(nullptr), kel_l2McastEntry_getNext(nullptr),
                              kel_ipMcastEntry_getFirst(nullptr), kel_ipMcastEntry_getNext(nullptr)})
         EXPECT_EQ(result, SYS_ERR_NULL_POINTER);
+}
+
+TEST_P(McastEntry, VlanIdBeyondTwelveBitsIsRefusedBeforeTheChip)
+{
+    expect_wide_vid_refused<L2>();
+    expect_wide_vid_refused<Ipv4>();
+    expect_wide_vid_refused<Ipv6>();
 }
 
 TEST_P(McastEntry, FailedWalkIsNoEntry)

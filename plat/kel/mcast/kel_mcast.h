@@ -85,6 +85,7 @@ sys_err_t kel_mld_enable_get(u32 *enable);
 sys_err_t kel_mcast_l2_addressRsv_set();
 
 // ---- Group entries. A trunk in a mask stands for the members that it has now; a mask read back names the members.
+// All but the walks refuse a VLAN id above 4095 with SYS_ERR_INPUT.
 
 sys_err_t kel_l2McastEntry_add(kel_l2Mcast_entry_t *entry);
 sys_err_t kel_l2McastEntry_set(kel_l2Mcast_entry_t *entry);
