@@ -353,7 +353,7 @@ TYPED_TEST(McastGroup, RecordOfAnEntryThatIsGoneReachesNoOtherGroup)
     }
 }
 
-TYPED_TEST(McastGroup, DeleteByARecordWithoutTheAddressOwnIdChangesNothing)
+TYPED_TEST(McastGroup, RecordWithoutTheAddressOwnIdChangesNothing)
 {
     using Kind = TypeParam;
     auto entry = Kind::sample(1, {1}), other = Kind::sample(2, {2, 3});
@@ -362,21 +362,22 @@ TYPED_TEST(McastGroup, DeleteByARecordWithoutTheAddressOwnIdChangesNothing)
     const struct {
         const char *way;
         decltype(Kind::del) operation;
-        bool withoutPorts;
+        sys_logic_portmask_t members;
         u32 groupId;
     } cases[] = {
-        {"delete", Kind::del, false, KEL_MCAST_GROUP_NONE},
-        {"delete", Kind::del, false, other.groupId},
-        {"add without ports", Kind::add, true, other.groupId},
-        {"set without ports", Kind::set, true, other.groupId},
+        {"delete", Kind::del, ports({1}), KEL_MCAST_GROUP_NONE},
+        {"delete", Kind::del, ports({1}), other.groupId},
+        {"add without ports", Kind::add, ports({}), other.groupId},
+        {"set without ports", Kind::set, ports({}), other.groupId},
+        {"add", Kind::add, ports({5}), other.groupId},
+        {"set", Kind::set, ports({5}), other.groupId},
     };
 
     for (auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.way << " with id " << c.groupId);
         auto stale = entry;
         stale.groupId = c.groupId;
-        if (c.withoutPorts)
-            stale.portmask = ports({});
+        stale.portmask = c.members;
 
         EXPECT_EQ(c.operation(&stale), SYS_ERR_INPUT);
         EXPECT_EQ(stale.groupId, c.groupId);

@@ -156,6 +156,20 @@ template <typename Entry> sys_err_t _kel_ipmcast_jut_addr_group_get(const Entry 
     }
 }
 
+// A record whose id is not that of the group which the chip's address points at would, by a delete or a replacement,
+// strand the address's group or empty another entry's: it is refused before anything changes. `absent` is the result
+// where the chip does not hold the address.
+template <typename Entry> sys_err_t _kel_ipmcast_jut_owner_chk(const Entry &entry, sys_err_t absent)
+{
+    u32 groupId;
+
+    SYS_ERR_CHK(_kel_ipmcast_jut_addr_group_get(entry, &groupId));
+    if (groupId == KEL_MCAST_GROUP_NONE)
+        return absent;
+    SYS_PARAM_CHK(groupId != entry.groupId, SYS_ERR_INPUT);
+    return SYS_ERR_OK;
+}
+
 template <typename Entry> sys_err_t _kel_ipmcast_jut_addr_del(const Entry &entry)
 {
     const qon_ipmc_addr_t addr = _kel_ipmcast_jut_key_ret(entry);
@@ -183,6 +197,7 @@ template <typename Entry> sys_err_t _kel_ipmcast_jut_entry_create(Entry &entry, 
 
 template <typename Entry> sys_err_t _kel_ipmcast_jut_entry_replace(Entry &entry)
 {
+    SYS_ERR_CHK(_kel_ipmcast_jut_owner_chk(entry, SYS_ERR_ENTRY_NOT_FOUND));
     SYS_ERR_CHK(_kel_ipmcast_jut_egressIntf_clear(entry.groupId));
     SYS_ERR_CHK(_kel_ipmcast_jut_egressIntf_add(entry.groupId, entry.portmask, WITHOUT_CPU));
     SYS_ERR_CHK(_kel_ipmcast_jut_addr_del(entry));
@@ -193,13 +208,10 @@ template <typename Entry> sys_err_t _kel_ipmcast_jut_entry_replace(Entry &entry)
     return err;
 }
 
-// A record without the address's own id would strand the address's group, or empty another entry's.
+// Where the chip does not hold the address, its delete says so.
 template <typename Entry> sys_err_t _kel_ipmcast_jut_entry_del(Entry &entry)
 {
-    u32 groupId;
-    SYS_ERR_CHK(_kel_ipmcast_jut_addr_group_get(entry, &groupId));
-    SYS_PARAM_CHK(groupId != KEL_MCAST_GROUP_NONE && groupId != entry.groupId, SYS_ERR_INPUT);
-
+    SYS_ERR_CHK(_kel_ipmcast_jut_owner_chk(entry, SYS_ERR_OK));
     SYS_ERR_CHK(_kel_ipmcast_jut_addr_del(entry));
 
     sys_scope_exit abandon([&] { _kel_ipmcast_jut_group_abandon(&entry.groupId); });

@@ -105,8 +105,9 @@ sys_err_t kel_ipmcast_init();
 // - Without ports, add deletes an existing entry, and set leaves it the CPU alone under the id that it had.
 // - A delete, and so an add without ports, puts the id back to KEL_MCAST_GROUP_NONE once the address has gone, also
 //   when the removal of the group then fails: the chip may hand that id to another group. One that fails at the
-//   address keeps the id. A record whose id is not that of the group which the chip's address points at, such as
-//   KEL_MCAST_GROUP_NONE, is refused with SYS_ERR_INPUT before anything changes.
+//   address keeps the id.
+// - A delete or a replacement of the ports whose record has not the id of the group that the chip's address points
+//   at, such as KEL_MCAST_GROUP_NONE for a delete, is refused with SYS_ERR_INPUT before anything changes.
 // - IncCPU adds to the ports that the group has, and get goes by the id alone.
 sys_err_t kel_ipMcastEntry_add(kel_ipMcast_entry_t *entry);
 sys_err_t kel_ipMcastEntry_set(kel_ipMcast_entry_t *entry);
