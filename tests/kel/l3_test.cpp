@@ -1,5 +1,6 @@
 #include <tov/l3.h>
 
+#include "plat/common/sys_l3.h"
 #include "plat/common/sys_notifier.h"
 #include "plat/kel/l3/kel_l3.h"
 #include "plat/kel/sys/kel_sys.h"
@@ -198,6 +199,25 @@ TEST_P(L3Traffic, StackSendsInTheManagementVlanWhateverThePageSays)
     settle();
     EXPECT_THAT(frames_on("swp1"), ElementsAre(tagged));
     EXPECT_THAT(frames_on("swp25"), ElementsAre(untagged));
+}
+
+TEST_P(L3Traffic, StackAndSiblingsSeeTheManagementVlanWhateverThePageSays)
+{
+    mgmt_vlan(120);
+    record().vid = 130;
+
+    for (u16 vid : {130, 120})
+        receive_frame(1, Frame{.tags = {vid}});
+    auto received = os_host::net_received("intfm");
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].mark.intf_high * 100 + received[0].mark.intf_low, 120);
+
+    sys_l3_intfId_t id{};
+    sys_l3_intfMgmt_t mgmt{};
+    EXPECT_EQ(sys_l3_str2IntfId("intfm", &id), SYS_ERR_OK);
+    EXPECT_EQ(id.id, 120u);
+    EXPECT_EQ(kel_l3_intfMgmt_get(&mgmt), SYS_ERR_OK);
+    EXPECT_EQ(mgmt.vid, 120u);
 }
 
 TEST_P(L3Traffic, GratuitousArpAnnouncesTheAdministrativeAddress)

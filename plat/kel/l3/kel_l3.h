@@ -6,6 +6,8 @@
 #include <tov/error.h>
 #include <tov/l3db.h>
 
+#include "plat/common/sys_features.h" // kel_l3_mgmtVid_ret
+
 // The data of the L3 events.
 union sys_nt_l3_data_t {
     struct {
@@ -29,7 +31,8 @@ sys_err_t kel_l3_intfIp_del(u32 type, const sys_l3_intfId_t *intf, u32 reserved,
 sys_err_t kel_l3_intfGratuitousArp_send(const sys_l3_intfId_t *intf);
 
 extern "C" {
-// Any context. Each word of the copy is either its old or its new value.
+// Any context. Each word of the copy is either its old or its new value; the VID is the one of
+// kel_l3_mgmtVid_ret, whatever user space has written into the page.
 sys_err_t kel_l3_intfMgmt_get(sys_l3_intfMgmt_t *mgmt);
 sys_err_t kel_l3_adminIntfMgmt_get(sys_l3_adminIntfMgmt_t *admin);
 }

@@ -13,8 +13,8 @@ namespace {
 // Orders the writers of the addresses. Readers of the record take no lock.
 constinit sys_mutex g_l3_dbIntfmSem{SYS_COMP_L3, "g_l3_dbIntfmSem"};
 
-// Written only by start and the VLAN observer, whose events are raised one at a time.
-u32 g_l3_mgmtVid;
+// Written only by start and the VLAN observer, whose events are raised one at a time. The page starts with the same.
+constinit u32 g_l3_mgmtVid = KEL_VLAN_DEFAULT_VID;
 
 void _kel_l3_mgmtVid_publish(u32 vid)
 {
@@ -194,6 +194,7 @@ sys_err_t kel_l3_intfMgmt_get(sys_l3_intfMgmt_t *mgmt)
     SYS_NULL_CHK(g_l3DbIntfMgmt);
 
     sys_copy_once(*mgmt, *g_l3DbIntfMgmt);
+    mgmt->vid = kel_l3_mgmtVid_ret();
     return SYS_ERR_OK;
 }
 

@@ -11,10 +11,6 @@
 
 sys_err_t kel_l3_intf_init();
 
-// The operational management VLAN, as the driver has set it up. User space can write its mapping of the record, so
-// the record's copy is only published, never read back. Any context.
-u32 kel_l3_mgmtVid_ret();
-
 // Has the network module create the interface's device, and binds it to the CPU packet path.
 sys_err_t kel_l3_svi_start(const sys_mac_t &mac);
 
