@@ -371,6 +371,7 @@ TYPED_TEST(McastGroup, RecordWithoutTheAddressOwnIdChangesNothing)
         {"set without ports", Kind::set, ports({}), other.groupId},
         {"add", Kind::add, ports({5}), other.groupId},
         {"set", Kind::set, ports({5}), other.groupId},
+        {"set with the CPU", Kind::set_with_cpu, ports({5}), other.groupId},
     };
 
     for (auto &c : cases) {
@@ -385,6 +386,15 @@ TYPED_TEST(McastGroup, RecordWithoutTheAddressOwnIdChangesNothing)
         EXPECT_EQ(held<Kind>(other), chip_ports({2, 3}));
         EXPECT_EQ(mapped_count(), 2u);
         EXPECT_EQ(groups(), 2u);
+    }
+    // Nor does one of an address that the chip does not hold.
+    for (auto operation : {Kind::add, Kind::set, Kind::set_with_cpu}) {
+        auto absent = Kind::sample(3, {5});
+        absent.groupId = other.groupId;
+
+        EXPECT_EQ(operation(&absent), SYS_ERR_ENTRY_NOT_FOUND);
+        EXPECT_EQ(held<Kind>(other), chip_ports({2, 3}));
+        EXPECT_EQ(mapped_count(), 2u);
     }
 
     EXPECT_EQ(Kind::del(&entry), SYS_ERR_OK);

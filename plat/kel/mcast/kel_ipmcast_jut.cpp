@@ -245,8 +245,10 @@ template <typename Entry> sys_err_t _kel_ipmcast_jut_entry_set(Entry &entry)
     return _kel_ipmcast_jut_entry_create(entry, WITH_CPU);
 }
 
+// Adds to the group's ports, so a record that names another entry's group must not reach it.
 template <typename Entry> sys_err_t _kel_ipmcast_jut_entryIncCPU_set(Entry &entry)
 {
+    SYS_ERR_CHK(_kel_ipmcast_jut_owner_chk(entry, SYS_ERR_ENTRY_NOT_FOUND));
     return _kel_ipmcast_jut_egressIntf_add(entry.groupId, entry.portmask, WITH_CPU);
 }
 
