@@ -281,26 +281,32 @@ protected:
 
 RUN_ON(L3Jut, std::vector<Board>{{"X3A", SIM_BOARD_REFERENCE}, {"X3B"}});
 
+// The management VLAN command fails where the management interface stays behind; asked again, it tries once more.
 TEST_P(L3Jut, ChipInterfaceFollowsTheManagementVlanOrNothingMoves)
 {
     struct {
         const char *function;
+        qon_err_t code;
         u32 failures;
         u32 wanted;
+        sys_err_t result;
         u32 vid;
         std::vector<u32> inChip;
     } steps[] = {
-        {"qon_l3_intf_destroy", 9, 120, 120, {120}}, {"qon_l3_intf_destroy", 10, 130, 120, {120}},
-        {"qon_l3_intf_create", 1, 1, 120, {120}},    {"qon_l3_intf_create", 2, 130, 120, {}},
-        {"qon_l3_intf_destroy", 0, 1, 1, {1}}, // the old one is gone already
+        {"qon_l3_intf_destroy", QON_ERR_ENTRY_IN_USE, 9, 120, SYS_ERR_OK, 120, {120}},
+        {"qon_l3_intf_destroy", QON_ERR_ENTRY_IN_USE, 10, 130, sys_err_t(QON_ERR_ENTRY_IN_USE), 120, {120}},
+        {"qon_l3_intf_create", QON_ERR_TIMEOUT, 1, 1, SYS_ERR_TIMEOUT, 120, {120}},
+        {"qon_l3_intf_create", QON_ERR_TIMEOUT, 2, 130, SYS_ERR_TIMEOUT, 120, {}},
+        {"qon_l3_intf_destroy", QON_ERR_ENTRY_IN_USE, 0, 1, SYS_ERR_OK, 1, {1}}, // the old one is gone already
     };
 
     EXPECT_THAT(chip_vids(), ElementsAre(1));
-    for (auto &[function, failures, wanted, vid, inChip] : steps) {
+    for (auto &[function, code, failures, wanted, result, vid, inChip] : steps) {
         SCOPED_TRACE(function + std::to_string(failures));
-        fail(function, {.code = QON_ERR_ENTRY_IN_USE, .times = failures});
+        fail(function, {.code = code, .times = failures});
 
-        mgmt_vlan(wanted);
+        EXPECT_EQ(command(TOV_VLAN_MGMTVID_SET, tov_vlan_ioctl_t{.value = wanted}), result);
+        EXPECT_EQ(ask(TOV_VLAN_MGMTVID_GET, tov_vlan_ioctl_t{}).value, wanted);
         EXPECT_EQ(record().vid, vid);
         EXPECT_EQ(chip_vids(), inChip);
         EXPECT_EQ(messages(TOV_MSG_MGMT_VLAN).size(), vid == wanted);

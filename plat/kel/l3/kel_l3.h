@@ -22,6 +22,11 @@ static_assert(sizeof(sys_nt_l3_data_t) == 32);
 
 sys_err_t kel_l3_init();
 
+// What the management interface made of the management VLAN raised last: 0, or the failure that left it in the VLAN
+// before. The notifier passes over its observers' results, so the VLAN's setter returns this one. Under the VLAN
+// lock, which the setter holds while it raises the change.
+sys_err_t kel_l3_mgmtVlanMove_ret();
+
 // `type` is a sys_l3_ipType_t. An IPv4 address replaces the one before; a known IPv6 address gets the new prefix.
 sys_err_t kel_l3_intfIp_add(u32 type, const sys_l3_intfId_t *intf, u32 reserved, const kel_l3_intfIp_t *ip);
 // Any IPv4 address deletes the one there is.

@@ -22,14 +22,12 @@ void _kel_l3_mgmtVid_publish(u32 vid)
     sys_write_once(g_l3DbIntfMgmt->vid, vid);
 }
 
-sys_err_t _kel_l3_vlanEvent_handler(u32 event, void *data)
-{
-    SYS_NULL_CHK(data);
-    if (event != SYS_NT_VLAN_MGMT_VID_CHG)
-        return SYS_ERR_OK;
+// What the last change of the management VLAN gave. Written by the VLAN observer only.
+constinit sys_err_t g_l3_mgmtVlanMoveErr = SYS_ERR_OK;
 
+sys_err_t _kel_l3_mgmtVlan_move(u32 newVid)
+{
     u32 oldVid = kel_l3_mgmtVid_ret();
-    u32 newVid = static_cast<const kel_vlan_event_t *>(data)->vid;
 
     KEL_L3_INFO("[L3 INTF] MGMT VLAN old %u new %u\n", oldVid, newVid);
     if (newVid == oldVid)
@@ -40,6 +38,16 @@ sys_err_t _kel_l3_vlanEvent_handler(u32 event, void *data)
     _kel_l3_mgmtVid_publish(newVid);
     sys_message_send(TOV_MSG_MGMT_VLAN, newVid);
     return SYS_ERR_OK;
+}
+
+sys_err_t _kel_l3_vlanEvent_handler(u32 event, void *data)
+{
+    SYS_NULL_CHK(data);
+    if (event != SYS_NT_VLAN_MGMT_VID_CHG)
+        return SYS_ERR_OK;
+
+    g_l3_mgmtVlanMoveErr = _kel_l3_mgmtVlan_move(static_cast<const kel_vlan_event_t *>(data)->vid);
+    return g_l3_mgmtVlanMoveErr;
 }
 
 // ---- The stored addresses
@@ -146,6 +154,11 @@ sys_err_t kel_l3_intf_init()
 u32 kel_l3_mgmtVid_ret()
 {
     return sys_read_once(g_l3_mgmtVid);
+}
+
+sys_err_t kel_l3_mgmtVlanMove_ret()
+{
+    return g_l3_mgmtVlanMoveErr;
 }
 
 sys_err_t kel_l3_intfIp_add(u32 type, const sys_l3_intfId_t *intf, u32, const kel_l3_intfIp_t *ip)
