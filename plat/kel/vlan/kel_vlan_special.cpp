@@ -1,6 +1,7 @@
 // The VLANs and memberships that other features own: GVRP, management, guest, 802.1X, RSPAN and voice.
 #include "plat/common/sys_features.h"
 #include "plat/kel/l2/kel_l2.h"
+#include "plat/kel/l3/kel_l3.h"
 #include "plat/kel/vlan/kel_vlan_private.h"
 #include "siblings/defdb.h"
 
@@ -218,7 +219,9 @@ sys_err_t kel_vlan_mgmtVid_set(u32 vid)
 
     sys_write_once(db.mgmtVid, vid);
     SYS_ERR_CHK(_kel_vlan_event_raise(SYS_NT_VLAN_MGMT_VID_CHG, {.vid = vid}));
-    return SYS_ERR_OK;
+    // The management interface follows through its observer, whose failure the notifier passes over: the request
+    // fails with it, and asked again has the interface try once more.
+    return kel_l3_mgmtVlanMove_ret();
 }
 
 sys_err_t kel_vlan_mgmtVid_get(u32 *vid)
