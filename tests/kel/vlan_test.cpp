@@ -344,6 +344,41 @@ TEST_F(Vlan, DefaultVlanMovesEvenByWayOfOneThatDoesNotExist)
     vlan_destroy(1);
 }
 
+// A move of the default VLAN that the chip stopped is finished by the same move asked again: one VLAN reads as the
+// default, and a voice port is untagged only there.
+TEST_P(VlanOn, DefaultVlanMoveThatTheChipStoppedIsFinishedByTheSameRequest)
+{
+    const struct {
+        const char *refused;
+        u32 onCall;       // of the writes of the former default and of the new one, in that order
+        const char *held; // the voice port's VLANs in the chip after the refusal
+        Lines finished;   // the events of the move asked again
+    } refusals[] = {
+        {"the former default", 1, "1u", {"entry 1 { 5 }"}},
+        {"the new default", 2, "1t", {}},
+    };
+
+    vlan_create({10});
+    EXPECT_EQ(kel_vlan_portVoiceVlanActive_set(5, SYS_ENABLED), SYS_ERR_OK);
+    for (const auto &[refused, onCall, held, finished] : refusals) {
+        SCOPED_TRACE(refused);
+        EXPECT_EQ(set(TOV_VLAN_DEFAULTVID_SET, 1), SYS_ERR_OK);
+        EXPECT_EQ(chip_vlans(5), "1u");
+        events();
+
+        fail("qon_vlan_port_set", {.on_call = onCall, .code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(set(TOV_VLAN_DEFAULTVID_SET, 10), SYS_ERR_TIMEOUT);
+        EXPECT_EQ(chip_vlans(5), held);
+        events();
+
+        EXPECT_EQ(set(TOV_VLAN_DEFAULTVID_SET, 10), SYS_ERR_OK);
+        EXPECT_EQ(events(), finished);
+        EXPECT_EQ(oper_entry(1).type, KEL_VLAN_TYPE_STATIC);
+        EXPECT_EQ(oper_entry(10).type, KEL_VLAN_TYPE_DEFAULT);
+        EXPECT_EQ(chip_vlans(5), "1t");
+    }
+}
+
 TEST_F(Vlan, ModeResetsThePort)
 {
     struct {

@@ -248,13 +248,19 @@ sys_err_t kel_vlan_name_get(u32 vid, char name[KEL_VLAN_NAME_SIZE])
     return SYS_ERR_OK;
 }
 
+// An entry is stored once the chip takes it, so a former default whose entry the chip refused still reads as the
+// default, with the voice tagging of the default. Every move, the same one asked again among them, finishes it.
 sys_err_t kel_vlan_defaultVid_set(u32 vid)
 {
     KEL_VLAN_VID_OR_NONE_CHK(vid);
     SYS_LOCK(g_vlan_lock);
     KEL_VLAN_DBG("defaultVid = %u", vid);
 
-    SYS_ERR_CHK(_kel_vlan_formerEntry_update(sys_exchange(db.defaultVid, vid)));
+    u32 old = sys_exchange(db.defaultVid, vid);
+    SYS_ERR_CHK(_kel_vlan_formerEntry_update(old));
+    for (u32 former : db.operExist)
+        if (former != old && former != vid && db.operEntry[former].type == KEL_VLAN_TYPE_DEFAULT)
+            SYS_ERR_CHK(_kel_vlan_operEntry_update(former));
     SYS_ERR_CHK(_kel_vlan_operEntry_update(vid));
     return SYS_ERR_OK;
 }
