@@ -51,10 +51,33 @@ sys_logic_portmask_t _kel_vlan_ports_release(u32 vid)
     return forbidden | members;
 }
 
-// The chip's part of a delete, and its events. Until they are raised, the ports that the delete took out of the VLAN
-// keep the VLAN marked in changeUnwritten. GVRP may have had the VLAN removed in the meantime.
+// Moves off a VLAN that is deleted the PVID of each port that is not in general mode: the configured one, or the
+// one in force that a refused request has yet to replace by the configured one. Every port is tried; the first
+// refusal is returned.
+sys_err_t _kel_vlan_pvids_move(u32 vid)
+{
+    sys_err_t first = SYS_ERR_OK;
+
+    for (u32 port : logic_ports()) {
+        const kel_vlan_portAdmin_t &admin = db.portAdmin[port];
+
+        if (admin.mode == KEL_VLAN_MODE_GENERAL)
+            continue;
+        if (admin.pvid == vid)
+            sys_firstErr_keep(first, kel_vlan_portAdminPvid_set(port, db.defaultVid));
+        else if (db.pvidUnlogged.test(port) && db.portOper[port].pvid == vid)
+            sys_firstErr_keep(first, kel_vlan_portAdminPvid_set(port, admin.pvid));
+    }
+    return first;
+}
+
+// The ports still on the VLAN, the chip's part of a delete, and its events. Until they are raised, the ports that the
+// delete took out of the VLAN keep the VLAN marked in changeUnwritten. GVRP may have had the VLAN removed in the
+// meantime.
 sys_err_t _kel_vlan_destroy_finish(u32 vid)
 {
+    if (sys_err_t err = _kel_vlan_pvids_move(vid))
+        return err;
     if (db.operExist.test(vid)) {
         SYS_ERR_CHK(_kel_vlan_operEntry_update(vid));
         SYS_ERR_CHK(_kel_vlan_destroy(vid));
@@ -192,15 +215,13 @@ sys_err_t kel_vlan_adminEntry_destroy(u32 vid)
     SYS_PARAM_CHK(vid == db.defaultVid, SYS_ERR_VLAN_DEFAULT_DELETE);
     KEL_VLAN_DBG("vid = %u", vid);
 
-    for (u32 port : logic_ports())
-        if (db.portAdmin[port].mode != KEL_VLAN_MODE_GENERAL && db.portAdmin[port].pvid == vid)
-            kel_vlan_portAdminPvid_set(port, db.defaultVid);
-
+    sys_err_t refused = _kel_vlan_pvids_move(vid);
     sys_mask_set_once(db.adminExist, vid, false);
     for (u32 port : _kel_vlan_ports_release(vid))
         db.changeUnwritten[port].set(vid);
     db.destroyUnfinished.set(vid);
-    return _kel_vlan_destroy_finish(vid);
+    // A port left on the VLAN would lose its untagged frames: the chip's part waits until the port is moved.
+    return refused ? refused : _kel_vlan_destroy_finish(vid);
 }
 
 sys_err_t kel_vlan_adminEntry_set(u32 vid, const kel_vlan_adminEntry_t *entry)
