@@ -431,6 +431,51 @@ TEST_F(VlanSpecial, GvrpVlanThatTheChipRefusedIsRegisteredByTheRetry)
     EXPECT_EQ(sim_vlan_table[10].msti, 3);
 }
 
+// A GVRP VLAN whose removal the chip stopped is no longer registered, though the chip still holds it and it counts
+// against the limit. Asked again, even after a second refusal, the removal is finished; a registration of the VLAN
+// finishes it first.
+TEST_P(VlanSpecialOn, GvrpVlanRemovalThatTheChipStoppedIsFinishedByTheSameRequest)
+{
+    const std::vector<RemovalRefusal> refusals = removal_refusals("5");
+
+    vlan_create({20, 30}); // with VLANs 1 and 10 as many as the chip may hold
+    for (const auto &[refused, call, stopped, finished] : refusals) {
+        for (bool creates : {false, true}) {
+            SCOPED_TRACE(std::string(refused) + (creates ? ", registered again" : ", removed again"));
+            auto again = [creates] {
+                return creates ? kel_vlan_gvrpVlan_create(10, "learned") : kel_vlan_gvrpVlan_destroy(10);
+            };
+            ASSERT_EQ(kel_vlan_gvrpVlan_create(10, "learned"), SYS_ERR_OK);
+            EXPECT_EQ(kel_vlan_portGvrpVlan_add(5, 10), SYS_ERR_OK);
+            events();
+
+            fail(call, {.code = QON_ERR_TIMEOUT, .times = 2});
+            EXPECT_EQ(kel_vlan_gvrpVlan_destroy(10), SYS_ERR_TIMEOUT);
+            EXPECT_EQ(again(), SYS_ERR_TIMEOUT);
+            EXPECT_TRUE(sim_vlan_table[10].exists);
+            EXPECT_EQ(get(TOV_VLAN_OPERENTRYNUM_GET), 4);
+            EXPECT_EQ(events(), stopped);
+
+            EXPECT_EQ(again(), SYS_ERR_OK);
+            Lines expected = finished;
+            if (creates)
+                expected.push_back("create 10");
+            EXPECT_EQ(events(), expected);
+            EXPECT_EQ(sim_vlan_table[10].exists, creates);
+            EXPECT_EQ(get(TOV_VLAN_OPERENTRYNUM_GET), creates ? 4 : 3);
+            if (creates) {
+                EXPECT_EQ(oper_entry(10).type, KEL_VLAN_TYPE_DYNAMIC);
+                EXPECT_EQ(sim_vlan_table[10].member, chip_ports({}));
+                EXPECT_EQ(kel_vlan_gvrpVlan_destroy(10), SYS_ERR_OK);
+                events();
+            }
+
+            EXPECT_EQ(kel_vlan_gvrpVlan_destroy(10), SYS_ERR_VLAN_NOT_FOUND);
+            EXPECT_THAT(events(), IsEmpty());
+        }
+    }
+}
+
 TEST_F(VlanSpecial, InstanceBindingWaitsForItsVlan)
 {
     u32 msti = 0;

@@ -256,15 +256,7 @@ TEST_F(Vlan, DestroyReleasesItsPortsAndMovesPvidsExceptInGeneralMode)
 // after a second refusal, the delete is finished and announced once; a creation of the VLAN finishes it first.
 TEST_P(VlanOn, DeleteThatTheChipStoppedIsFinishedByTheSameRequest)
 {
-    const struct {
-        const char *refused;
-        const char *call;
-        Lines stopped;  // the events of the refused requests
-        Lines finished; // those of the chip's part when the request asked again finishes it
-    } refusals[] = {
-        {"the entry", "qon_vlan_port_set", {}, {"entry 10 { 5 6 8 }", "destroy 10"}},
-        {"the removal", "qon_vlan_destroy", {"entry 10 { 5 6 8 }"}, {"destroy 10"}},
-    };
+    const std::vector<RemovalRefusal> refusals = removal_refusals("5 6 8");
     const Lines announced = {"admin port 5 { 10 }", "admin port 6 { 10 }", "admin port 7 { 10 }", "admin port 8 { 10 }",
                              "admin destroy 10 { 10 }"};
     // A trunk-mode port that does not allow the VLAN, but was made a member of it.

@@ -78,10 +78,8 @@ sys_err_t _kel_vlan_destroy_finish(u32 vid)
 {
     if (sys_err_t err = _kel_vlan_pvids_move(vid))
         return err;
-    if (db.operExist.test(vid)) {
-        SYS_ERR_CHK(_kel_vlan_operEntry_update(vid));
-        SYS_ERR_CHK(_kel_vlan_destroy(vid));
-    }
+    if (sys_err_t err = _kel_vlan_source_remove(vid))
+        return err;
     db.destroyUnfinished.reset(vid);
 
     kel_vlan_notice_t notice{.maskVid = vid};
@@ -111,6 +109,15 @@ void _kel_vlan_name_copy(char (&to)[KEL_VLAN_NAME_SIZE], const char *from)
 {
     memset(to, 0, sizeof(to));
     memcpy(to, from, strnlen(from, sizeof(to) - 1));
+}
+
+sys_err_t _kel_vlan_source_remove(u32 vid)
+{
+    if (db.operExist.test(vid)) {
+        SYS_ERR_CHK(_kel_vlan_operEntry_update(vid));
+        SYS_ERR_CHK(_kel_vlan_destroy(vid));
+    }
+    return SYS_ERR_OK;
 }
 
 u32 _kel_vlan_membership_ret(u32 port, const sys_logic_portmask_t &forbidden, const sys_logic_portmask_t &member,

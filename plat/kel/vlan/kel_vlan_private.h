@@ -61,6 +61,8 @@ struct kel_vlan_db_t {
     u32 creationTime[SYS_VLAN_IDS];
 
     sys_vlanmask_t gvrpExist;
+    // The VLANs that GVRP no longer registers, whose removal the chip stopped.
+    sys_vlanmask_t gvrpUnfinished;
     kel_vlan_gvrpEntry_t gvrpEntry[SYS_VLAN_IDS];
     u32 mgmtVid;
     u32 guestVid;
@@ -128,6 +130,9 @@ sys_err_t _kel_vlan_destroy(u32 vid);
 // After a creation that the chip refused, and the source taken back: the VLAN's entry without it, and the VLAN
 // out of the chip again unless another source holds it.
 void _kel_vlan_refused_undo(u32 vid);
+// The chip's part of the removal of a source: the VLAN's entry without it, and the VLAN out of the chip unless
+// another source holds it. Nothing for a VLAN that the chip no longer has.
+sys_err_t _kel_vlan_source_remove(u32 vid);
 void _kel_vlan_operEntry_add(u32 vid, u32 type);
 // Recomputes a VLAN and writes it to the chip, changed or not, which makes good an earlier failed write.
 sys_err_t _kel_vlan_operEntry_update(u32 vid);

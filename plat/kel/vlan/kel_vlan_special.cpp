@@ -118,6 +118,15 @@ sys_err_t _kel_vlan_hostAuthorVlan_change(u32 port, u32 vid, bool authorized)
     return first;
 }
 
+// Configuration may have taken the VLAN, or deleted it, since its removal was stopped.
+sys_err_t _kel_vlan_gvrpVlan_finish(u32 vid)
+{
+    if (sys_err_t err = _kel_vlan_source_remove(vid))
+        return err;
+    db.gvrpUnfinished.reset(vid);
+    return SYS_ERR_OK;
+}
+
 // Calls `step(vid)` for each VLAN that is in only one of two masks, up to the first failure.
 template <typename Step>
 sys_err_t _kel_vlan_difference_walk(const sys_vlanmask_t &a, const sys_vlanmask_t &b, Step step)
@@ -162,6 +171,10 @@ sys_err_t kel_vlan_gvrpVlan_create(u32 vid, const char *name)
     SYS_LOCK(g_vlan_lock);
     SYS_PARAM_CHK(db.gvrpExist.test(vid), SYS_ERR_VLAN_EXISTS);
     SYS_NULL_CHK(name);
+    // The VLAN is registered afresh, not taken over from a removal that the chip stopped.
+    if (db.gvrpUnfinished.test(vid))
+        if (sys_err_t err = _kel_vlan_gvrpVlan_finish(vid))
+            return err;
 
     // Nothing reads the name until the VLAN is registered.
     _kel_vlan_name_copy(db.gvrpEntry[vid].name, name);
@@ -181,18 +194,21 @@ sys_err_t kel_vlan_gvrpVlan_create(u32 vid, const char *name)
     return SYS_ERR_OK;
 }
 
+// Asked again, a removal that the chip stopped is finished: GVRP no longer registers the VLAN, but the chip may have
+// it.
 sys_err_t kel_vlan_gvrpVlan_destroy(u32 vid)
 {
     KEL_VLAN_VID_CHK(vid);
     SYS_LOCK(g_vlan_lock);
+    if (db.gvrpUnfinished.test(vid))
+        return _kel_vlan_gvrpVlan_finish(vid);
     SYS_PARAM_CHK(!db.gvrpExist.test(vid), SYS_ERR_VLAN_NOT_FOUND);
     KEL_VLAN_DBG("vid = %u", vid);
 
     db.gvrpExist.reset(vid);
     db.gvrpEntry[vid].lpm = {};
-    SYS_ERR_CHK(_kel_vlan_operEntry_update(vid));
-    SYS_ERR_CHK(_kel_vlan_destroy(vid));
-    return SYS_ERR_OK;
+    db.gvrpUnfinished.set(vid);
+    return _kel_vlan_gvrpVlan_finish(vid);
 }
 
 sys_err_t kel_vlan_portGvrpVlan_add(u32 port, u32 vid)
