@@ -91,28 +91,33 @@ TEST_F(VlanSpecial, HostVlansComeAndGoWithoutTouchingThePvid)
     EXPECT_EQ(chip_vlans(5), "1t 20u 40u");
 }
 
-// Every VLAN of the port's hosts is written past one that the chip refuses, which is reported; asked again, the same
-// request writes it.
+// Every VLAN of the port's hosts is written past one that the chip refuses. The refusal of the VLAN asked for is
+// reported, and the same request asked again writes it; that of another host's VLAN, whose entry does not change,
+// fails no request.
 TEST_P(VlanSpecialOn, HostVlanThatTheChipRefusesIsReportedAndWrittenWhenAskedAgain)
 {
     const struct {
         const char *command;
         sys_err_t (*change)(u32 lport, u32 vid);
         u32 refusedWrite;           // of the port's host VLANs 10, 20 and 30, in that order
+        sys_err_t result;           // of the refused request
         const char *refused, *done; // the port's VLANs in the chip
     } commands[] = {
-        {"add", kel_vlan_hostAuthorVlan_add, 2, "1t 10u 30u", "1t 10u 20u 30u"},
-        {"delete", kel_vlan_hostAuthorVlan_del, 2, "1t 10u 20u 30u", "1t 10u 30u"},
-        {"add past a VLAN refused before it", kel_vlan_hostAuthorVlan_add, 1, "1t 10u 20u 30u", "1t 10u 20u 30u"},
+        {"add", kel_vlan_hostAuthorVlan_add, 2, SYS_ERR_TIMEOUT, "1t 10u 30u", "1t 10u 20u 30u"},
+        {"delete", kel_vlan_hostAuthorVlan_del, 2, SYS_ERR_TIMEOUT, "1t 10u 20u 30u", "1t 10u 30u"},
+        {"add past another VLAN refused before it", kel_vlan_hostAuthorVlan_add, 1, SYS_ERR_OK, "1t 10u 20u 30u",
+         "1t 10u 20u 30u"},
+        {"delete past another VLAN refused before it", kel_vlan_hostAuthorVlan_del, 1, SYS_ERR_OK, "1t 10u 30u",
+         "1t 10u 30u"},
     };
 
     vlan_create({10, 20, 30});
     for (u32 vid : {10, 30, 40})
         ASSERT_EQ(kel_vlan_hostAuthorVlan_add(5, vid), SYS_ERR_OK) << "VLAN 40 is not created yet";
-    for (const auto &[command, change, refusedWrite, refused, done] : commands) {
+    for (const auto &[command, change, refusedWrite, result, refused, done] : commands) {
         SCOPED_TRACE(command);
         fail("qon_vlan_port_set", {.on_call = refusedWrite, .code = QON_ERR_TIMEOUT});
-        EXPECT_EQ(change(5, 20), SYS_ERR_TIMEOUT);
+        EXPECT_EQ(change(5, 20), result);
         EXPECT_EQ(chip_vlans(5), refused);
 
         EXPECT_EQ(change(5, 20), SYS_ERR_OK);

@@ -87,8 +87,9 @@ void _kel_vlan_authorPortmask_update(u32 port)
 }
 
 // Recomputes all the VLANs of the port's hosts, the one that comes or goes included. A host's VLAN that does not exist
-// yet is no error: it is written when it is created. The first entry that the chip refuses is returned, so that the
-// caller knows; asked again, every entry is written again.
+// yet is no error: it is written when it is created. Only a refusal of the VLAN asked for is returned, so that the
+// caller knows whether that host is admitted; asked again, every entry is written again. The request does not change
+// the entries of the other VLANs, so a refusal of one of them leaves the chip as it was.
 sys_err_t _kel_vlan_hostAuthorVlan_change(u32 port, u32 vid, bool authorized)
 {
     SYS_LPORT_CHK(port);
@@ -106,16 +107,16 @@ sys_err_t _kel_vlan_hostAuthorVlan_change(u32 port, u32 vid, bool authorized)
     stored.set(vid, authorized);
     _kel_vlan_authorPortmask_update(port);
 
-    sys_err_t first = SYS_ERR_OK;
+    sys_err_t asked = SYS_ERR_OK;
     for (u32 hostVid : touched) {
         if (!sys_vlan_is_valid(hostVid))
             continue;
         bool exists = db.operExist.test(hostVid);
         sys_err_t err = _kel_vlan_operEntry_update(hostVid);
-        if (exists)
-            sys_firstErr_keep(first, err);
+        if (exists && hostVid == vid)
+            asked = err;
     }
-    return first;
+    return asked;
 }
 
 // Configuration may have taken the VLAN, or deleted it, since its removal was stopped.
