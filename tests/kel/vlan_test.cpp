@@ -1052,7 +1052,11 @@ TEST_F(Vlan, ChangeThatTheChipRefusedIsAnnouncedOnceAndGoesWithItsVlan)
 
     fail("qon_vlan_port_set", {.code = QON_ERR_TIMEOUT});
     EXPECT_EQ(command(TOV_VLAN_PORTADMINVLANMASK_DEL, argument), SYS_ERR_TIMEOUT);
+    events();
     vlan_destroy(10);
+    EXPECT_THAT(events(),
+                ElementsAre("entry 10 { 5 6 }", "destroy 10", "admin port 6 { 10 }", "admin destroy 10 { 10 }"))
+        << "the delete takes only port 6 out of the VLAN, and the refused change of port 5 goes with it";
     vlan_create({10});
     events();
     EXPECT_EQ(command(TOV_VLAN_PORTADMINVLANMASK_DEL, argument), SYS_ERR_OK);
