@@ -101,7 +101,8 @@ TEST_P(VlanPvid, RefusedPvidStaysOutOfForceUntilTheSameRequestWritesIt)
 }
 
 // A delete that could not move a port's PVID off the VLAN reports it, and the port keeps the PVID in force that the
-// chip has. Asked again, or by a creation of the VLAN, the delete moves the ports still on the VLAN first.
+// chip has. Asked again, or by a creation of the VLAN, the delete moves the ports still on the VLAN first. The port's
+// own PVID asked for again moves it too, and leaves the delete to be finished.
 TEST_P(VlanPvid, PvidThatADeleteCouldNotMoveIsMovedByTheSameRequest)
 {
     const struct {
@@ -118,10 +119,11 @@ TEST_P(VlanPvid, PvidThatADeleteCouldNotMoveIsMovedByTheSameRequest)
     u32 lport = 0;
     for (auto [mode, modeName] : {std::pair{KEL_VLAN_MODE_ACCESS, "access"}, {KEL_VLAN_MODE_TRUNK, "trunk"}}) {
         for (const auto &[refused, call, onCall] : refusals) {
-            for (tov_cmd_t again : {TOV_VLAN_ADMINENTRY_DESTROY, TOV_VLAN_ADMINENTRY_CREATE}) {
+            for (auto [again, retry] : {std::pair{TOV_VLAN_ADMINENTRY_DESTROY, ", deleted again"},
+                                        {TOV_VLAN_ADMINENTRY_CREATE, ", created again"},
+                                        {TOV_VLAN_PORTADMINPVID_SET, ", the port's PVID asked again"}}) {
                 bool creates = again == TOV_VLAN_ADMINENTRY_CREATE;
-                SCOPED_TRACE(std::string(modeName) + ", " + refused +
-                             (creates ? ", created again" : ", deleted again"));
+                SCOPED_TRACE(std::string(modeName) + ", " + refused + retry);
                 vlan_create({10});
                 vlan_mode(++lport, mode);
                 vlan_pvid(lport, 10);
@@ -135,6 +137,12 @@ TEST_P(VlanPvid, PvidThatADeleteCouldNotMoveIsMovedByTheSameRequest)
                 EXPECT_THAT(raised, Not(Contains(announced(lport, 1))));
                 EXPECT_EQ(destroyed(raised), 0);
 
+                if (again == TOV_VLAN_PORTADMINPVID_SET) {
+                    EXPECT_EQ(pvid_set(lport, 1), SYS_ERR_OK);
+                    expect_in_force(lport, 1);
+                    EXPECT_TRUE(sim_vlan_table[10].exists);
+                    again = TOV_VLAN_ADMINENTRY_DESTROY;
+                }
                 EXPECT_EQ(set(again, 10), SYS_ERR_OK);
                 expect_in_force(lport, 1);
                 EXPECT_EQ(get(TOV_VLAN_PORTADMINPVID_GET, lport), 1);
