@@ -481,6 +481,50 @@ TEST_P(VlanSpecialOn, GvrpVlanRemovalThatTheChipStoppedIsFinishedByTheSameReques
     }
 }
 
+// A creation that the chip refused, whose clean-up it stopped too, leaves the VLAN in the chip for no source, counted
+// against the limit. The same request asked again removes it first and creates it afresh, with its instance and
+// profile.
+TEST_P(VlanSpecialOn, CreationWhoseCleanUpTheChipStoppedIsMendedByTheSameRequest)
+{
+    const struct {
+        const char *by;
+        const char *refused; // a step of the creation
+        sys_err_t (*create)();
+        sys_err_t (*destroy)();
+    } creations[] = {
+        {"configuration", "qon_vlan_stg_set", [] { return set(TOV_VLAN_ADMINENTRY_CREATE, 10); },
+         [] { return set(TOV_VLAN_ADMINENTRY_DESTROY, 10); }},
+        {"configuration", "qon_vlan_profileIdx_set", [] { return set(TOV_VLAN_ADMINENTRY_CREATE, 10); },
+         [] { return set(TOV_VLAN_ADMINENTRY_DESTROY, 10); }},
+        {"GVRP", "qon_vlan_stg_set", [] { return kel_vlan_gvrpVlan_create(10, "learned"); },
+         [] { return kel_vlan_gvrpVlan_destroy(10); }},
+        {"GVRP", "qon_vlan_port_set", [] { return kel_vlan_gvrpVlan_create(10, "learned"); },
+         [] { return kel_vlan_gvrpVlan_destroy(10); }},
+    };
+
+    kel_vlan_stg_set(10, 3);
+    vlan_create({10});
+    ask(TOV_VLAN_RSPANVLANMASK_SET, Argument{.vlans = vlans({10})});
+    vlan_destroy(10);
+    vlan_create({20, 30}); // with VLANs 1 and 10 as many as the chip may hold
+    for (const auto &[by, refused, create, destroy] : creations) {
+        SCOPED_TRACE(std::string(by) + ", " + refused);
+        fail(refused, {.code = QON_ERR_TIMEOUT});
+        fail("qon_vlan_destroy", {.code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(create(), SYS_ERR_TIMEOUT);
+        EXPECT_TRUE(sim_vlan_table[10].exists);
+        EXPECT_EQ(get(TOV_VLAN_OPERENTRYNUM_GET), 4);
+
+        EXPECT_EQ(create(), SYS_ERR_OK);
+        EXPECT_EQ(sim_vlan_table[10].msti, 3);
+        EXPECT_EQ(sim_vlan_table[10].profile, KEL_VLAN_PROFILE_RSPAN);
+        EXPECT_EQ(get(TOV_VLAN_OPERENTRYNUM_GET), 4);
+        EXPECT_EQ(destroy(), SYS_ERR_OK);
+        EXPECT_FALSE(sim_vlan_table[10].exists);
+        EXPECT_EQ(get(TOV_VLAN_OPERENTRYNUM_GET), 3);
+    }
+}
+
 TEST_F(VlanSpecial, InstanceBindingWaitsForItsVlan)
 {
     u32 msti = 0;

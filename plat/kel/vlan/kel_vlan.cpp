@@ -111,13 +111,26 @@ void _kel_vlan_name_copy(char (&to)[KEL_VLAN_NAME_SIZE], const char *from)
     memcpy(to, from, strnlen(from, sizeof(to) - 1));
 }
 
+void _kel_vlan_creation_undo(u32 vid)
+{
+    _kel_vlan_refused_undo(vid);
+    if (db.operExist.test(vid) && !db.adminExist.test(vid) && !db.gvrpExist.test(vid))
+        db.removalUnfinished.set(vid);
+}
+
 sys_err_t _kel_vlan_source_remove(u32 vid)
 {
     if (db.operExist.test(vid)) {
         SYS_ERR_CHK(_kel_vlan_operEntry_update(vid));
         SYS_ERR_CHK(_kel_vlan_destroy(vid));
     }
+    db.removalUnfinished.reset(vid);
     return SYS_ERR_OK;
+}
+
+sys_err_t _kel_vlan_removal_finish(u32 vid)
+{
+    return db.removalUnfinished.test(vid) ? _kel_vlan_source_remove(vid) : SYS_ERR_OK;
 }
 
 u32 _kel_vlan_membership_ret(u32 port, const sys_logic_portmask_t &forbidden, const sys_logic_portmask_t &member,
@@ -185,10 +198,12 @@ sys_err_t kel_vlan_adminEntry_create(u32 vid, const char *name)
     SYS_LOCK(g_vlan_lock);
     SYS_PARAM_CHK(db.adminExist.test(vid), SYS_ERR_VLAN_EXISTS);
     SYS_NULL_CHK(name);
-    // The VLAN is created afresh, not taken over from a delete that the chip stopped.
+    // The VLAN is created afresh, not taken over from a delete or a removal that the chip stopped.
     if (db.destroyUnfinished.test(vid))
         if (sys_err_t err = _kel_vlan_destroy_finish(vid))
             return err;
+    if (sys_err_t err = _kel_vlan_removal_finish(vid))
+        return err;
 
     kel_vlan_adminEntry_t entry{};
     _kel_vlan_name_copy(entry.name, name);
@@ -201,7 +216,7 @@ sys_err_t kel_vlan_adminEntry_create(u32 vid, const char *name)
     sys_scope_exit forget([vid] {
         sys_mask_set_once(db.adminExist, vid, false);
         _kel_vlan_ports_release(vid);
-        _kel_vlan_refused_undo(vid);
+        _kel_vlan_creation_undo(vid);
     });
     SYS_ERR_CHK(_kel_vlan_create(vid, KEL_VLAN_TYPE_STATIC));
     SYS_ERR_CHK(_kel_vlan_operEntry_update(vid));

@@ -119,15 +119,6 @@ sys_err_t _kel_vlan_hostAuthorVlan_change(u32 port, u32 vid, bool authorized)
     return asked;
 }
 
-// Configuration may have taken the VLAN, or deleted it, since its removal was stopped.
-sys_err_t _kel_vlan_gvrpVlan_finish(u32 vid)
-{
-    if (sys_err_t err = _kel_vlan_source_remove(vid))
-        return err;
-    db.gvrpUnfinished.reset(vid);
-    return SYS_ERR_OK;
-}
-
 // Calls `step(vid)` for each VLAN that is in only one of two masks, up to the first failure.
 template <typename Step>
 sys_err_t _kel_vlan_difference_walk(const sys_vlanmask_t &a, const sys_vlanmask_t &b, Step step)
@@ -173,9 +164,8 @@ sys_err_t kel_vlan_gvrpVlan_create(u32 vid, const char *name)
     SYS_PARAM_CHK(db.gvrpExist.test(vid), SYS_ERR_VLAN_EXISTS);
     SYS_NULL_CHK(name);
     // The VLAN is registered afresh, not taken over from a removal that the chip stopped.
-    if (db.gvrpUnfinished.test(vid))
-        if (sys_err_t err = _kel_vlan_gvrpVlan_finish(vid))
-            return err;
+    if (sys_err_t err = _kel_vlan_removal_finish(vid))
+        return err;
 
     // Nothing reads the name until the VLAN is registered.
     _kel_vlan_name_copy(db.gvrpEntry[vid].name, name);
@@ -187,7 +177,7 @@ sys_err_t kel_vlan_gvrpVlan_create(u32 vid, const char *name)
     // A VLAN that the chip has refused must not stand in the way of a retry.
     sys_scope_exit forget([vid] {
         db.gvrpExist.reset(vid);
-        _kel_vlan_refused_undo(vid);
+        _kel_vlan_creation_undo(vid);
     });
     SYS_ERR_CHK(_kel_vlan_create(vid, KEL_VLAN_TYPE_DYNAMIC));
     SYS_ERR_CHK(_kel_vlan_operEntry_update(vid));
@@ -196,20 +186,20 @@ sys_err_t kel_vlan_gvrpVlan_create(u32 vid, const char *name)
 }
 
 // Asked again, a removal that the chip stopped is finished: GVRP no longer registers the VLAN, but the chip may have
-// it.
+// it. Configuration may have taken the VLAN, or deleted it, since.
 sys_err_t kel_vlan_gvrpVlan_destroy(u32 vid)
 {
     KEL_VLAN_VID_CHK(vid);
     SYS_LOCK(g_vlan_lock);
-    if (db.gvrpUnfinished.test(vid))
-        return _kel_vlan_gvrpVlan_finish(vid);
+    if (db.removalUnfinished.test(vid))
+        return _kel_vlan_source_remove(vid);
     SYS_PARAM_CHK(!db.gvrpExist.test(vid), SYS_ERR_VLAN_NOT_FOUND);
     KEL_VLAN_DBG("vid = %u", vid);
 
     db.gvrpExist.reset(vid);
     db.gvrpEntry[vid].lpm = {};
-    db.gvrpUnfinished.set(vid);
-    return _kel_vlan_gvrpVlan_finish(vid);
+    db.removalUnfinished.set(vid);
+    return _kel_vlan_source_remove(vid);
 }
 
 sys_err_t kel_vlan_portGvrpVlan_add(u32 port, u32 vid)
