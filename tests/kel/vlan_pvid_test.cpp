@@ -109,16 +109,17 @@ TEST_P(VlanPvid, PvidThatADeleteCouldNotMoveIsMovedByTheSameRequest)
         const char *refused;
         const char *call;
         u32 onCall;
+        u32 configured; // the port's PVID after the refusal
     } refusals[] = {
-        {"the default VLAN's entry", "qon_vlan_port_set", 1},
-        {"the deleted VLAN's entry", "qon_vlan_port_set", 2},
-        {"the PVID", "qon_vlan_portPvid_set", 1},
+        {"the default VLAN's entry", "qon_vlan_port_set", 1, 10},
+        {"the deleted VLAN's entry", "qon_vlan_port_set", 2, 10},
+        {"the PVID", "qon_vlan_portPvid_set", 1, 1},
     };
     const auto destroyed = [](const Lines &raised) { return std::ranges::count(raised, "admin destroy 10 { 10 }"); };
 
     u32 lport = 0;
     for (auto [mode, modeName] : {std::pair{KEL_VLAN_MODE_ACCESS, "access"}, {KEL_VLAN_MODE_TRUNK, "trunk"}}) {
-        for (const auto &[refused, call, onCall] : refusals) {
+        for (const auto &[refused, call, onCall, configured] : refusals) {
             for (auto [again, retry] : {std::pair{TOV_VLAN_ADMINENTRY_DESTROY, ", deleted again"},
                                         {TOV_VLAN_ADMINENTRY_CREATE, ", created again"},
                                         {TOV_VLAN_PORTADMINPVID_SET, ", the port's PVID asked again"}}) {
@@ -132,6 +133,7 @@ TEST_P(VlanPvid, PvidThatADeleteCouldNotMoveIsMovedByTheSameRequest)
                 fail(call, {.on_call = onCall, .code = QON_ERR_TIMEOUT});
                 EXPECT_EQ(set(TOV_VLAN_ADMINENTRY_DESTROY, 10), SYS_ERR_TIMEOUT);
                 expect_in_force(lport, 10);
+                EXPECT_EQ(get(TOV_VLAN_PORTADMINPVID_GET, lport), configured);
                 EXPECT_TRUE(sim_vlan_table[10].exists);
                 Lines raised = events();
                 EXPECT_THAT(raised, Not(Contains(announced(lport, 1))));
