@@ -3,6 +3,7 @@
 
 namespace {
 
+using testing::Contains;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
@@ -99,27 +100,65 @@ TEST_P(VlanPvid, RefusedPvidStaysOutOfForceUntilTheSameRequestWritesIt)
     }
 }
 
-// The PVID of a deleted VLAN that the chip would not give up stays in force, also once the VLAN is back, until the
-// port's PVID is asked for again.
-TEST_P(VlanPvid, PvidThatADeletedVlanCouldNotTakeAlongStaysInForceUntilTheRetry)
+// A delete that could not move a port's PVID off the VLAN reports it, and the port keeps the PVID in force that the
+// chip has. Asked again, or by a creation of the VLAN, the delete moves the ports still on the VLAN first. The port's
+// own PVID asked for again moves it too, and leaves the delete to be finished.
+TEST_P(VlanPvid, PvidThatADeleteCouldNotMoveIsMovedByTheSameRequest)
 {
-    vlan_create({10});
-    vlan_mode(5, KEL_VLAN_MODE_ACCESS);
-    vlan_pvid(5, 10);
-    events();
+    const struct {
+        const char *refused;
+        const char *call;
+        u32 onCall;
+        u32 configured; // the port's PVID after the refusal
+    } refusals[] = {
+        {"the default VLAN's entry", "qon_vlan_port_set", 1, 10},
+        {"the deleted VLAN's entry", "qon_vlan_port_set", 2, 10},
+        {"the PVID", "qon_vlan_portPvid_set", 1, 1},
+    };
+    const auto destroyed = [](const Lines &raised) { return std::ranges::count(raised, "admin destroy 10 { 10 }"); };
 
-    refuse_pvid();
-    vlan_destroy(10);
-    EXPECT_EQ(get(TOV_VLAN_PORTADMINPVID_GET, 5), 1);
-    expect_in_force(5, 10);
-    vlan_create({10});
-    expect_in_force(5, 10);
-    EXPECT_THAT(pvid_events(5), IsEmpty());
+    u32 lport = 0;
+    for (auto [mode, modeName] : {std::pair{KEL_VLAN_MODE_ACCESS, "access"}, {KEL_VLAN_MODE_TRUNK, "trunk"}}) {
+        for (const auto &[refused, call, onCall, configured] : refusals) {
+            for (auto [again, retry] : {std::pair{TOV_VLAN_ADMINENTRY_DESTROY, ", deleted again"},
+                                        {TOV_VLAN_ADMINENTRY_CREATE, ", created again"},
+                                        {TOV_VLAN_PORTADMINPVID_SET, ", the port's PVID asked again"}}) {
+                bool creates = again == TOV_VLAN_ADMINENTRY_CREATE;
+                SCOPED_TRACE(std::string(modeName) + ", " + refused + retry);
+                vlan_create({10});
+                vlan_mode(++lport, mode);
+                vlan_pvid(lport, 10);
+                events();
 
-    vlan_pvid(5, 1);
-    expect_in_force(5, 1);
-    EXPECT_EQ(chip_vlans(5), "1u");
-    EXPECT_THAT(pvid_events(5), ElementsAre(announced(5, 1)));
+                fail(call, {.on_call = onCall, .code = QON_ERR_TIMEOUT});
+                EXPECT_EQ(set(TOV_VLAN_ADMINENTRY_DESTROY, 10), SYS_ERR_TIMEOUT);
+                expect_in_force(lport, 10);
+                EXPECT_EQ(get(TOV_VLAN_PORTADMINPVID_GET, lport), configured);
+                EXPECT_TRUE(sim_vlan_table[10].exists);
+                Lines raised = events();
+                EXPECT_THAT(raised, Not(Contains(announced(lport, 1))));
+                EXPECT_EQ(destroyed(raised), 0);
+
+                if (again == TOV_VLAN_PORTADMINPVID_SET) {
+                    EXPECT_EQ(pvid_set(lport, 1), SYS_ERR_OK);
+                    expect_in_force(lport, 1);
+                    EXPECT_TRUE(sim_vlan_table[10].exists);
+                    again = TOV_VLAN_ADMINENTRY_DESTROY;
+                }
+                EXPECT_EQ(set(again, 10), SYS_ERR_OK);
+                expect_in_force(lport, 1);
+                EXPECT_EQ(get(TOV_VLAN_PORTADMINPVID_GET, lport), 1);
+                EXPECT_EQ(chip_vlans(lport), "1u");
+                EXPECT_EQ(sim_vlan_table[10].exists, creates);
+                raised = events();
+                EXPECT_EQ(std::ranges::count(raised, announced(lport, 1)), 1);
+                EXPECT_EQ(destroyed(raised), 1);
+                if (creates)
+                    vlan_destroy(10);
+                EXPECT_EQ(set(TOV_VLAN_ADMINENTRY_DESTROY, 10), SYS_ERR_VLAN_NOT_FOUND);
+            }
+        }
+    }
 }
 
 // Members hold their trunk's PVID in force: those that took a refused one give it back, those that join or replace

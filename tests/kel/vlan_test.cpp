@@ -256,15 +256,7 @@ TEST_F(Vlan, DestroyReleasesItsPortsAndMovesPvidsExceptInGeneralMode)
 // after a second refusal, the delete is finished and announced once; a creation of the VLAN finishes it first.
 TEST_P(VlanOn, DeleteThatTheChipStoppedIsFinishedByTheSameRequest)
 {
-    const struct {
-        const char *refused;
-        const char *call;
-        Lines stopped;  // the events of the refused requests
-        Lines finished; // those of the chip's part when the request asked again finishes it
-    } refusals[] = {
-        {"the entry", "qon_vlan_port_set", {}, {"entry 10 { 5 6 8 }", "destroy 10"}},
-        {"the removal", "qon_vlan_destroy", {"entry 10 { 5 6 8 }"}, {"destroy 10"}},
-    };
+    const std::vector<RemovalRefusal> refusals = removal_refusals("5 6 8");
     const Lines announced = {"admin port 5 { 10 }", "admin port 6 { 10 }", "admin port 7 { 10 }", "admin port 8 { 10 }",
                              "admin destroy 10 { 10 }"};
     // A trunk-mode port that does not allow the VLAN, but was made a member of it.
@@ -342,6 +334,41 @@ TEST_F(Vlan, DefaultVlanMovesEvenByWayOfOneThatDoesNotExist)
     EXPECT_EQ(chip_vlans(0), "10u");
     EXPECT_EQ(chip_pvid(0), 10);
     vlan_destroy(1);
+}
+
+// A move of the default VLAN that the chip stopped is finished by the same move asked again: one VLAN reads as the
+// default, and a voice port is untagged only there.
+TEST_P(VlanOn, DefaultVlanMoveThatTheChipStoppedIsFinishedByTheSameRequest)
+{
+    const struct {
+        const char *refused;
+        u32 onCall;       // of the writes of the former default and of the new one, in that order
+        const char *held; // the voice port's VLANs in the chip after the refusal
+        Lines finished;   // the events of the move asked again
+    } refusals[] = {
+        {"the former default", 1, "1u", {"entry 1 { 5 }"}},
+        {"the new default", 2, "1t", {}},
+    };
+
+    vlan_create({10});
+    EXPECT_EQ(kel_vlan_portVoiceVlanActive_set(5, SYS_ENABLED), SYS_ERR_OK);
+    for (const auto &[refused, onCall, held, finished] : refusals) {
+        SCOPED_TRACE(refused);
+        EXPECT_EQ(set(TOV_VLAN_DEFAULTVID_SET, 1), SYS_ERR_OK);
+        EXPECT_EQ(chip_vlans(5), "1u");
+        events();
+
+        fail("qon_vlan_port_set", {.on_call = onCall, .code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(set(TOV_VLAN_DEFAULTVID_SET, 10), SYS_ERR_TIMEOUT);
+        EXPECT_EQ(chip_vlans(5), held);
+        events();
+
+        EXPECT_EQ(set(TOV_VLAN_DEFAULTVID_SET, 10), SYS_ERR_OK);
+        EXPECT_EQ(events(), finished);
+        EXPECT_EQ(oper_entry(1).type, KEL_VLAN_TYPE_STATIC);
+        EXPECT_EQ(oper_entry(10).type, KEL_VLAN_TYPE_DEFAULT);
+        EXPECT_EQ(chip_vlans(5), "1t");
+    }
 }
 
 TEST_F(Vlan, ModeResetsThePort)
@@ -1107,7 +1134,11 @@ TEST_F(Vlan, ChangeThatTheChipRefusedIsAnnouncedOnceAndGoesWithItsVlan)
 
     fail("qon_vlan_port_set", {.code = QON_ERR_TIMEOUT});
     EXPECT_EQ(command(TOV_VLAN_PORTADMINVLANMASK_DEL, argument), SYS_ERR_TIMEOUT);
+    events();
     vlan_destroy(10);
+    EXPECT_THAT(events(),
+                ElementsAre("entry 10 { 5 6 }", "destroy 10", "admin port 6 { 10 }", "admin destroy 10 { 10 }"))
+        << "the delete takes only port 6 out of the VLAN, and the refused change of port 5 goes with it";
     vlan_create({10});
     events();
     EXPECT_EQ(command(TOV_VLAN_PORTADMINVLANMASK_DEL, argument), SYS_ERR_OK);

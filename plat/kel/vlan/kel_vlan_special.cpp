@@ -88,8 +88,9 @@ void _kel_vlan_authorPortmask_update(u32 port)
 }
 
 // Recomputes all the VLANs of the port's hosts, the one that comes or goes included. A host's VLAN that does not exist
-// yet is no error: it is written when it is created. The first entry that the chip refuses is returned, so that the
-// caller knows; asked again, every entry is written again.
+// yet is no error: it is written when it is created. Only a refusal of the VLAN asked for is returned, so that the
+// caller knows whether that host is admitted; asked again, every entry is written again. The request does not change
+// the entries of the other VLANs, so a refusal of one of them leaves the chip as it was.
 sys_err_t _kel_vlan_hostAuthorVlan_change(u32 port, u32 vid, bool authorized)
 {
     SYS_LPORT_CHK(port);
@@ -107,16 +108,16 @@ sys_err_t _kel_vlan_hostAuthorVlan_change(u32 port, u32 vid, bool authorized)
     stored.set(vid, authorized);
     _kel_vlan_authorPortmask_update(port);
 
-    sys_err_t first = SYS_ERR_OK;
+    sys_err_t asked = SYS_ERR_OK;
     for (u32 hostVid : touched) {
         if (!sys_vlan_is_valid(hostVid))
             continue;
         bool exists = db.operExist.test(hostVid);
         sys_err_t err = _kel_vlan_operEntry_update(hostVid);
-        if (exists)
-            sys_firstErr_keep(first, err);
+        if (exists && hostVid == vid)
+            asked = err;
     }
-    return first;
+    return asked;
 }
 
 // Calls `step(vid)` for each VLAN that is in only one of two masks, up to the first failure.
@@ -163,6 +164,9 @@ sys_err_t kel_vlan_gvrpVlan_create(u32 vid, const char *name)
     SYS_LOCK(g_vlan_lock);
     SYS_PARAM_CHK(db.gvrpExist.test(vid), SYS_ERR_VLAN_EXISTS);
     SYS_NULL_CHK(name);
+    // The VLAN is registered afresh, not taken over from a removal that the chip stopped.
+    if (sys_err_t err = _kel_vlan_removal_finish(vid))
+        return err;
 
     // Nothing reads the name until the VLAN is registered.
     _kel_vlan_name_copy(db.gvrpEntry[vid].name, name);
@@ -174,7 +178,7 @@ sys_err_t kel_vlan_gvrpVlan_create(u32 vid, const char *name)
     // A VLAN that the chip has refused must not stand in the way of a retry.
     sys_scope_exit forget([vid] {
         db.gvrpExist.reset(vid);
-        _kel_vlan_refused_undo(vid);
+        _kel_vlan_creation_undo(vid);
     });
     SYS_ERR_CHK(_kel_vlan_create(vid, KEL_VLAN_TYPE_DYNAMIC));
     SYS_ERR_CHK(_kel_vlan_operEntry_update(vid));
@@ -182,18 +186,21 @@ sys_err_t kel_vlan_gvrpVlan_create(u32 vid, const char *name)
     return SYS_ERR_OK;
 }
 
+// Asked again, a removal that the chip stopped is finished: GVRP no longer registers the VLAN, but the chip may have
+// it. Configuration may have taken the VLAN, or deleted it, since.
 sys_err_t kel_vlan_gvrpVlan_destroy(u32 vid)
 {
     KEL_VLAN_VID_CHK(vid);
     SYS_LOCK(g_vlan_lock);
+    if (db.removalUnfinished.test(vid))
+        return _kel_vlan_source_remove(vid);
     SYS_PARAM_CHK(!db.gvrpExist.test(vid), SYS_ERR_VLAN_NOT_FOUND);
     KEL_VLAN_DBG("vid = %u", vid);
 
     db.gvrpExist.reset(vid);
     db.gvrpEntry[vid].lpm = {};
-    SYS_ERR_CHK(_kel_vlan_operEntry_update(vid));
-    SYS_ERR_CHK(_kel_vlan_destroy(vid));
-    return SYS_ERR_OK;
+    db.removalUnfinished.set(vid);
+    return _kel_vlan_source_remove(vid);
 }
 
 sys_err_t kel_vlan_portGvrpVlan_add(u32 port, u32 vid)
