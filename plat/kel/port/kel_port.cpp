@@ -63,6 +63,7 @@ sys_err_t _kel_port_linkMon_start()
 sys_err_t kel_port_init()
 {
     SYS_ERR_CHK(g_port_configLock.create());
+    SYS_ERR_CHK(g_port_comboLock.create());
     SYS_ERR_CHK(_kel_port_linkMon_start());
     SYS_ERR_CHK(kel_port_specialCongest_init());
     SYS_ERR_CHK(kel_port_enable_init());

@@ -7,6 +7,8 @@
 
 const char text_port_log_media[KEL_PORT_PREFER_END][KEL_PORT_TEXT_SIZE] = {"auto", "copper", "fiber"};
 
+constinit sys_mutex g_port_comboLock{SYS_COMP_PORT, "g_port_comboLock"};
+
 namespace {
 
 kel_port_words media_preference;
@@ -115,6 +117,8 @@ sys_err_t kel_port_comboMediaPrefer_set(u32 lport, u32 prefer)
         return SYS_ERR_INPUT;
 
     u32 media = prefer == KEL_PORT_PREFER_FIBER ? SYS_PORT_MEDIA_FIBER : SYS_PORT_MEDIA_COPPER;
+    SYS_LOCK(g_port_comboLock);
+
     if (prefer != KEL_PORT_PREFER_AUTO)
         SYS_ERR_CHK(kel_port_media_set(lport, media));
     media_preference.set(lport, prefer);
