@@ -14,6 +14,9 @@ struct sim_fault_t {
     u32 on_call = 1; // counted from now
     i32 code = -1;   // what the call returns; a call that returns a pointer returns null
     u32 times = 1;   // in a row, or SIM_FOREVER
+    // How long the call sleeps before anything else, so that other threads have their turn at that point; with code 0
+    // it then runs as usual. For calls that may sleep.
+    u32 hold_ms = 0;
 };
 
 struct sim_call_count_t {
@@ -29,7 +32,7 @@ struct sim_message_t {
 
 extern "C" {
 
-// Makes a function of a sibling module fail, such as "qon_eee_portEnable_set" or "osapi_malloc_track".
+// Makes a function of a sibling module fail, such as "qon_eee_portEnable_set" or "osapi_malloc_track", or hold.
 void sim_fault_set(const char *function, const sim_fault_t *fault);
 void sim_faults_clear();
 // How often it has been called, failed calls included.

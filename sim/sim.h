@@ -5,7 +5,8 @@
 #include "os/spinlock.h"
 #include "sim/control.h"
 
-// Counts a call of the calling function, and gives the code that it is to fail with, or 0.
+// Counts a call of the calling function, and gives the code that it is to fail with, or 0. A fault that holds the call
+// sleeps here: stand-ins call it before they take sim_lock.
 i32 sim_enter(const char *function = __builtin_FUNCTION());
 
 // Reports a misuse that a real sibling module would not survive. Any complaint fails the test.

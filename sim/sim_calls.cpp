@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "os/task.h"
 #include "sim/sim.h"
 
 namespace {
@@ -17,6 +18,7 @@ struct fault_slot_t {
     u32 skip;
     u32 times;
     i32 code;
+    u32 holdMs;
 };
 
 struct resource_slot_t {
@@ -61,19 +63,25 @@ i32 sim_enter(const char *function)
     if (!__atomic_load_n(&faults_armed, __ATOMIC_RELAXED))
         return 0;
 
-    os_spin_guard guard(sim_leaf_lock);
-    for (fault_slot_t &fault : faults) {
-        if (fault.times == 0 || strcmp(fault.function, function) != 0)
-            continue;
-        if (fault.skip > 0) {
-            fault.skip--;
-            continue;
+    fault_slot_t due{};
+    {
+        os_spin_guard guard(sim_leaf_lock);
+        for (fault_slot_t &fault : faults) {
+            if (fault.times == 0 || strcmp(fault.function, function) != 0)
+                continue;
+            if (fault.skip > 0) {
+                fault.skip--;
+                continue;
+            }
+            if (fault.times != SIM_FOREVER)
+                fault.times--;
+            due = fault;
+            break;
         }
-        if (fault.times != SIM_FOREVER)
-            fault.times--;
-        return fault.code;
     }
-    return 0;
+    if (due.holdMs)
+        os_sleep_us(due.holdMs * 1000ull);
+    return due.code;
 }
 
 void sim_fault_set(const char *function, const sim_fault_t *fault)
@@ -84,7 +92,7 @@ void sim_fault_set(const char *function, const sim_fault_t *fault)
     if (slot == std::end(faults))
         return sim_complain("no room for a fault of %s", function);
 
-    *slot = {.skip = fault->on_call - 1, .times = fault->times, .code = fault->code};
+    *slot = {.skip = fault->on_call - 1, .times = fault->times, .code = fault->code, .holdMs = fault->hold_ms};
     os_snprintf(slot->function, sizeof(slot->function), "%s", function);
     __atomic_store_n(&faults_armed, true, __ATOMIC_RELAXED);
 }

@@ -904,4 +904,47 @@ TEST_P(PortTrunkMedia, OnlyARefusedMediaWriteStopsAMediaChange)
     }
 }
 
+// The refused restore leaves the chip port without flow control, which it must not take for what it had.
+TEST_P(PortTrunkMedia, FlowControlOwedAfterARefusedRestoreIsGivenAtTheNextOtherMedia)
+{
+    const struct {
+        const char *next;
+        void (*change)();
+        u32 media;
+    } nexts[] = {
+        {"asked for", [] { EXPECT_EQ(request(BOARD_FIBER_MEDIA_10G), SYS_ERR_OK); }, BOARD_FIBER_MEDIA_10G},
+        {"of a module in the cage",
+         [] {
+             ask(TOV_PORT_10GMEDIA_SET, tov_port_ioctl_t{.media10g = {TE1, {BOARD_FIBER_MODE_DETECT, 0}}});
+             sim_sfp_insert(TE1, SIM_SFP_COPPER_3M);
+             advance(2s);
+         },
+         BOARD_FIBER_MEDIA_DAC_300CM},
+    };
+
+    for (u32 lport : {TE1, TE2})
+        port_set(TOV_PORT_AUTONEGOENABLE_SET, lport, SYS_DISABLED);
+    for (bool member : {true, false}) {
+        for (const auto &[next, change, nextMedia] : nexts) {
+            SCOPED_TRACE(std::string(next) + (member ? ", member" : ", by itself"));
+            join(member);
+            ASSERT_EQ(request(BOARD_FIBER_MEDIA_10G), SYS_ERR_OK);
+            fail("qon_port_phyForceModeAbility_set", {.code = QON_ERR_INPUT});
+            ASSERT_EQ(request(BOARD_FIBER_MEDIA_1G), SYS_ERR_INPUT);
+            ASSERT_EQ(flowCtrl(TE1), SYS_DISABLED);
+
+            change();
+            EXPECT_EQ(media(), nextMedia);
+            EXPECT_EQ(flowCtrl(TE1), SYS_ENABLED);
+            EXPECT_EQ(flowCtrl(TE2), member ? SYS_ENABLED : SYS_DISABLED);
+            if (member) {
+                EXPECT_EQ(flowCtrl(trunk(0)), SYS_ENABLED);
+            }
+
+            sim_sfp_remove(TE1);
+            advance(2s);
+        }
+    }
+}
+
 } // namespace

@@ -11,7 +11,7 @@ extern sys_mutex g_port_configLock;
 sys_err_t kel_port_enable_init();
 sys_err_t kel_port_specialCongest_init();
 sys_err_t kel_port_monitor_init();
-void kel_port_state_init();
+sys_err_t kel_port_state_init();
 sys_err_t kel_port_10gMedia_init();
 sys_err_t kel_port_isolation_init();
 
