@@ -163,6 +163,8 @@ TEST_P(MacTable, ASearchFollowsALearnedAddress)
     EXPECT_THAT(l2db_entries(), IsEmpty());
 }
 
+// A mode that flushes nothing in the chip takes nothing from the database either, which would then lack addresses
+// that the chip forwards by.
 TEST_P(MacTable, ClearingTakesLearnedAddressesFromTheChipAndFromADatabaseThatFollowsIt)
 {
     const struct {
@@ -178,7 +180,8 @@ TEST_P(MacTable, ClearingTakesLearnedAddressesFromTheChipAndFromADatabaseThatFol
         {{KEL_L2_CLEAR_VLAN, 1}, SYS_ERR_OK, "9", "1", 2},
         {{KEL_L2_CLEAR_VLAN, 5000}, SYS_ERR_VLAN_VID, "1239", "1", 5},
         {{KEL_L2_CLEAR_ALL}, SYS_ERR_OK, "9", "", 1},
-        {{3}, SYS_ERR_OK, "1239", "1", 1},
+        {{3}, SYS_ERR_OK, "1239", "1", 5},
+        {{~0u, 1}, SYS_ERR_OK, "1239", "1", 5},
     };
     static_trunk(2, {5, 6});
     ASSERT_EQ(mac_add(mac_entry(host_mac(9), 1, KEL_L2_TYPE_STATIC)), SYS_ERR_OK);

@@ -32,7 +32,7 @@ sys_err_t kel_l2_portMacOfType_del(const kel_l2_macEntry_t *entry);
 // Gives SYS_ERR_PSECURE_FULL for an address that only the chip has, on a secure port at its maximum.
 sys_err_t kel_l2_mac_search(kel_l2_macEntry_t *entry);
 
-// These two flush learned addresses.
+// These two flush learned addresses. A mode of none of kel_l2_clearMode_t flushes nothing, and gives SYS_ERR_OK.
 sys_err_t kel_l2_mac_clear(const kel_l2_clearCfg_t *cfg);
 sys_err_t kel_l2_mac_clearByPort(u32 lport);
 

@@ -408,10 +408,18 @@ sys_err_t kel_l2_db_clear(const kel_l2_clearCfg_t *cfg)
 {
     SYS_LOCK(g_l2_dbSem);
 
+    // A mode that the chip knows nothing of has flushed nothing there, so nothing here either.
     _kel_l2_dbLearned_remove([cfg](const kel_l2_macEntry_t &entry) {
-        if (cfg->mode == KEL_L2_CLEAR_PORT)
+        switch (cfg->mode) {
+        case KEL_L2_CLEAR_ALL:
+            return true;
+        case KEL_L2_CLEAR_PORT:
             return entry.lport == cfg->value;
-        return cfg->mode != KEL_L2_CLEAR_VLAN || entry.vid == cfg->value;
+        case KEL_L2_CLEAR_VLAN:
+            return entry.vid == cfg->value;
+        default:
+            return false;
+        }
     });
     return SYS_ERR_OK;
 }
