@@ -34,6 +34,12 @@ protected:
         return command(TOV_L2_MAC_CLEAR, tov_l2_ioctl_t{.clear = {mode, value}});
     }
 
+    // Multicast groups take that many entries of the chip's table, and so of the database's room.
+    static void groups_take(u32 entries)
+    {
+        sys_notifier_event_dispatcher(SYS_NT_L2, SYS_NT_L2_MCAST_NUM_CHG, &entries);
+    }
+
     // A static address of a trunk: jut chips name the trunk, the others one of its members.
     static void expect_on(const sys_mac_t &mac, u32 trunkId, u32 member)
     {
@@ -96,9 +102,6 @@ TEST_P(MacTable, ARefusedChangeLeavesChipAndDatabaseAlone)
 // host that it has learned, on a port or on a trunk.
 TEST_P(MacTable, AnAddThatTheDatabaseHasNoRoomForLeavesTheChipAsItWas)
 {
-    const auto groups_take = [](u32 entries) {
-        sys_notifier_event_dispatcher(SYS_NT_L2, SYS_NT_L2_MCAST_NUM_CHG, &entries);
-    };
     const auto expect_held = [](const sys_mac_t &mac, const qon_l2_ucastAddr_t &held) {
         const std::optional<qon_l2_ucastAddr_t> entry = chip_mac(mac);
         ASSERT_TRUE(entry);
@@ -252,6 +255,51 @@ TEST_P(MacTable, TheSwitchHasOneOwnAddressInTheChipAndTheDatabase)
     EXPECT_EQ(chip_mac(A)->port, cpu_port());
 
     EXPECT_EQ(mac_add(mac_entry(A, 0, KEL_L2_TYPE_SYSTEM)), SYS_ERR_OK);
+    EXPECT_EQ(mac_search(A), mac_entry(A, 0, KEL_L2_TYPE_SYSTEM));
+}
+
+// The switch's own address leaves the CPU port only for one that the chip and the database take: an add refused for its
+// VLAN, its address, the database's room or the chip's write leaves the one that was there.
+TEST_P(MacTable, ARefusedOwnAddressLeavesTheOneThatWasThere)
+{
+    const kel_l2_macEntry_t own = *mac_search(sim_board.mac);
+    const u32 capacity = l2db().num.capacity;
+    const struct {
+        const char *refusal;
+        kel_l2_macEntry_t entry;
+        u32 groups; // the entries that multicast groups take
+        bool writeRefused;
+        sys_err_t result;
+    } cases[] = {
+        {"VLAN 4096", mac_entry(A, 0, KEL_L2_TYPE_SYSTEM, 4096), 0, false, SYS_ERR_VLAN_VID},
+        {"VLAN 70000", mac_entry(A, 0, KEL_L2_TYPE_SYSTEM, 70000), 0, false, SYS_ERR_VLAN_VID},
+        {"the broadcast address", mac_entry(BROADCAST_MAC, 0, KEL_L2_TYPE_SYSTEM), 0, false, SYS_ERR_MAC},
+        {"a write that the chip refuses", mac_entry(A, 0, KEL_L2_TYPE_SYSTEM), 0, true, SYS_ERR_TIMEOUT},
+        {"no room in the database", mac_entry(A, 0, KEL_L2_TYPE_SYSTEM), capacity, false, SYS_ERR_L2_FULL},
+    };
+    ASSERT_EQ(own.type, u32{KEL_L2_TYPE_SYSTEM});
+
+    for (const auto &[refusal, entry, groups, writeRefused, result] : cases) {
+        SCOPED_TRACE(refusal);
+        groups_take(groups);
+        if (writeRefused)
+            fail("qon_l2_addr_add", {.code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(mac_add(entry), result);
+        groups_take(0);
+
+        const std::optional<qon_l2_ucastAddr_t> held = chip_mac(own.mac, own.vid);
+        ASSERT_TRUE(held);
+        EXPECT_EQ(std::tuple(held->port, held->flags), std::tuple(cpu_port(), u32{QON_L2_FLAG_STATIC}));
+        EXPECT_EQ(mac_search(own.mac, own.vid), own);
+        EXPECT_FALSE(chip_mac(A));
+    }
+
+    // The room that the old address leaves is enough for the new one.
+    groups_take(capacity - 1);
+    EXPECT_EQ(mac_add(mac_entry(A, 0, KEL_L2_TYPE_SYSTEM)), SYS_ERR_OK);
+    EXPECT_FALSE(chip_mac(own.mac, own.vid));
+    EXPECT_FALSE(mac_search(own.mac, own.vid));
+    EXPECT_EQ(chip_mac(A)->port, cpu_port());
     EXPECT_EQ(mac_search(A), mac_entry(A, 0, KEL_L2_TYPE_SYSTEM));
 }
 

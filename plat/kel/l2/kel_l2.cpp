@@ -84,6 +84,15 @@ sys_err_t _kel_l2_cpuPort_clear()
     return SYS_ERR_OK;
 }
 
+// After a flush of the CPU port that no new address of the switch has followed. The caller holds g_l2_dbSem.
+void _kel_l2_systemMac_restore(const kel_l2_macEntry_t &own)
+{
+    qon_l2_ucastAddr_t chipEntry;
+
+    if (SYS_ERR_NORET(_kel_l2_chipEntry_fill(own, &chipEntry)) == SYS_ERR_OK)
+        sys_check_xlate(_kel_l2_chip_call<qon_l2_addr_add>(SYS_UNIT, &chipEntry));
+}
+
 sys_err_t _kel_l2_chip_clear(const kel_l2_clearCfg_t &cfg)
 {
     switch (cfg.mode) {
@@ -290,19 +299,27 @@ sys_err_t kel_l2_mac_add(kel_l2_macEntry_t *entry)
     if (kel_l2_dbCursor::find(record).pinned())
         return sys_check_err(SYS_ERR_L2_EXISTS);
 
-    // The CPU port keeps only the newest of the switch's addresses.
-    if (entry->type == KEL_L2_TYPE_SYSTEM)
-        SYS_ERR_NORET(_kel_l2_cpuPort_clear());
+    // The CPU port keeps only the newest of the switch's addresses. The database keeps the older ones until the chip
+    // has taken the new one: an add that is refused puts them back in the chip.
+    const bool ownReplaced =
+        entry->type == KEL_L2_TYPE_SYSTEM && SYS_ERR_NORET(_kel_l2_chipPort_flush(KEL_L2_CLEAR_CPU_PORT)) == SYS_ERR_OK;
+    sys_scope_exit restore([ownReplaced] {
+        if (ownReplaced)
+            _kel_l2_dbSystemMacs_each(_kel_l2_systemMac_restore);
+    });
 
     // An address that the database has no room for stays out of the chip too, where another owner's entry for it, such
-    // as a host that the chip has learned, is left in place.
-    kel_l2_dbCursor place = kel_l2_dbCursor::find(record);
-    SYS_ERR_CHK(place.room());
+    // as a host that the chip has learned, is left in place. The older addresses of the switch make room as they go.
+    SYS_ERR_CHK(ownReplaced ? _kel_l2_dbSystemMacRoom_get(record) : kel_l2_dbCursor::find(record).room());
 
     KEL_L2_DBG(SYS_DBG_INFO, "Add mac %02X:%02X:%02X:%02X:%02X:%02X vid %d phyP %d flags %x route_idx %d\n",
                SYS_MAC_OCTETS(chipEntry.mac), chipEntry.vid, chipEntry.port, chipEntry.flags, chipEntry.routeIndex);
     SYS_ERR_XLATE_CHK(_kel_l2_chip_call<qon_l2_addr_add>(SYS_UNIT, &chipEntry));
-    SYS_ERR_CHK(place.store(record));
+
+    restore.dismiss();
+    if (ownReplaced)
+        _kel_l2_dbSystemMacs_forget();
+    SYS_ERR_CHK(kel_l2_dbCursor::find(record).store(record));
     return SYS_ERR_OK;
 }
 

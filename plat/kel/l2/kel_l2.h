@@ -19,7 +19,8 @@ sys_err_t kel_l2_aging_get(u32 *seconds);
 
 // Replaces the entry of that VLAN and address, unless it is a sticky or static secure one: SYS_ERR_L2_EXISTS.
 // SYS_ERR_L2_FULL, for want of room in the chip or in the database, leaves the table as it was.
-// Writes the age of a KEL_L2_TYPE_STATIC_TIMEOUT entry.
+// Writes the age of a KEL_L2_TYPE_STATIC_TIMEOUT entry. A KEL_L2_TYPE_SYSTEM entry takes the place of the switch's
+// other addresses on the CPU port, which a refused one leaves there.
 sys_err_t kel_l2_mac_add(kel_l2_macEntry_t *entry);
 // An address that only the chip has is deleted, with the result SYS_ERR_L2_NOT_FOUND or SYS_ERR_FAILED.
 sys_err_t kel_l2_mac_del(const kel_l2_macEntry_t *entry);

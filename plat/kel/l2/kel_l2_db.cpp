@@ -101,11 +101,18 @@ u32 _kel_l2_dbFree_ret(u32 index, u32 end)
     return std::min(index, end);
 }
 
-// The first free entry from the hint on, or else the first of all. Multicast entries take their room from the top.
-u32 _kel_l2_dbEmptyEntry_find(u32 hint)
+// The end of the entries that this database may use: multicast entries take their room from the top.
+u32 _kel_l2_dbUsable_end()
 {
     const u32 capacity = sys_l2_maxEntryNum_ret();
-    const u32 end = capacity - std::min(sys_read_once(g_l2Db->num.mcast), capacity);
+
+    return capacity - std::min(sys_read_once(g_l2Db->num.mcast), capacity);
+}
+
+// The first free entry from the hint on, or else the first of all.
+u32 _kel_l2_dbEmptyEntry_find(u32 hint)
+{
+    const u32 end = _kel_l2_dbUsable_end();
 
     lowest_free = _kel_l2_dbFree_ret(lowest_free, end);
     if (lowest_free == end)
@@ -164,6 +171,16 @@ sys_err_t _kel_l2_dbLearned_forget()
         sys_write_once(count, 0);
     lowest_free = 0;
     return SYS_ERR_OK;
+}
+
+// Calls visit(at) at each of the switch's own addresses until it gives true, which it passes on.
+template <typename Visit> bool _kel_l2_dbSystemMacs_find(Visit visit)
+{
+    for (sys_l2_bucket_t &bucket : _kel_l2_dbBuckets_ret())
+        for (kel_l2_dbCursor at(bucket); at; at.next())
+            if (at.entry().type == KEL_L2_TYPE_SYSTEM && visit(at))
+                return true;
+    return false;
 }
 
 void _kel_l2_dbChipEntry_record(const qon_l2_ucastAddr_t &chipEntry)
@@ -325,6 +342,23 @@ kel_l2_dbEntry_t *_kel_l2_dbStatic_ret(u32 slot)
 void _kel_l2_dbSystemMacs_forget()
 {
     _kel_l2_dbEntries_remove([](const kel_l2_macEntry_t &entry) { return entry.type == KEL_L2_TYPE_SYSTEM; });
+}
+
+void _kel_l2_dbSystemMacs_each(void (*visit)(const kel_l2_macEntry_t &own))
+{
+    _kel_l2_dbSystemMacs_find([visit](const kel_l2_dbCursor &at) {
+        visit(at.entry());
+        return false;
+    });
+}
+
+sys_err_t _kel_l2_dbSystemMacRoom_get(const kel_l2_macEntry_t &key)
+{
+    const u32 end = _kel_l2_dbUsable_end();
+
+    if (_kel_l2_dbSystemMacs_find([end](const kel_l2_dbCursor &at) { return at.index() < end; }))
+        return SYS_ERR_OK;
+    return kel_l2_dbCursor::find(key).room();
 }
 
 sys_err_t kel_l2_dbEntry_add(const kel_l2_macEntry_t *entry)
