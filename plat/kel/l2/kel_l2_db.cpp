@@ -267,9 +267,11 @@ void kel_l2_dbCursor::replace(const kel_l2_macEntry_t &entry)
     const kel_l2_macEntry_t old = this->entry();
 
     sys_copy_once(node_->entry, entry);
-    // A secure address that the chip has learned on another port is no longer the old port's.
-    if (kel_l2_macEntry_t gone = old; old.type == KEL_L2_TYPE_SECURE_DYNAMIC && old.lport != entry.lport)
-        kel_psecure_dbMac_del(&gone);
+    // A learned secure address is the old port's no longer once the chip has learned it elsewhere or another entry has
+    // taken its place, on whichever port. Port security makes its own sticky and static addresses in its store first.
+    if (kel_l2_macEntry_t gone = old; old.type == KEL_L2_TYPE_SECURE_DYNAMIC &&
+                                      (entry.type != KEL_L2_TYPE_SECURE_DYNAMIC || old.lport != entry.lport))
+        kel_psecure_dbLearnedMac_del(&gone);
     if (_kel_l2_isLearned_ret(old.type))
         KEL_L2_DBG(SYS_DBG_INFO, "Found exist dynamic mac %02x:%02x:%02x:%02x:%02x:%02x vlan %d replace with type %d",
                    SYS_MAC_OCTETS(entry.mac), entry.vid, entry.type);
