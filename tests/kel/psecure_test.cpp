@@ -205,6 +205,44 @@ TEST_F(Psecure, PortIsSecuredOnlyWhileTheFeatureIsOn)
     EXPECT_EQ(limit_row(PORT), "N/A - drop fwd");
 }
 
+// Where the database does not follow the chip, its learned addresses are those that the last generation found. A host
+// that has moved on since keeps sending from its new port, and one that has aged out takes no place under the
+// maximum: only those that the chip still has on the port become sticky as it turns classic.
+TEST_P(PsecureOn, TurningClassicOnMakesStickyOnlyTheHostsThatTheChipStillHasOnThePort)
+{
+    learn(PORT, A);
+    learn(PORT, B);
+    learn(PORT, C);
+    ASSERT_EQ(l2db_generate(), SYS_ERR_OK);
+    learn(OTHER, A);
+    age_out(B);
+
+    psecure_port(PORT, classic(2, KEL_PSECURE_ACTION_SHUTDOWN));
+    EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(C, PORT, STICKY)));
+    EXPECT_TRUE(pinned_in_chip(C));
+    const std::optional<qon_l2_ucastAddr_t> moved = chip_mac(A);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(std::tuple(moved->port, moved->flags & QON_L2_FLAG_STATIC), std::tuple(chip_port(OTHER), 0u));
+    EXPECT_EQ(frame_from(OTHER, A), QON_L2_ACTION_FORWARD);
+    EXPECT_FALSE(chip_mac(B));
+
+    frame_from(PORT, D);
+    EXPECT_TRUE(pinned_in_chip(D));
+    EXPECT_TRUE(port_enabled(PORT));
+    EXPECT_THAT(counts(), ElementsAre(2, 0, 2));
+
+    // A host that the chip cannot be asked about is not pinned; its next frame makes it sticky.
+    psecure_port(PORT, {});
+    learn(PORT, C);
+    ASSERT_EQ(l2db_generate(), SYS_ERR_OK);
+    fail("qon_l2_addr_get", {.code = QON_ERR_TIMEOUT});
+    psecure_port(PORT, classic(2, KEL_PSECURE_ACTION_SHUTDOWN));
+    EXPECT_THAT(psecure_store(PORT), IsEmpty());
+    frame_from(PORT, C);
+    EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(C, PORT, STICKY)));
+    EXPECT_TRUE(pinned_in_chip(C));
+}
+
 TEST_F(Psecure, NewSettingsKeepTheAddressesOnlyIfTheyStillFit)
 {
     struct {

@@ -364,6 +364,16 @@ sys_err_t kel_l2_portMacOfType_del(const kel_l2_macEntry_t *entry)
     return kel_l2_portMac_del(entry);
 }
 
+bool kel_l2_portMacLearned_ret(const kel_l2_macEntry_t *entry)
+{
+    qon_l2_ucastAddr_t chipEntry{.vid = entry->vid, .mac = entry->mac};
+    u32 lport;
+
+    if (_kel_l2_chip_call<qon_l2_addr_get>(SYS_UNIT, &chipEntry) != QON_ERR_OK || chipEntry.flags & QON_L2_FLAG_STATIC)
+        return false;
+    return _kel_l2_chipEntryPort_get(chipEntry, &lport) == SYS_ERR_OK && _kel_l2_dbPort_ret(lport) == entry->lport;
+}
+
 sys_err_t kel_l2_mac_search(kel_l2_macEntry_t *entry)
 {
     SYS_NULL_CHK(entry);
