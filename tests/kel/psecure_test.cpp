@@ -659,6 +659,22 @@ TEST_P(PsecureOn, ALearnedAddressTakenOverOnItsPortStaysInTheStoreOnlyAsPortSecu
     }
 }
 
+// Deleted from the table, a learned secure address is nobody's: left in the store, it would stay there through every
+// generation of the database until the port's store is cleared.
+TEST_F(Psecure, ALearnedAddressDeletedFromTheTableLeavesTheStore)
+{
+    ASSERT_NO_FATAL_FAILURE(learned_secure_a());
+
+    EXPECT_EQ(mac_del(A), SYS_ERR_OK);
+    EXPECT_THAT(psecure_store(PORT), IsEmpty());
+    ASSERT_EQ(l2db_generate(), SYS_ERR_OK);
+    EXPECT_THAT(psecure_store(PORT), IsEmpty());
+
+    learn(PORT, A);
+    ASSERT_EQ(l2db_generate(), SYS_ERR_OK);
+    EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, LEARNED)));
+}
+
 TEST_F(Psecure, CountsFollowWhatTheStoreHolds)
 {
     psecure_port(PORT, classic(5));

@@ -91,6 +91,14 @@ sys_err_t _kel_l2_dbMcastNumber_step(kel_l2_change_t change)
     return SYS_ERR_OK;
 }
 
+// A learned secure address whose entry goes, or gives way to another owner's, is no longer in port security's store.
+// One that port security makes sticky or static there first stays.
+void _kel_l2_dbLearnedSecure_release(kel_l2_macEntry_t old)
+{
+    if (old.type == KEL_L2_TYPE_SECURE_DYNAMIC)
+        kel_psecure_dbLearnedMac_del(&old);
+}
+
 // ---- Free entries
 
 // The first free entry from `index` on, or `end`.
@@ -136,14 +144,10 @@ template <typename Choice> void _kel_l2_dbEntries_remove(Choice chosen)
 {
     for (sys_l2_bucket_t &bucket : _kel_l2_dbBuckets_ret()) {
         for (kel_l2_dbCursor at(bucket); at;) {
-            kel_l2_macEntry_t entry = at.entry();
-
-            if (!chosen(entry)) {
+            if (!chosen(at.entry())) {
                 at.next();
                 continue;
             }
-            if (entry.type == KEL_L2_TYPE_SECURE_DYNAMIC)
-                kel_psecure_dbMac_del(&entry);
             at.remove();
         }
     }
@@ -253,10 +257,12 @@ void kel_l2_dbCursor::next()
 void kel_l2_dbCursor::remove()
 {
     const u32 following = sys_read_once(node_->next);
+    const kel_l2_macEntry_t gone = entry();
 
     link(following);
     _kel_l2_dbCount_step(bucket_->count, ENTRY_GOES);
-    _kel_l2_dbEntry_count(entry(), index_, ENTRY_GOES);
+    _kel_l2_dbEntry_count(gone, index_, ENTRY_GOES);
+    _kel_l2_dbLearnedSecure_release(gone);
     sys_copy_once(*node_, {});
     lowest_free = std::min(lowest_free, index_);
     enter(following);
@@ -267,11 +273,9 @@ void kel_l2_dbCursor::replace(const kel_l2_macEntry_t &entry)
     const kel_l2_macEntry_t old = this->entry();
 
     sys_copy_once(node_->entry, entry);
-    // A learned secure address is the old port's no longer once the chip has learned it elsewhere or another entry has
-    // taken its place, on whichever port. Port security makes its own sticky and static addresses in its store first.
-    if (kel_l2_macEntry_t gone = old; old.type == KEL_L2_TYPE_SECURE_DYNAMIC &&
-                                      (entry.type != KEL_L2_TYPE_SECURE_DYNAMIC || old.lport != entry.lport))
-        kel_psecure_dbLearnedMac_del(&gone);
+    // Learned again on its own port, it stays.
+    if (entry.type != KEL_L2_TYPE_SECURE_DYNAMIC || old.lport != entry.lport)
+        _kel_l2_dbLearnedSecure_release(old);
     if (_kel_l2_isLearned_ret(old.type))
         KEL_L2_DBG(SYS_DBG_INFO, "Found exist dynamic mac %02x:%02x:%02x:%02x:%02x:%02x vlan %d replace with type %d",
                    SYS_MAC_OCTETS(entry.mac), entry.vid, entry.type);
