@@ -303,6 +303,22 @@ TEST_P(MacTable, ARefusedOwnAddressLeavesTheOneThatWasThere)
     EXPECT_EQ(mac_search(A), mac_entry(A, 0, KEL_L2_TYPE_SYSTEM));
 }
 
+// Where the chip refuses the old address back as well, the database does not keep it: it would name an address of the
+// switch that the chip does not have and that no delete could take away. Asked again, the add is made.
+TEST_P(MacTable, AnOwnAddressThatTheChipDoesNotTakeBackLeavesTheDatabaseToo)
+{
+    const kel_l2_macEntry_t own = *mac_search(sim_board.mac);
+
+    fail("qon_l2_addr_add", {.code = QON_ERR_TIMEOUT, .times = 2});
+    EXPECT_EQ(mac_add(mac_entry(A, 0, KEL_L2_TYPE_SYSTEM)), SYS_ERR_TIMEOUT);
+    EXPECT_FALSE(chip_mac(own.mac, own.vid));
+    EXPECT_FALSE(mac_search(own.mac, own.vid));
+
+    EXPECT_EQ(mac_add(mac_entry(A, 0, KEL_L2_TYPE_SYSTEM)), SYS_ERR_OK);
+    EXPECT_EQ(chip_mac(A)->port, cpu_port());
+    EXPECT_EQ(mac_search(A), mac_entry(A, 0, KEL_L2_TYPE_SYSTEM));
+}
+
 // The chip flushes the CPU port's static entries too, which are the switch's own: the database records those in
 // every mode.
 TEST_P(MacTable, ClearingTheCpuPortForgetsTheSwitchsOwnAddress)

@@ -84,13 +84,14 @@ sys_err_t _kel_l2_cpuPort_clear()
     return SYS_ERR_OK;
 }
 
-// After a flush of the CPU port that no new address of the switch has followed. The caller holds g_l2_dbSem.
-void _kel_l2_systemMac_restore(const kel_l2_macEntry_t &own)
+// After a flush of the CPU port that no new address of the switch has followed: whether the chip has taken it back.
+// The caller holds g_l2_dbSem.
+bool _kel_l2_systemMac_restore(const kel_l2_macEntry_t &own)
 {
     qon_l2_ucastAddr_t chipEntry;
 
-    if (SYS_ERR_NORET(_kel_l2_chipEntry_fill(own, &chipEntry)) == SYS_ERR_OK)
-        sys_check_xlate(_kel_l2_chip_call<qon_l2_addr_add>(SYS_UNIT, &chipEntry));
+    return SYS_ERR_NORET(_kel_l2_chipEntry_fill(own, &chipEntry)) == SYS_ERR_OK &&
+           sys_check_xlate(_kel_l2_chip_call<qon_l2_addr_add>(SYS_UNIT, &chipEntry)) == SYS_ERR_OK;
 }
 
 sys_err_t _kel_l2_chip_clear(const kel_l2_clearCfg_t &cfg)
@@ -300,12 +301,12 @@ sys_err_t kel_l2_mac_add(kel_l2_macEntry_t *entry)
         return sys_check_err(SYS_ERR_L2_EXISTS);
 
     // The CPU port keeps only the newest of the switch's addresses. The database keeps the older ones until the chip
-    // has taken the new one: an add that is refused puts them back in the chip.
+    // has taken the new one: an add that is refused puts them back in the chip, and forgets those that it cannot.
     const bool ownReplaced =
         entry->type == KEL_L2_TYPE_SYSTEM && SYS_ERR_NORET(_kel_l2_chipPort_flush(KEL_L2_CLEAR_CPU_PORT)) == SYS_ERR_OK;
     sys_scope_exit restore([ownReplaced] {
         if (ownReplaced)
-            _kel_l2_dbSystemMacs_each(_kel_l2_systemMac_restore);
+            _kel_l2_dbSystemMacs_keep(_kel_l2_systemMac_restore);
     });
 
     // An address that the database has no room for stays out of the chip too, where another owner's entry for it, such

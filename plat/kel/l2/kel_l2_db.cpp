@@ -347,15 +347,13 @@ kel_l2_dbEntry_t *_kel_l2_dbStatic_ret(u32 slot)
 
 void _kel_l2_dbSystemMacs_forget()
 {
-    _kel_l2_dbEntries_remove([](const kel_l2_macEntry_t &entry) { return entry.type == KEL_L2_TYPE_SYSTEM; });
+    _kel_l2_dbSystemMacs_keep([](const kel_l2_macEntry_t &) { return false; });
 }
 
-void _kel_l2_dbSystemMacs_each(void (*visit)(const kel_l2_macEntry_t &own))
+void _kel_l2_dbSystemMacs_keep(bool (*kept)(const kel_l2_macEntry_t &own))
 {
-    _kel_l2_dbSystemMacs_find([visit](const kel_l2_dbCursor &at) {
-        visit(at.entry());
-        return false;
-    });
+    _kel_l2_dbEntries_remove(
+        [kept](const kel_l2_macEntry_t &entry) { return entry.type == KEL_L2_TYPE_SYSTEM && !kept(entry); });
 }
 
 sys_err_t _kel_l2_dbSystemMacRoom_get(const kel_l2_macEntry_t &key)

@@ -96,7 +96,8 @@ kel_l2_dbEntry_t *_kel_l2_dbStatic_ret(u32 slot);
 bool _kel_l2_dbNotified_ret();
 // The switch's own addresses. The caller holds g_l2_dbSem.
 void _kel_l2_dbSystemMacs_forget();
-void _kel_l2_dbSystemMacs_each(void (*visit)(const kel_l2_macEntry_t &own));
+// Forgets those for which kept(own) does not hold.
+void _kel_l2_dbSystemMacs_keep(bool (*kept)(const kel_l2_macEntry_t &own));
 // Whether there is room for an entry of the key once those have been forgotten: SYS_ERR_L2_FULL where there is not.
 sys_err_t _kel_l2_dbSystemMacRoom_get(const kel_l2_macEntry_t &key);
 
