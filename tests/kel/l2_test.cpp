@@ -245,6 +245,45 @@ TEST_P(MacTable, TheSwitchsOwnAddressMovesWithTheManagementVlan)
     EXPECT_FALSE(chip_mac(A));
 }
 
+// A move of the management VLAN that the chip or the database refuses leaves the switch's address in the VLAN that is
+// still the management VLAN, for as long as the refusal lasts.
+TEST_P(MacTable, ARefusedMoveOfTheManagementVlanLeavesTheSwitchsAddressWhereItWas)
+{
+    const kel_l2_macEntry_t own = mac_entry(sim_board.mac, 0, KEL_L2_TYPE_SYSTEM);
+    const struct {
+        const char *refusal;
+        u32 groups; // the entries that multicast groups take
+        bool writeRefused;
+        sys_err_t result;
+    } cases[] = {
+        {"a write that the chip refuses", 0, true, SYS_ERR_TIMEOUT},
+        {"no room in the database", l2db().num.capacity, false, SYS_ERR_L2_FULL},
+    };
+    vlan_create({10});
+
+    for (const auto &[refusal, groups, writeRefused, result] : cases) {
+        SCOPED_TRACE(refusal);
+        groups_take(groups);
+        if (writeRefused)
+            fail("qon_l2_addr_add", {.code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(kel_vlan_mgmtVid_set(10), result);
+        groups_take(0);
+
+        u32 vid = 0;
+        EXPECT_EQ(kel_vlan_mgmtVid_get(&vid), SYS_ERR_OK);
+        EXPECT_EQ(vid, 1u);
+        const std::optional<qon_l2_ucastAddr_t> held = chip_mac(own.mac, 1);
+        ASSERT_TRUE(held);
+        EXPECT_EQ(std::tuple(held->port, held->flags), std::tuple(cpu_port(), u32{QON_L2_FLAG_STATIC}));
+        EXPECT_EQ(mac_search(own.mac, 1), own);
+        EXPECT_FALSE(chip_mac(own.mac, 10));
+    }
+
+    EXPECT_EQ(kel_vlan_mgmtVid_set(10), SYS_ERR_OK);
+    EXPECT_FALSE(chip_mac(own.mac, 1) || mac_search(own.mac, 1));
+    EXPECT_EQ(mac_search(own.mac, 10), mac_entry(own.mac, 0, KEL_L2_TYPE_SYSTEM, 10));
+}
+
 TEST_P(MacTable, TheSwitchHasOneOwnAddressInTheChipAndTheDatabase)
 {
     ASSERT_TRUE(mac_search(sim_board.mac));
