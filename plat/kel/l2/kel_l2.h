@@ -29,7 +29,8 @@ sys_err_t kel_l2_mac_del(const kel_l2_macEntry_t *entry);
 sys_err_t kel_l2_portMac_del(const kel_l2_macEntry_t *entry);
 // The same, for an address that the database also has on the entry's port with the entry's type.
 sys_err_t kel_l2_portMacOfType_del(const kel_l2_macEntry_t *entry);
-// Whether the chip has the entry's address as learned on the entry's port. An address that cannot be read is not.
+// Whether the chip has the entry's address as learned on the entry's port, which names a trunk for the addresses of its
+// members, as the database does. An address that cannot be read is not.
 bool kel_l2_portMacLearned_ret(const kel_l2_macEntry_t *entry);
 // Fills in the entry that has the given VLAN and address. Its port may be any number: bound it before use.
 // Gives SYS_ERR_PSECURE_FULL for an address that only the chip has, on a secure port at its maximum.
