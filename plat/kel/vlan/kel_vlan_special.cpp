@@ -21,18 +21,12 @@ sys_err_t _kel_vlan_portGvrpVlan_change(u32 port, u32 vid, bool joins)
     return SYS_ERR_OK;
 }
 
-sys_err_t _kel_vlan_systemMac_move(u32 from, u32 to)
+// The switch's address in the new VLAN takes the place of the one in the old VLAN, which a refused add leaves there.
+sys_err_t _kel_vlan_systemMac_move(u32 to)
 {
-    kel_l2_macEntry_t entry{.vid = from, .type = KEL_L2_TYPE_SYSTEM};
+    kel_l2_macEntry_t entry{.vid = to, .type = KEL_L2_TYPE_SYSTEM};
 
     SYS_ERR_CHK(kel_sys_macAddr_get(SYS_UNIT, &entry.mac));
-
-    // The entry is gone if user space has deleted it, or if an earlier move failed halfway.
-    sys_err_t err = kel_l2_mac_del(&entry);
-    if (err != SYS_ERR_L2_NOT_FOUND && err != SYS_ERR_ENTRY_NOT_FOUND && err != SYS_ERR_FAILED)
-        SYS_ERR_CHK(err);
-
-    entry.vid = to;
     SYS_ERR_CHK(kel_l2_mac_add(&entry));
     return SYS_ERR_OK;
 }
@@ -219,7 +213,7 @@ sys_err_t kel_vlan_mgmtVid_set(u32 vid)
     SYS_LOCK(g_vlan_lock);
     KEL_VLAN_DBG("mgmtVid = %u", vid);
 
-    if (sys_err_t err = _kel_vlan_systemMac_move(db.mgmtVid, vid))
+    if (sys_err_t err = _kel_vlan_systemMac_move(vid))
         return err;
     for (u32 tag : {QON_VLAN_TAG_INNER, QON_VLAN_TAG_OUTER})
         SYS_ERR_XLATE_CHK(qon_vlan_portPvid_set(SYS_UNIT, sys_cpu_port_ret(SYS_UNIT), tag, vid));
