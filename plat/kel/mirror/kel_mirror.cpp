@@ -67,9 +67,12 @@ sys_err_t _mirror_group_clear(u32 session, change_t &change)
     return SYS_ERR_OK;
 }
 
-// The first session with this destination, or KEL_MIRROR_SESSIONS.
+// The first session with this destination, or KEL_MIRROR_SESSIONS. A session in no use holds KEL_MIRROR_DST_NONE,
+// which is no port's destination.
 u32 _mirror_session_find(u32 dstLport)
 {
+    if (dstLport == KEL_MIRROR_DST_NONE)
+        return KEL_MIRROR_SESSIONS;
     return std::ranges::find(g_mirrorGroup, dstLport, &kel_mirror_group_t::dstLport) - g_mirrorGroup;
 }
 
