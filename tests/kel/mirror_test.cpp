@@ -209,6 +209,29 @@ TEST_P(Mirror, RecordIsCompletedByTheDriverAndKeepsOnlyItsTypeWhenDeleted)
     EXPECT_THAT(announced(), IsEmpty());
 }
 
+// Each command that gives a session source ports keeps only those that exist, as the chip has only those.
+TEST_P(Mirror, SourcesBeyondTheLastPortAreNotKept)
+{
+    const sys_logic_portmask_t beyond = sys_logic_portmask_t::first_n(96) - sys_logic_portmask_t::first_n(LOGIC_PORTS);
+    kel_mirror_group_t group = local_to(9);
+    group.igrSrcPortmask |= beyond;
+    group.egrSrcPortmask |= beyond;
+
+    rspan_prepare(5);
+    set(0, group);
+    ask(TOV_MIRROR_GROUP_RSPANSOURCESESSION_SET,
+        Argument{.session = 1, .rspanSrc = {1, beyond | ports({1}), beyond | ports({2}), RSPAN_VID, 10}});
+    ask(TOV_MIRROR_GROUP_RSPANDESTINATIONSESSION_SET,
+        Argument{.session = 2, .rspanDst = {RSPAN_VID, beyond | ports({5}), 11}});
+
+    for (u32 session : {0, 1}) {
+        EXPECT_EQ(get(session).igrSrcPortmask, ports({1})) << session;
+        EXPECT_EQ(get(session).egrSrcPortmask, ports({2})) << session;
+    }
+    EXPECT_EQ(get(2).igrSrcPortmask, ports({5}));
+    EXPECT_THAT(announced(), ElementsAre(0, 1, 2));
+}
+
 TEST_P(Mirror, BadArgumentsChangeNothing)
 {
     struct {

@@ -50,6 +50,9 @@ sys_err_t _mirror_group_write(u32 session, kel_mirror_group_t group, change_t &c
 
     group.valid = true;
     group.reserved1 = 0;
+    // The bits past the last port name none.
+    group.igrSrcPortmask = logic_ports(group.igrSrcPortmask);
+    group.egrSrcPortmask = logic_ports(group.egrSrcPortmask);
     group.dstUnit = dst.unit;
     group.dstPort = dst.port;
     g_mirrorGroup[session] = group;
