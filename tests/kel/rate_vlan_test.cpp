@@ -4,8 +4,12 @@
 
 #include <tov/rate.h>
 
+#include "os/task.h"
+#include "plat/kel/vlan/kel_vlan.h"
+
 #include "tests/support/acl.h"
 #include "tests/support/switch.h"
+#include "tests/support/trunk.h"
 
 namespace {
 
@@ -64,6 +68,72 @@ TEST_P(RateVlan, ALimitMetersItsVlanOnItsPorts)
 
     ask(TOV_RATE_IGRVLANCTRL_SET, request(SYS_DISABLED, 10, ALL));
     EXPECT_EQ(kbps(10, 0), 0u);
+}
+
+// The chip has a trunk's members in place of the trunk: its limit meters each member that it has now, those that join
+// later too, and none that has left.
+TEST_P(RateVlan, ATrunksLimitMetersTheMembersThatItHasNow)
+{
+    auto limited = [](std::initializer_list<u32> lports) {
+        for (u32 lport : {4, 5, 7, 9})
+            EXPECT_EQ(kbps(10, lport), std::ranges::count(lports, lport) ? 1600u : 0u) << "port " << lport;
+    };
+
+    static_trunk(0, {4, 5});
+    EXPECT_EQ(limit(10, trunk(0), 1600), 1600u);
+    limited({4, 5});
+    EXPECT_EQ(kbps(11, 4), 0u);
+
+    static_trunk(0, {5, 9});
+    limited({5, 9});
+    static_trunk(0, {});
+    limited({});
+    static_trunk(0, {7});
+    limited({7});
+    EXPECT_THAT(proc("acl_block"), HasSubstr("vid 10 port " + std::to_string(trunk(0)) + " rate("));
+
+    ask(TOV_RATE_IGRVLANCTRL_SET, request(SYS_DISABLED, 10, trunk(0)));
+    static_trunk(0, {4, 7});
+    limited({});
+    EXPECT_EQ(acl_entries(PROTO).size(), 0u);
+    EXPECT_TRUE(acl_chip_equals_shadow());
+}
+
+// A limit whose entry the chip refuses to rewrite for a join costs the trunk's other limits nothing, and the same
+// request asked again meters the new member.
+TEST_P(RateVlan, ATrunksLimitThatCannotFollowAJoinFollowsWhenAskedAgain)
+{
+    static_trunk(0, {4});
+    limit(10, trunk(0), 1600);
+    limit(11, trunk(0), 3200);
+
+    fail("qon_acl_ruleEntryField_write", {.code = QON_ERR_TIMEOUT});
+    static_trunk(0, {4, 5});
+    EXPECT_EQ(kbps(10, 5), 0u);
+    EXPECT_EQ(kbps(11, 5), 3200u);
+
+    EXPECT_EQ(limit(10, trunk(0), 1600), 1600u);
+    EXPECT_EQ(kbps(10, 5), 1600u);
+    EXPECT_EQ(kbps(10, 4), 1600u);
+}
+
+// A trunk change holds g_vlan_lock while its members change. A trunk's limit placed meanwhile could match the members
+// that the trunk had, after the change had found no limit of the trunk to rewrite.
+TEST_P(RateVlan, ATrunksLimitWaitsForATrunkChangeUnderWay)
+{
+    static_trunk(0, {4});
+    os_thread *user;
+    {
+        sys_mutex_guard change(g_vlan_lock);
+        ASSERT_TRUE(change);
+        user = os_thread_create(
+            "user", [](void *) { limit(10, trunk(0), 1600); }, nullptr);
+        settle();
+        EXPECT_EQ(acl_entries(PROTO).size(), 0u) << "placed during the change";
+    }
+    settle();
+    os_thread_stop(user);
+    EXPECT_EQ(kbps(10, 4), 1600u);
 }
 
 TEST_P(RateVlan, RateAndBurstStayWithinTheMeter)
