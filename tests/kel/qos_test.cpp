@@ -699,6 +699,7 @@ protected:
     static constexpr u32 START_STRICT = 6;
 
     void SetUp() override { power_on(); }
+    virtual qon_err_t refusal() const { return QON_ERR_TIMEOUT; }
 
     void prepare() override
     {
@@ -707,8 +708,18 @@ protected:
             if (!sim_board.is_selko())
                 sim_qos.strict.at(port, START_STRICT) = SYS_ENABLED;
         }
-        fail("qon_qos_schedulingQueue_get", {.code = QON_ERR_TIMEOUT});
-        fail("qon_qos_portQueueStrictEnable_get", {.code = QON_ERR_TIMEOUT, .times = KEL_QOS_QUEUES});
+        fail("qon_qos_schedulingQueue_get", {.code = refusal()});
+        fail("qon_qos_portQueueStrictEnable_get", {.code = refusal(), .times = KEL_QOS_QUEUES});
+    }
+
+    // Port 0 holds the start schedule in a trunk, which starts as the first port that told, and when it leaves.
+    static void expect_start_schedules()
+    {
+        static_trunk(0, {0, 3});
+        expect_start_schedule(0);
+        EXPECT_EQ(set_weights(trunk(0), trunks.weights), SYS_ERR_OK);
+        static_trunk(0, {3});
+        expect_start_schedule(0);
     }
 
     static void expect_start_schedule(u32 lport)
@@ -728,12 +739,22 @@ TEST_P(QosStart, PortWhoseScheduleTheChipDoesNotTellHoldsWhatTheChipStartsItsPor
 {
     ASSERT_EQ(load(), 0);
     EXPECT_TRUE(started_fully(debug_log()));
+    expect_start_schedules();
+}
 
-    static_trunk(0, {0, 3});
-    expect_start_schedule(0);
-    EXPECT_EQ(set_weights(trunk(0), trunks.weights), SYS_ERR_OK);
-    static_trunk(0, {3});
-    expect_start_schedule(0);
+// The driver takes a chip's "invalid port" as no failure, but the chip has told nothing of the port.
+class QosStartUnknownPort : public QosStart {
+protected:
+    qon_err_t refusal() const override { return QON_ERR_PORT_ID; }
+};
+
+RUN_ON(QosStartUnknownPort, EACH_FAMILY);
+
+TEST_P(QosStartUnknownPort, PortThatTheChipDoesNotKnowHoldsWhatTheChipStartsItsPortsWith)
+{
+    ASSERT_EQ(load(), 0);
+    EXPECT_TRUE(started_fully(debug_log()));
+    expect_start_schedules();
 }
 
 TEST_P(Qos, DscpAndPrecedenceRemarkingShareASwitchAndATable)

@@ -518,6 +518,7 @@ protected:
     static constexpr qon_rate_igrBurst_t START_PAIR{900, 400};
 
     void SetUp() override { power_on(); }
+    virtual qon_err_t refusal() const { return QON_ERR_TIMEOUT; }
 
     void prepare() override
     {
@@ -526,10 +527,12 @@ protected:
             sim_rate.igrRate.at(port) = START_RATE;
             sim_rate.igrBurst.at(port) = START_PAIR;
         }
-        fail("qon_rate_portIgrBwCtrlRate_get", {.code = QON_ERR_TIMEOUT});
+        fail("qon_rate_portIgrBwCtrlRate_get", {.code = refusal()});
         if (model().portIgrBurst)
-            fail("qon_rate_portIgrBwCtrlBurstSize_get", {.code = QON_ERR_TIMEOUT});
+            fail("qon_rate_portIgrBwCtrlBurstSize_get", {.code = refusal()});
     }
+
+    void expect_start_limits();
 };
 
 RUN_ON(RateStart, EACH_FAMILY);
@@ -540,7 +543,26 @@ TEST_P(RateStart, PortWhoseLimitsTheChipDoesNotTellHoldsWhatTheChipStartsItsPort
     const std::string log = debug_log();
     EXPECT_TRUE(started_fully(log));
     EXPECT_THAT(log, HasSubstr(std::string("SYS_ERR_XLATE_CHK: ") + sys_errStr_ret(SYS_ERR_TIMEOUT)));
+    expect_start_limits();
+}
 
+// The driver takes a chip's "invalid port" as no failure, but the chip has told nothing of the port.
+class RateStartUnknownPort : public RateStart {
+protected:
+    qon_err_t refusal() const override { return QON_ERR_PORT_ID; }
+};
+
+RUN_ON(RateStartUnknownPort, EACH_FAMILY);
+
+TEST_P(RateStartUnknownPort, PortThatTheChipDoesNotKnowHoldsWhatTheChipStartsItsPortsWith)
+{
+    ASSERT_EQ(load(), 0);
+    EXPECT_TRUE(started_fully(debug_log()));
+    expect_start_limits();
+}
+
+void RateStart::expect_start_limits()
+{
     static_trunk(0, {0, 2});
     EXPECT_EQ(get(TOV_RATE_IGRBANDWIDTHCTRLRATE_GET, {.limit = {trunk(0)}}).limit.value, START_RATE * 16);
     set(TOV_RATE_IGRBANDWIDTHCTRLRATE_SET, {.limit = {trunk(0), 0, 1600}});

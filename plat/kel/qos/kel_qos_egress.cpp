@@ -112,15 +112,14 @@ void _kel_qos_portQueues_init()
 
         if (SYS_ERR_NORET(sys_logic_to_physic_port(lport, &phys)) != SYS_ERR_OK)
             continue;
-        if (sys_check_xlate(qon_qos_schedulingQueue_get(phys.unit, phys.port, &weights)) == SYS_ERR_OK) {
+        if (sys_check_told(qon_qos_schedulingQueue_get(phys.unit, phys.port, &weights))) {
             queues.weights = weights;
             toldWeights.set(lport);
         }
         for (u32 queue = 0; queue < strictFlags; queue++) {
             u32 strict = SYS_DISABLED;
 
-            if (sys_check_xlate(qon_qos_portQueueStrictEnable_get(phys.unit, phys.port, queue, &strict)) ==
-                SYS_ERR_OK) {
+            if (sys_check_told(qon_qos_portQueueStrictEnable_get(phys.unit, phys.port, queue, &strict))) {
                 queues.strict.set(queue, strict == SYS_ENABLED);
                 toldStrict[queue].set(lport);
             }

@@ -136,7 +136,7 @@ void _kel_rate_startLimits_keep()
             u32 read[MOST_WORDS] = {};
 
             if (SYS_ERR_NORET(sys_logic_to_physic_port(lport, &phys)) == SYS_ERR_OK &&
-                sys_check_xlate(limit_chips[limit].get(phys.unit, phys.port, key, read)) == SYS_ERR_OK) {
+                sys_check_told(limit_chips[limit].get(phys.unit, phys.port, key, read))) {
                 std::copy_n(read, words, _kel_rate_held_ret(lport, limit, key));
                 told.set(lport);
             }
