@@ -1,4 +1,5 @@
 // VLAN ingress rate limits.
+#include <functional>
 #include <random>
 #include <set>
 
@@ -10,6 +11,7 @@
 #include "tests/support/acl.h"
 #include "tests/support/switch.h"
 #include "tests/support/trunk.h"
+#include "tests/support/vlan.h"
 
 namespace {
 
@@ -99,6 +101,36 @@ TEST_P(RateVlan, ATrunksLimitMetersTheMembersThatItHasNow)
     EXPECT_TRUE(acl_chip_equals_shadow());
 }
 
+// The limit is the trunk's, not its members': it stays while the trunk has none, through the VLAN's delete and
+// creation, and reaches the members of an LACP trunk and of the trunk set up again after a delete.
+TEST_P(RateVlan, ATrunksLimitOutlivesItsMembersAndItsVlan)
+{
+    auto limited = [](std::initializer_list<u32> lports) {
+        for (u32 lport : {4, 5, 7})
+            EXPECT_EQ(kbps(10, lport), std::ranges::count(lports, lport) ? 1600u : 0u) << "port " << lport;
+    };
+
+    vlan_create({10});
+    lacp_trunk(0, {4, 5});
+    lacp_join(0, 5);
+    limit(10, trunk(0), 1600);
+    limited({4, 5});
+
+    vlan_destroy(10);
+    vlan_create({10});
+    limited({4, 5});
+
+    EXPECT_EQ(command(TOV_TRUNK_LACPGROUP_DEL, tov_trunk_ioctl_t{.group = {0}}), SYS_ERR_OK);
+    limited({});
+    static_trunk(0, {7});
+    limited({7});
+    EXPECT_EQ(command(TOV_TRUNK_STATICGROUP_DEL, tov_trunk_ioctl_t{.group = {0}}), SYS_ERR_OK);
+    limited({});
+    lacp_trunk(0, {5});
+    limited({5});
+    EXPECT_TRUE(acl_chip_equals_shadow());
+}
+
 // A limit whose entry the chip refuses to rewrite for a join costs the trunk's other limits nothing, and the same
 // request asked again meters the new member.
 TEST_P(RateVlan, ATrunksLimitThatCannotFollowAJoinFollowsWhenAskedAgain)
@@ -115,6 +147,61 @@ TEST_P(RateVlan, ATrunksLimitThatCannotFollowAJoinFollowsWhenAskedAgain)
     EXPECT_EQ(limit(10, trunk(0), 1600), 1600u);
     EXPECT_EQ(kbps(10, 5), 1600u);
     EXPECT_EQ(kbps(10, 4), 1600u);
+}
+
+// The same for the members that leave, by a new list or by the trunk's delete: the chip refuses to rewrite the entry,
+// so it still meters them, until the request is asked again.
+TEST_P(RateVlan, ATrunksLimitThatCannotFollowALeaveFollowsWhenAskedAgain)
+{
+    struct {
+        const char *change;
+        std::function<void()> leave;
+        std::initializer_list<u32> members;
+    } cases[] = {
+        {"new list", [] { static_trunk(0, {4}); }, {4}},
+        {"static delete",
+         [] { EXPECT_EQ(command(TOV_TRUNK_STATICGROUP_DEL, tov_trunk_ioctl_t{.group = {0}}), SYS_ERR_OK); },
+         {}},
+    };
+
+    for (const auto &[change, leave, members] : cases) {
+        static_trunk(0, {4, 5});
+        limit(10, trunk(0), 1600);
+
+        fail("qon_acl_ruleEntryField_write", {.code = QON_ERR_TIMEOUT});
+        leave();
+        EXPECT_EQ(kbps(10, 5), 1600u) << change << ": the chip kept the entry as it was";
+
+        EXPECT_EQ(limit(10, trunk(0), 1600), 1600u) << change;
+        EXPECT_EQ(kbps(10, 5), 0u) << change;
+        EXPECT_EQ(kbps(10, 4), std::ranges::count(members, 4u) ? 1600u : 0u) << change;
+    }
+    EXPECT_TRUE(acl_chip_equals_shadow());
+}
+
+// An entry that the chip keeps through a refused change or delete is still the trunk's, and follows its members.
+TEST_P(RateVlan, ATrunksLimitThatTheChipKeepsFollowsTheMembers)
+{
+    struct {
+        const char *refused;
+        const char *call;
+        u32 enable;
+    } cases[] = {
+        {"change", "qon_acl_ruleEntryField_write", SYS_ENABLED},
+        {"delete", "qon_acl_rule_del", SYS_DISABLED},
+    };
+
+    for (const auto &[refused, call, enable] : cases) {
+        static_trunk(0, {4});
+        limit(10, trunk(0), 1600);
+
+        fail(call, {.code = QON_ERR_TIMEOUT});
+        EXPECT_NE(command(TOV_RATE_IGRVLANCTRL_SET, request(enable, 10, trunk(0), 1600)), SYS_ERR_OK) << refused;
+        static_trunk(0, {4, 5});
+        EXPECT_EQ(kbps(10, 5), 1600u) << refused;
+        static_trunk(0, {5});
+        EXPECT_EQ(kbps(10, 4), 0u) << refused;
+    }
 }
 
 // A trunk change holds g_vlan_lock while its members change. A trunk's limit placed meanwhile could match the members
