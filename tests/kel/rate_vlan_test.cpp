@@ -204,6 +204,43 @@ TEST_P(RateVlan, ATrunksLimitThatTheChipKeepsFollowsTheMembers)
     }
 }
 
+// A member is limited as its trunk is, in the VLANs where the trunk has a limit and in those where it has none. Its own
+// limits, those given while it is a member too, are kept for when it leaves.
+TEST_P(RateVlan, AMembersOwnLimitsWaitUntilItLeaves)
+{
+    limit(10, 5, 3200);
+    limit(11, 5, 3200);
+    limit(10, trunk(0), 1600);
+
+    static_trunk(0, {4, 5});
+    limit(12, 5, 3200);
+    for (u32 vid : {10, 11, 12})
+        EXPECT_EQ(kbps(vid, 5), vid == 10 ? 1600u : 0u) << "VLAN " << vid;
+
+    static_trunk(0, {4});
+    for (u32 vid : {10, 11, 12})
+        EXPECT_EQ(kbps(vid, 5), 3200u) << "VLAN " << vid;
+    EXPECT_EQ(kbps(10, 4), 1600u);
+    EXPECT_TRUE(acl_chip_equals_shadow());
+}
+
+// The chip refuses to set a joining member's own limit aside, then to take it up again as the member leaves: each time
+// the member's limit asked again finishes the work.
+TEST_P(RateVlan, AMembersOwnLimitThatCannotFollowAJoinOrALeaveFollowsWhenAskedAgain)
+{
+    limit(10, 5, 3200);
+    limit(10, trunk(0), 1600);
+
+    for (auto [members, expected] : {std::pair{ports({4, 5}), 1600u}, {ports({4}), 3200u}}) {
+        fail("qon_acl_ruleValidate_set", {.code = QON_ERR_TIMEOUT});
+        trunk_command(TOV_TRUNK_STATICGROUP_SET, 0, members);
+        EXPECT_NE(kbps(10, 5), expected) << "refused";
+        EXPECT_EQ(limit(10, 5, 3200), 3200u);
+        EXPECT_EQ(kbps(10, 5), expected);
+    }
+    EXPECT_TRUE(acl_chip_equals_shadow());
+}
+
 // A trunk change holds g_vlan_lock while its members change. A trunk's limit placed meanwhile could match the members
 // that the trunk had, after the change had found no limit of the trunk to rewrite.
 TEST_P(RateVlan, ATrunksLimitWaitsForATrunkChangeUnderWay)
