@@ -305,7 +305,8 @@ TEST_P(VlanOn, DeleteThatTheChipStoppedIsFinishedByTheSameRequest)
     }
 }
 
-TEST_F(Vlan, EntryThatNamesPortsBeyondTheLastHarmsNoOtherState)
+// The entry keeps only the ports that exist, and reports no other as forbidden, a member or untagged.
+TEST_P(VlanOn, EntryThatNamesPortsBeyondTheLastHarmsNoOtherState)
 {
     sys_logic_portmask_t beyond = sys_logic_portmask_t::first_n(96) - sys_logic_portmask_t::first_n(LOGIC_PORTS);
     Argument argument{.admin = {10, {.lpmForbidden = beyond, .lpmMember = beyond | ports({3}), .lpmUntag = beyond}}};
@@ -314,7 +315,15 @@ TEST_F(Vlan, EntryThatNamesPortsBeyondTheLastHarmsNoOtherState)
     events();
     ask(TOV_VLAN_ADMINENTRY_SET, argument);
     EXPECT_EQ(chip_vlans(3), "1t 10t");
-    EXPECT_EQ(ask(TOV_VLAN_ADMINENTRY_GET, Argument{.admin = {10}}).admin.entry.lpmMember, beyond | ports({3}));
+    const kel_vlan_adminEntry_t admin = ask(TOV_VLAN_ADMINENTRY_GET, Argument{.admin = {10}}).admin.entry;
+    const kel_vlan_operEntry_t oper = oper_entry(10);
+    for (auto [masks, forbidden, member, untagged] :
+         {std::tuple{"admin", admin.lpmForbidden, admin.lpmMember, admin.lpmUntag},
+          {"oper", oper.lpmForbidden, oper.lpmMember, oper.lpmUntag}}) {
+        EXPECT_EQ(forbidden, ports({})) << masks;
+        EXPECT_EQ(member, ports({3})) << masks;
+        EXPECT_EQ(untagged, ports({})) << masks;
+    }
 
     vlan_destroy(10);
     EXPECT_THAT(events(), ElementsAre("entry 10 { 3 }", "entry 10 { 3 }", "destroy 10", "admin port 3 { 10 }",

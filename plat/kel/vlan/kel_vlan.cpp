@@ -252,7 +252,12 @@ sys_err_t kel_vlan_adminEntry_set(u32 vid, const kel_vlan_adminEntry_t *entry)
     KEL_VLAN_ADMIN_CHK(vid);
     SYS_NULL_CHK(entry);
 
-    sys_copy_once(db.adminEntry[vid], *entry);
+    // Only the ports that exist: the bits past them name no port, and no getter may show them.
+    kel_vlan_adminEntry_t stored = *entry;
+    stored.lpmForbidden = logic_ports(stored.lpmForbidden);
+    stored.lpmMember = logic_ports(stored.lpmMember);
+    stored.lpmUntag = logic_ports(stored.lpmUntag);
+    sys_copy_once(db.adminEntry[vid], stored);
     SYS_ERR_CHK(_kel_vlan_operEntry_update(vid));
     return SYS_ERR_OK;
 }
