@@ -1,5 +1,6 @@
 // Per-port settings of the port driver when ports join and leave trunks.
 #include <tov/board.h>
+#include <tov/rate.h>
 
 #include <atomic>
 #include <thread>
@@ -9,6 +10,7 @@
 #include "plat/kel/port/kel_port.h"
 #include "plat/kel/trunk/kel_trunk.h"
 #include "sim/chip/port.h"
+#include "sim/chip/storm.h"
 #include "tests/support/board.h"
 #include "tests/support/log.h"
 #include "tests/support/port.h"
@@ -256,6 +258,76 @@ TEST_P(PortTrunk, PortThatBroughtOrSawAFaultLeavesWithWhatRemainsOfIt)
                 EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, 3), KEL_PORT_ERRDISABLE_NONE);
                 EXPECT_EQ(system_log("recover from bpduguard err-disable state on " + port3).size(), 1u);
 
+                if (!deleted)
+                    remove(0);
+            }
+        }
+    }
+}
+
+// A storm on a member's chip port is reported on the member, whose fault is its trunk's: the trunk goes down, and the
+// member takes the fault along when it leaves or the trunk is deleted. Also on the lowest member, which stands for the
+// trunk, and also after the writes of a first storm were refused, when the storm goes on.
+TEST_P(PortTrunk, StormOnAMemberIsReportedOnItSoThatItTakesTheFaultAlong)
+{
+    constexpr u32 STORM = KEL_PORT_ERRDISABLE_BCAST_FLOOD;
+    const struct {
+        const char *what;
+        u32 stormy, other;
+        bool refused;
+    } cases[] = {
+        {"storm on 5", 5, 4, false},
+        {"storm on the lowest member", 4, 5, false},
+        {"storm on 5, writes of the first refused", 5, 4, true},
+    };
+
+    system_ready();
+    port_set(TOV_PORT_ERRDISABLETIME_SET, 0, 30);
+    ask(TOV_PORT_ERRDISABLERECOVERY_SET, tov_port_ioctl_t{.recovery = {SYS_ENABLED, STORM}});
+    for (u32 lport : {4, 5})
+        port_set(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
+
+    for (const auto &[kind, form, remove] : TRUNK_KINDS) {
+        for (auto [what, stormy, other, refused] : cases) {
+            for (bool deleted : {false, true}) {
+                SCOPED_TRACE(std::string(kind) + ", " + what + (deleted ? ", trunk deleted" : ", port leaves"));
+                const std::string name = sys_port_lPortStr_ret(stormy);
+                form(0, {4, 5});
+                port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), SYS_ENABLED);
+                ask(TOV_RATE_STORMCONTROLACTION_SET,
+                    tov_rate_ioctl_t{.action = {trunk(0), KEL_RATE_STORM_ACTION_SHUTDOWN}});
+                system_log();
+
+                if (refused) {
+                    // Every try at both members, for both requests of the cycle.
+                    fail("qon_port_adminEnable_set", {.code = QON_ERR_TIMEOUT, .times = 4000});
+                    sim_storm_raise(chip_port(stormy), KEL_RATE_STORM_BCAST);
+                    advance(1s);
+                    ASSERT_TRUE(port_enabled(4) && port_enabled(5));
+                    EXPECT_THAT(system_log("ERRDISABLE_SET"), IsEmpty());
+                }
+                sim_storm_raise(chip_port(stormy), KEL_RATE_STORM_BCAST);
+                advance(1s);
+                EXPECT_FALSE(port_enabled(4) || port_enabled(5));
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, trunk(0)), STORM);
+                EXPECT_THAT(system_log("broadcast"),
+                            ElementsAre(HasSubstr("A broadcast storm detected on " + name + "."),
+                                        HasSubstr("error detected on Port-Channel1, putting Port-Channel1 in")));
+
+                port_set(TOV_PORT_ERRDISABLECURRTIME_SET, trunk(0), 8);
+                advance(3s);
+                if (deleted)
+                    remove(0);
+                else
+                    form(0, {other});
+                EXPECT_FALSE(port_enabled(stormy));
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, stormy), STORM);
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLECURRTIME_GET, stormy), 5u);
+                EXPECT_EQ(port_enabled(other), deleted);
+
+                advance(6s);
+                EXPECT_TRUE(port_enabled(stormy) && port_enabled(other));
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, stormy), KEL_PORT_ERRDISABLE_NONE);
                 if (!deleted)
                     remove(0);
             }
