@@ -385,6 +385,114 @@ TEST_P(PortTrunk, MemberTakesNoFaultAlongThatHasEndedInItsTrunk)
     }
 }
 
+// A trunk is down once every configured member is: its fault takes down each member that forwards, also while the
+// lowest is down, and the same report, made again after a refused write, finishes the work. The trunk's enable is
+// never asked for, so once the fault ends each member goes by its own again.
+TEST_P(PortTrunk, FaultOfATrunkTakesDownEveryMemberThatForwards)
+{
+    constexpr u32 BPDU = KEL_PORT_ERRDISABLE_BPDU_GUARD;
+
+    system_ready();
+    port_set(TOV_PORT_ADMINENABLE_SET, 1, SYS_DISABLED);
+    for (u32 lport : {2, 3})
+        port_set(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
+    sys_notifier_observer_register("test", SYS_NT_PORT, SYS_NT_PORT_ADMIN_CHG, on_admin_change, SYS_NT_PRI_LOW);
+
+    for (const auto &[kind, form, remove] : TRUNK_KINDS) {
+        for (bool refused : {false, true}) {
+            SCOPED_TRACE(std::string(kind) + (refused ? ", first write refused" : ""));
+            form(0, {1, 2, 3});
+            ASSERT_FALSE(port_enabled(1));
+            ASSERT_TRUE(port_enabled(2) && port_enabled(3));
+            system_log();
+            announced.clear();
+
+            if (refused) {
+                // Every try at port 2, after port 1 has been written.
+                fail("qon_port_adminEnable_set", {.on_call = 2, .code = QON_ERR_TIMEOUT, .times = 1000});
+                EXPECT_EQ(kel_port_errDisable_set(2, BPDU), SYS_ERR_TIMEOUT);
+                EXPECT_TRUE(port_enabled(2));
+                EXPECT_FALSE(port_enabled(3));
+                EXPECT_THAT(system_log("ERRDISABLE_SET"), IsEmpty());
+                EXPECT_THAT(announced, IsEmpty());
+            }
+            EXPECT_EQ(kel_port_errDisable_set(2, BPDU), SYS_ERR_OK);
+            EXPECT_FALSE(port_enabled(1) || port_enabled(2) || port_enabled(3));
+            EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, 3), BPDU);
+            EXPECT_THAT(system_log("ERRDISABLE_SET"),
+                        ElementsAre(HasSubstr("bpduguard error detected on Port-Channel1, putting Port-Channel1 in")));
+            EXPECT_THAT(announced, ElementsAre(Pair(trunk(0), SYS_DISABLED)));
+
+            // Once all are down, a report only restarts the countdown.
+            EXPECT_EQ(kel_port_errDisable_set(3, BPDU), SYS_ERR_OK);
+            EXPECT_THAT(system_log("ERRDISABLE_SET"), IsEmpty());
+
+            port_set(TOV_PORT_ERRDISABLE_RECOVER, trunk(0), 0);
+            EXPECT_FALSE(port_enabled(1));
+            EXPECT_TRUE(port_enabled(2) && port_enabled(3));
+            remove(0);
+        }
+    }
+}
+
+// A trunk left without members keeps no fault: the fault has gone with the port that held it, if any, and a trunk made
+// again under the id is not held down by it.
+TEST_P(PortTrunk, DeletedTrunkKeepsNoFault)
+{
+    constexpr u32 BPDU = KEL_PORT_ERRDISABLE_BPDU_GUARD; // without recovery
+    const struct {
+        const char *how;
+        u32 holder;       // the port that takes the fault along, or 0
+        void (*before)(); // the trunk is formed in between
+        void (*after)();
+    } faults[] = {
+        {"brought by 5", 5, [] { EXPECT_EQ(kel_port_errDisable_set(5, BPDU), SYS_ERR_OK); }, [] {}},
+        {"seen on 5", 5, [] {}, [] { EXPECT_EQ(kel_port_errDisable_set(5, BPDU), SYS_ERR_OK); }},
+        {"the trunk's own", 0, [] {}, [] { EXPECT_EQ(kel_port_errDisable_set(trunk(0), BPDU), SYS_ERR_OK); }},
+    };
+    const struct {
+        const char *how;
+        bool recovered; // the holder first
+        std::initializer_list<u32> members;
+    } remade[] = {
+        {"made again of both", true, {5, 6}},
+        {"made again of the other", false, {6}},
+    };
+
+    system_ready();
+    port_set(TOV_PORT_ERRDISABLETIME_SET, 0, 30);
+    for (u32 lport : {5, 6})
+        port_set(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
+
+    for (const auto &[kind, form, remove] : TRUNK_KINDS) {
+        for (auto [fault, holder, before, after] : faults) {
+            for (auto [again, recovered, members] : remade) {
+                SCOPED_TRACE(std::string(kind) + ", " + fault + ", " + again);
+                before();
+                form(0, {5, 6});
+                after();
+                ASSERT_FALSE(port_enabled(5) || port_enabled(6));
+
+                remove(0);
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, trunk(0)), KEL_PORT_ERRDISABLE_NONE);
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLECURRTIME_GET, trunk(0)), 0u);
+                EXPECT_TRUE(port_enabled(6));
+                EXPECT_EQ(port_enabled(5), holder == 0);
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, 5), holder ? BPDU : KEL_PORT_ERRDISABLE_NONE);
+
+                if (recovered)
+                    port_set(TOV_PORT_ERRDISABLE_RECOVER, 5, 0);
+                form(0, members);
+                for (u32 lport : members)
+                    EXPECT_TRUE(port_enabled(lport)) << "port " << lport;
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, trunk(0)), KEL_PORT_ERRDISABLE_NONE);
+                remove(0);
+                port_set(TOV_PORT_ERRDISABLE_RECOVER, 5, 0);
+            }
+        }
+    }
+}
+
 // The operator's enable of a member ends no fault of its trunk, but the member takes none along when it leaves.
 TEST_P(PortTrunk, MemberThatTheOperatorEnabledTakesNoFaultAlong)
 {
@@ -729,6 +837,70 @@ TEST_P(PortTrunkStart, PortsNeverEnabledGetTheirStartStateBackWhenTheyLeave)
 
             port_set(TOV_PORT_ERRDISABLE_RECOVER, trunk(0), 0);
             dissolve();
+        }
+    }
+}
+
+// A trunk whose enable was never asked for leaves its members their own enables. Its fault takes them all down, also a
+// port that joins meanwhile, and when the fault ends, however it ends, each goes by its own conditions again: 1 and 2
+// their state at start, 3 to 6 what the operator gave them. A fault asks for no enable of the trunk.
+TEST_P(PortTrunkStart, MembersOfATrunkNeverEnabledGoByTheirOwnWhenItsFaultEnds)
+{
+    constexpr u32 BPDU = KEL_PORT_ERRDISABLE_BPDU_GUARD;
+    const struct {
+        const char *how;
+        void (*end)();
+    } endings[] = {
+        {"the monitor recovers the trunk", [] { advance(6s); }},
+        {"recovered through the trunk", [] { port_set(TOV_PORT_ERRDISABLE_RECOVER, trunk(0), 0); }},
+        {"recovered through a member", [] { port_set(TOV_PORT_ERRDISABLE_RECOVER, 1, 0); }},
+        {"recovered again after a refused write",
+         [] {
+             // Every try at port 4, after 1 to 3 have been written.
+             fail("qon_port_adminEnable_set", {.on_call = 4, .code = QON_ERR_TIMEOUT, .times = 1000});
+             EXPECT_EQ(command(TOV_PORT_ERRDISABLE_RECOVER, tov_port_ioctl_t{.port = {trunk(0)}}), SYS_ERR_TIMEOUT);
+             EXPECT_FALSE(port_enabled(4));
+             port_set(TOV_PORT_ERRDISABLE_RECOVER, trunk(0), 0);
+         }},
+    };
+
+    system_ready();
+    port_set(TOV_PORT_ERRDISABLETIME_SET, 0, 5);
+    ask(TOV_PORT_ERRDISABLERECOVERY_SET, tov_port_ioctl_t{.recovery = {SYS_ENABLED, BPDU}});
+    port_set(TOV_PORT_ADMINENABLE_SET, 3, SYS_DISABLED);
+    for (u32 lport : {4, 5, 6})
+        port_set(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
+    sys_notifier_observer_register("test", SYS_NT_PORT, SYS_NT_PORT_ADMIN_CHG, on_admin_change, SYS_NT_PRI_LOW);
+
+    for (const auto &[kind, form, remove] : TRUNK_KINDS) {
+        for (bool brought : {false, true}) {
+            for (const auto &[how, end] : endings) {
+                SCOPED_TRACE(std::string(kind) + (brought ? ", brought by 5, " : ", seen on 4, ") + how);
+                if (brought) {
+                    EXPECT_EQ(kel_port_errDisable_set(5, BPDU), SYS_ERR_OK);
+                    form(0, {1, 2, 3, 4, 5});
+                } else {
+                    form(0, {1, 2, 3, 4});
+                    EXPECT_EQ(kel_port_errDisable_set(4, BPDU), SYS_ERR_OK);
+                }
+                for (u32 lport : {1, 2, 3, 4})
+                    EXPECT_FALSE(port_enabled(lport)) << "port " << lport;
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, trunk(0)), BPDU);
+
+                form(0, {1, 2, 3, 4, 5, 6});
+                EXPECT_FALSE(port_enabled(5) || port_enabled(6));
+                announced.clear();
+
+                end();
+                for (u32 lport = 1; lport <= 6; lport++)
+                    EXPECT_EQ(port_enabled(lport), lport != DOWN_AT_START && lport != 3) << "port " << lport;
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, trunk(0)), KEL_PORT_ERRDISABLE_NONE);
+                EXPECT_THAT(announced, ElementsAre(Pair(trunk(0), SYS_ENABLED)));
+
+                remove(0);
+                for (u32 lport = 1; lport <= 6; lport++)
+                    EXPECT_EQ(port_enabled(lport), lport != DOWN_AT_START && lport != 3) << "port " << lport;
+            }
         }
     }
 }

@@ -86,7 +86,7 @@ void _kel_port_errRecovery_monitor()
 {
     for (u32 lport : logic_ports()) {
         if (u32 reason = kel_port_errDisable_tick(lport)) {
-            kel_port_enable_set(lport, SYS_ENABLED);
+            kel_port_enable_resume(lport);
             SYS_LOG(SYS_LOG_PM_ERRDISABLE_RECOVERY, text_port_errdisable[reason], sys_port_lPortStr_ret(lport));
         }
     }
