@@ -8,6 +8,10 @@
 // Counts a call of the calling function, and gives the code that it is to fail with, or 0.
 i32 sim_enter(const char *function = __builtin_FUNCTION());
 
+// What sim_call_hold needs, from start to stop.
+bool sim_calls_start();
+void sim_calls_stop();
+
 // Reports a misuse that a real sibling module would not survive. Any complaint fails the test.
 void sim_complain(const char *format, ...) OS_PRINTF(1, 2);
 
