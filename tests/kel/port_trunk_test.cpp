@@ -567,58 +567,65 @@ TEST_P(PortTrunk, EveryPortThatBroughtAFaultTakesTheTrunksAlong)
     }
 }
 
-// A fault reported on a port while the port joins or leaves a trunk is the port's once the change is over: its own, or
-// that of the trunk that it is a member of and takes it along. Each round races one report with one change. A third
-// body keeps writing the enable of another trunk's eight members, so that a report often waits for the enable model
-// while the change goes on.
+// A fault reported on a port while the port joins or leaves a trunk, or its trunk is deleted, is the port's once the
+// change is over: its own, or that of the trunk that it is a member of and takes along. The change is held in its chip
+// write, before the trunk's tables change, from before the report begins until the report waits for it.
 TEST_P(PortTrunk, FaultReportedWhileItsPortComesAndGoesLandsOnThePortThatHasIt)
 {
     static constexpr u32 PSECURE = KEL_PORT_ERRDISABLE_PSECURE; // without recovery
-    static constexpr u32 ROUNDS = 200;
-    static std::atomic<u32> started, changed; // rounds
-    static std::atomic<bool> reported;
-
-    auto wait_for = [](const std::atomic<u32> &rounds, u32 round) {
-        while (rounds.load() < round)
+    static constexpr const char *CHIP_WRITE = "qon_trunk_port_set";
+    const struct {
+        const char *change;
+        std::initializer_list<u32> before;
+        void (*make)();
+    } changes[] = {
+        {"3 joins",
+         {1, 2},
+         [] {
+             static_trunk(0, {1, 2, 3});
+         }},
+        {"3 leaves",
+         {1, 2, 3},
+         [] {
+             static_trunk(0, {1, 2});
+         }},
+        {"the trunk is deleted", {1, 2, 3}, [] { ask(TOV_TRUNK_STATICGROUP_DEL, tov_trunk_ioctl_t{.group = {0}}); }},
+    };
+    auto wait_until = [](bool (*done)()) {
+        while (!done())
             std::this_thread::yield();
     };
 
     system_ready();
     for (u32 lport : {1, 2, 3})
         port_set(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
-    static_trunk(0, {1, 2});
-    port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), SYS_ENABLED);
-    static_trunk(1, {8, 9, 10, 11, 12, 13, 14, 15});
 
-    started = changed = 0;
-    reported = false;
-    os_host::run_in_parallel({
-        [=] {
-            for (u32 round = 1; round <= ROUNDS; round++) {
-                wait_for(started, round);
-                static_trunk(0, round % 2 ? std::initializer_list<u32>{1, 2, 3} : std::initializer_list<u32>{1, 2});
-                changed = round;
-            }
-        },
-        [=] {
-            for (u32 round = 1; round <= ROUNDS; round++) {
-                u32 reason = KEL_PORT_ERRDISABLE_NONE;
+    for (auto &[change, before, make] : changes) {
+        SCOPED_TRACE(change);
+        static_trunk(0, before);
+        port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), SYS_ENABLED);
 
-                started = round;
+        sim_call_hold(CHIP_WRITE, 1);
+        os_host::run_in_parallel({
+            make,
+            [=] {
+                wait_until([] { return sim_call_held_ret(CHIP_WRITE); });
                 EXPECT_EQ(kel_port_errDisable_set(3, PSECURE), SYS_ERR_OK);
-                wait_for(changed, round);
-                EXPECT_EQ(kel_port_errDisable_get(3, &reason), SYS_ERR_OK);
-                EXPECT_EQ(reason, PSECURE) << "round " << round;
-                EXPECT_EQ(kel_port_errDisable_recover(3), SYS_ERR_OK);
-            }
-            reported = true;
-        },
-        [] {
-            while (!reported)
-                EXPECT_EQ(kel_port_enableForce_set(trunk(1), SYS_ENABLED), SYS_ERR_OK);
-        },
-    });
-    static_trunk(0, {});
+            },
+            [=] {
+                // Once the change is held, only the report takes the lock that the change holds.
+                wait_until([] { return sim_call_held_ret(CHIP_WRITE); });
+                wait_until([] { return sim_lock_takers_ret("g_vlan_lock") > 0; });
+                sim_call_release(CHIP_WRITE);
+            },
+        });
+        EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, 3), PSECURE);
+        EXPECT_FALSE(port_enabled(3));
+
+        port_set(TOV_PORT_ERRDISABLE_RECOVER, 3, 0);
+        static_trunk(0, {});
+        EXPECT_TRUE(port_enabled(1) && port_enabled(2) && port_enabled(3));
+    }
 }
 
 TEST_P(PortTrunk, FaultRecoveryAndCountdownOfAMemberAreItsTrunks)
