@@ -267,7 +267,8 @@ TEST_P(PortTrunk, PortThatBroughtOrSawAFaultLeavesWithWhatRemainsOfIt)
 
 // A storm on a member's chip port is reported on the member, whose fault is its trunk's: the trunk goes down, and the
 // member takes the fault along when it leaves or the trunk is deleted. Also on the lowest member, which stands for the
-// trunk, and also after the writes of a first storm were refused, when the storm goes on.
+// trunk, also when the storm is seen as the trunk's chip port is read (the line then names the trunk), and also after
+// the writes of a first storm were refused, when the storm goes on.
 TEST_P(PortTrunk, StormOnAMemberIsReportedOnItSoThatItTakesTheFaultAlong)
 {
     constexpr u32 STORM = KEL_PORT_ERRDISABLE_BCAST_FLOOD;
@@ -275,10 +276,12 @@ TEST_P(PortTrunk, StormOnAMemberIsReportedOnItSoThatItTakesTheFaultAlong)
         const char *what;
         u32 stormy, other;
         bool refused;
+        bool readForTrunk; // the lowest member's own reads fail
     } cases[] = {
-        {"storm on 5", 5, 4, false},
-        {"storm on the lowest member", 4, 5, false},
-        {"storm on 5, writes of the first refused", 5, 4, true},
+        {"storm on 5", 5, 4, false, false},
+        {"storm on the lowest member", 4, 5, false, false},
+        {"storm on the lowest member, read for the trunk", 4, 5, false, true},
+        {"storm on 5, writes of the first refused", 5, 4, true, false},
     };
 
     system_ready();
@@ -288,10 +291,10 @@ TEST_P(PortTrunk, StormOnAMemberIsReportedOnItSoThatItTakesTheFaultAlong)
         port_set(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
 
     for (const auto &[kind, form, remove] : TRUNK_KINDS) {
-        for (auto [what, stormy, other, refused] : cases) {
+        for (auto [what, stormy, other, refused, readForTrunk] : cases) {
             for (bool deleted : {false, true}) {
                 SCOPED_TRACE(std::string(kind) + ", " + what + (deleted ? ", trunk deleted" : ", port leaves"));
-                const std::string name = sys_port_lPortStr_ret(stormy);
+                const std::string name = sys_port_lPortStr_ret(readForTrunk ? trunk(0) : stormy);
                 form(0, {4, 5});
                 port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), SYS_ENABLED);
                 ask(TOV_RATE_STORMCONTROLACTION_SET,
@@ -305,6 +308,10 @@ TEST_P(PortTrunk, StormOnAMemberIsReportedOnItSoThatItTakesTheFaultAlong)
                     advance(1s);
                     ASSERT_TRUE(port_enabled(4) && port_enabled(5));
                     EXPECT_THAT(system_log("ERRDISABLE_SET"), IsEmpty());
+                }
+                if (readForTrunk) {
+                    // Each port below it makes its three reads first.
+                    fail("qon_rate_portStormCtrlExceed_get", {.on_call = 3 * stormy + 1, .times = 3});
                 }
                 sim_storm_raise(chip_port(stormy), KEL_RATE_STORM_BCAST);
                 advance(1s);

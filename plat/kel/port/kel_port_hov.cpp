@@ -40,14 +40,15 @@ const storm_t *_kel_port_storm_find(const sys_physic_port_t &phys)
     return nullptr;
 }
 
-void _kel_port_storm_shutdown(u32 lport, const storm_t &storm)
+// The lines name the port that was polled; the storm is reported on the front port whose chip port it was seen on.
+void _kel_port_storm_shutdown(u32 lport, u32 seenOn, const storm_t &storm)
 {
     const char *port = sys_port_lPortStr_ret(lport);
 
     SYS_LOG(SYS_LOG_RATE_STCTL_SHUTDOWN, storm.name, port);
     // The second request does no more than restart the countdown, unless the first has failed.
-    kel_port_errDisable_set(lport, storm.reason);
-    if (kel_port_errDisable_set(lport, storm.reason) != SYS_ERR_OK)
+    kel_port_errDisable_set(seenOn, storm.reason);
+    if (kel_port_errDisable_set(seenOn, storm.reason) != SYS_ERR_OK)
         SYS_DBG(SYS_COMP_PORT, SYS_DBG_ERROR, "A %s storm errdisabled port %s failed", storm.name, port);
 }
 
@@ -77,7 +78,7 @@ void _kel_port_storm_check(u32 lport)
 
     if (const storm_t *storm = _kel_port_storm_find(phys)) {
         if (action == KEL_RATE_STORM_ACTION_SHUTDOWN)
-            _kel_port_storm_shutdown(_kel_port_polled_ret(lport, phys), *storm);
+            _kel_port_storm_shutdown(lport, _kel_port_polled_ret(lport, phys), *storm);
         qon_rate_portStormCtrlExceed_reset(phys.unit, phys.port, storm->type);
     }
 }
