@@ -443,7 +443,7 @@ TEST_P(PortTrunk, FaultOfATrunkTakesDownEveryMemberThatForwards)
 }
 
 // A trunk left without members keeps no fault: the fault has gone with the port that held it, if any, and a trunk made
-// again under the id is not held down by it.
+// again under the id is not held down by it. Nor by a fault reported while it has no members.
 TEST_P(PortTrunk, DeletedTrunkKeepsNoFault)
 {
     constexpr u32 BPDU = KEL_PORT_ERRDISABLE_BPDU_GUARD; // without recovery
@@ -486,6 +486,7 @@ TEST_P(PortTrunk, DeletedTrunkKeepsNoFault)
                 EXPECT_TRUE(port_enabled(6));
                 EXPECT_EQ(port_enabled(5), holder == 0);
                 EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, 5), holder ? BPDU : KEL_PORT_ERRDISABLE_NONE);
+                EXPECT_EQ(kel_port_errDisable_set(trunk(0), BPDU), SYS_ERR_TRUNK_EMPTY);
 
                 if (recovered)
                     port_set(TOV_PORT_ERRDISABLE_RECOVER, 5, 0);

@@ -154,12 +154,8 @@ sys_err_t _kel_port_operEnable_write(u32 lport, u32 request, bool *up)
 // Whether the port forwards: a trunk while any of its configured members does. The caller holds the lock.
 sys_err_t _kel_port_forwards_get(u32 lport, bool *forwards)
 {
-    const sys_logic_portmask_t ports = kel_port_members_ret(lport);
-
     *forwards = false;
-    if (ports.none())
-        return SYS_ERR_TRUNK_EMPTY;
-    for (u32 port : ports) {
+    for (u32 port : kel_port_members_ret(lport)) {
         u32 enable = SYS_DISABLED;
 
         SYS_ERR_CHK(kel_port_enable_get(port, &enable));
@@ -510,6 +506,9 @@ sys_err_t kel_port_errDisable_set(u32 lport, u32 reason)
             _kel_port_faultHolder_set(lport, owner);
             lport = owner;
         }
+        // A trunk without members keeps no fault: it would hold the next trunk of its id down.
+        if (kel_port_members_ret(lport).none())
+            return SYS_ERR_TRUNK_EMPTY;
         error_reason.set(lport, reason);
         recovery_left.set(lport, recovery_interval);
         if (!sys_port_isTrunk_ret(lport))
