@@ -40,6 +40,16 @@ u32 sim_calls_ret(const char *function);
 // The same for every function called so far; false past the last.
 bool sim_calls_get(u32 index, sim_call_count_t *count);
 
+// Holds the n-th call of a function of a sibling module, counted from now, at its entry until it is released: so that
+// a test can stop a thread at a known point. One call at a time, and only of a function that may sleep.
+void sim_call_hold(const char *function, u32 on_call);
+// Whether a call of it is held now.
+bool sim_call_held_ret(const char *function);
+// Lets the held call go on, or takes back the hold before a call has reached it.
+void sim_call_release(const char *function);
+// How many threads are taking an osapi mutex or semaphore of that name: waiting for it, or about to hold it.
+u32 sim_lock_takers_ret(const char *name);
+
 // Takes the oldest message to user space that has not been read; false when there is none.
 bool sim_message_read(sim_message_t *message);
 

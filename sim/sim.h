@@ -9,6 +9,10 @@
 // sleeps here: stand-ins call it before they take sim_lock.
 i32 sim_enter(const char *function = __builtin_FUNCTION());
 
+// What sim_call_hold needs, from start to stop.
+bool sim_calls_start();
+void sim_calls_stop();
+
 // Reports a misuse that a real sibling module would not survive. Any complaint fails the test.
 void sim_complain(const char *format, ...) OS_PRINTF(1, 2);
 

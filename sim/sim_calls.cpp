@@ -35,6 +35,35 @@ bool faults_armed;
 resource_slot_t resources[32];
 u32 complaints;
 
+struct hold_slot_t {
+    char function[SIM_CALL_NAME_SIZE];
+    u32 skip;
+    bool armed; // until the call arrives
+    bool held;  // while it waits
+};
+
+hold_slot_t hold;
+bool hold_armed;
+os_event *hold_released;
+
+// Stops the caller when it is the call to hold, until it is released.
+void hold_if_due(const char *function)
+{
+    {
+        os_spin_guard guard(sim_leaf_lock);
+        if (!hold.armed || strcmp(hold.function, function) != 0)
+            return;
+        if (hold.skip > 0) {
+            hold.skip--;
+            return;
+        }
+        hold.armed = false;
+        hold.held = true;
+        __atomic_store_n(&hold_armed, false, __ATOMIC_RELAXED);
+    }
+    os_event_wait(hold_released);
+}
+
 void count_call(const char *function)
 {
     for (u32 slot = u32(reinterpret_cast<uintptr_t>(function)) % CALL_SLOTS;; slot = (slot + 1) % CALL_SLOTS) {
@@ -57,9 +86,24 @@ call_slot_t read_slot(const call_slot_t &slot)
 
 } // namespace
 
+bool sim_calls_start()
+{
+    hold_released = os_event_create();
+    return hold_released;
+}
+
+void sim_calls_stop()
+{
+    if (hold_released)
+        os_event_destroy(hold_released);
+    hold_released = nullptr;
+}
+
 i32 sim_enter(const char *function)
 {
     count_call(function);
+    if (__atomic_load_n(&hold_armed, __ATOMIC_RELAXED))
+        hold_if_due(function);
     if (!__atomic_load_n(&faults_armed, __ATOMIC_RELAXED))
         return 0;
 
@@ -103,6 +147,38 @@ void sim_faults_clear()
 
     std::ranges::fill(faults, fault_slot_t{});
     __atomic_store_n(&faults_armed, false, __ATOMIC_RELAXED);
+}
+
+void sim_call_hold(const char *function, u32 on_call)
+{
+    os_spin_guard guard(sim_leaf_lock);
+
+    if (hold.armed || hold.held)
+        return sim_complain("a call of %s is held already", hold.function);
+    hold = {.skip = on_call - 1, .armed = true};
+    os_snprintf(hold.function, sizeof(hold.function), "%s", function);
+    __atomic_store_n(&hold_armed, true, __ATOMIC_RELAXED);
+}
+
+bool sim_call_held_ret(const char *function)
+{
+    os_spin_guard guard(sim_leaf_lock);
+    return hold.held && strcmp(hold.function, function) == 0;
+}
+
+void sim_call_release(const char *function)
+{
+    bool held;
+    {
+        os_spin_guard guard(sim_leaf_lock);
+        if (!(hold.armed || hold.held) || strcmp(hold.function, function) != 0)
+            return sim_complain("no call of %s is held", function);
+        held = hold.held;
+        hold.armed = hold.held = false;
+        __atomic_store_n(&hold_armed, false, __ATOMIC_RELAXED);
+    }
+    if (held)
+        os_event_signal(hold_released);
 }
 
 u32 sim_calls_ret(const char *function)

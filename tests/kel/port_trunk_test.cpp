@@ -1,5 +1,6 @@
 // Per-port settings of the port driver when ports join and leave trunks.
 #include <tov/board.h>
+#include <tov/rate.h>
 
 #include <atomic>
 #include <thread>
@@ -9,6 +10,7 @@
 #include "plat/kel/port/kel_port.h"
 #include "plat/kel/trunk/kel_trunk.h"
 #include "sim/chip/port.h"
+#include "sim/chip/storm.h"
 #include "tests/support/board.h"
 #include "tests/support/log.h"
 #include "tests/support/port.h"
@@ -263,6 +265,83 @@ TEST_P(PortTrunk, PortThatBroughtOrSawAFaultLeavesWithWhatRemainsOfIt)
     }
 }
 
+// A storm on a member's chip port is reported on the member, whose fault is its trunk's: the trunk goes down, and the
+// member takes the fault along when it leaves or the trunk is deleted. Also on the lowest member, which stands for the
+// trunk, also when the storm is seen as the trunk's chip port is read (the line then names the trunk), and also after
+// the writes of a first storm were refused, when the storm goes on.
+TEST_P(PortTrunk, StormOnAMemberIsReportedOnItSoThatItTakesTheFaultAlong)
+{
+    constexpr u32 STORM = KEL_PORT_ERRDISABLE_BCAST_FLOOD;
+    const struct {
+        const char *what;
+        u32 stormy, other;
+        bool refused;
+        bool readForTrunk; // the lowest member's own reads fail
+    } cases[] = {
+        {"storm on 5", 5, 4, false, false},
+        {"storm on the lowest member", 4, 5, false, false},
+        {"storm on the lowest member, read for the trunk", 4, 5, false, true},
+        {"storm on 5, writes of the first refused", 5, 4, true, false},
+    };
+
+    system_ready();
+    port_set(TOV_PORT_ERRDISABLETIME_SET, 0, 30);
+    ask(TOV_PORT_ERRDISABLERECOVERY_SET, tov_port_ioctl_t{.recovery = {SYS_ENABLED, STORM}});
+    for (u32 lport : {4, 5})
+        port_set(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
+
+    for (const auto &[kind, form, remove] : TRUNK_KINDS) {
+        for (auto [what, stormy, other, refused, readForTrunk] : cases) {
+            for (bool deleted : {false, true}) {
+                SCOPED_TRACE(std::string(kind) + ", " + what + (deleted ? ", trunk deleted" : ", port leaves"));
+                const std::string name = sys_port_lPortStr_ret(readForTrunk ? trunk(0) : stormy);
+                form(0, {4, 5});
+                port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), SYS_ENABLED);
+                ask(TOV_RATE_STORMCONTROLACTION_SET,
+                    tov_rate_ioctl_t{.action = {trunk(0), KEL_RATE_STORM_ACTION_SHUTDOWN}});
+                system_log();
+
+                if (refused) {
+                    // Every try at both members, for both requests of the cycle.
+                    fail("qon_port_adminEnable_set", {.code = QON_ERR_TIMEOUT, .times = 4000});
+                    sim_storm_raise(chip_port(stormy), KEL_RATE_STORM_BCAST);
+                    advance(1s);
+                    ASSERT_TRUE(port_enabled(4) && port_enabled(5));
+                    EXPECT_THAT(system_log("ERRDISABLE_SET"), IsEmpty());
+                }
+                if (readForTrunk) {
+                    // Each port below it makes its three reads first.
+                    fail("qon_rate_portStormCtrlExceed_get", {.on_call = 3 * stormy + 1, .times = 3});
+                }
+                sim_storm_raise(chip_port(stormy), KEL_RATE_STORM_BCAST);
+                advance(1s);
+                EXPECT_FALSE(port_enabled(4) || port_enabled(5));
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, trunk(0)), STORM);
+                EXPECT_THAT(system_log("broadcast"),
+                            ElementsAre(HasSubstr("A broadcast storm detected on " + name + "."),
+                                        HasSubstr("error detected on Port-Channel1, putting Port-Channel1 in")));
+
+                port_set(TOV_PORT_ERRDISABLECURRTIME_SET, trunk(0), 8);
+                advance(3s);
+                if (deleted)
+                    remove(0);
+                else
+                    form(0, {other});
+                EXPECT_FALSE(port_enabled(stormy));
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, stormy), STORM);
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLECURRTIME_GET, stormy), 5u);
+                EXPECT_EQ(port_enabled(other), deleted);
+
+                advance(6s);
+                EXPECT_TRUE(port_enabled(stormy) && port_enabled(other));
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, stormy), KEL_PORT_ERRDISABLE_NONE);
+                if (!deleted)
+                    remove(0);
+            }
+        }
+    }
+}
+
 // However the trunk's fault ends, it ends for the members that brought it or on which it was seen. A fault of the trunk
 // afterwards is not theirs.
 TEST_P(PortTrunk, MemberTakesNoFaultAlongThatHasEndedInItsTrunk)
@@ -308,6 +387,115 @@ TEST_P(PortTrunk, MemberTakesNoFaultAlongThatHasEndedInItsTrunk)
 
                 remove(0);
                 EXPECT_TRUE(port_enabled(1) && port_enabled(2));
+            }
+        }
+    }
+}
+
+// A trunk is down once every configured member is: its fault takes down each member that forwards, also while the
+// lowest is down, and the same report, made again after a refused write, finishes the work. The trunk's enable is
+// never asked for, so once the fault ends each member goes by its own again.
+TEST_P(PortTrunk, FaultOfATrunkTakesDownEveryMemberThatForwards)
+{
+    constexpr u32 BPDU = KEL_PORT_ERRDISABLE_BPDU_GUARD;
+
+    system_ready();
+    port_set(TOV_PORT_ADMINENABLE_SET, 1, SYS_DISABLED);
+    for (u32 lport : {2, 3})
+        port_set(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
+    sys_notifier_observer_register("test", SYS_NT_PORT, SYS_NT_PORT_ADMIN_CHG, on_admin_change, SYS_NT_PRI_LOW);
+
+    for (const auto &[kind, form, remove] : TRUNK_KINDS) {
+        for (bool refused : {false, true}) {
+            SCOPED_TRACE(std::string(kind) + (refused ? ", first write refused" : ""));
+            form(0, {1, 2, 3});
+            ASSERT_FALSE(port_enabled(1));
+            ASSERT_TRUE(port_enabled(2) && port_enabled(3));
+            system_log();
+            announced.clear();
+
+            if (refused) {
+                // Every try at port 2, after port 1 has been written.
+                fail("qon_port_adminEnable_set", {.on_call = 2, .code = QON_ERR_TIMEOUT, .times = 1000});
+                EXPECT_EQ(kel_port_errDisable_set(2, BPDU), SYS_ERR_TIMEOUT);
+                EXPECT_TRUE(port_enabled(2));
+                EXPECT_FALSE(port_enabled(3));
+                EXPECT_THAT(system_log("ERRDISABLE_SET"), IsEmpty());
+                EXPECT_THAT(announced, IsEmpty());
+            }
+            EXPECT_EQ(kel_port_errDisable_set(2, BPDU), SYS_ERR_OK);
+            EXPECT_FALSE(port_enabled(1) || port_enabled(2) || port_enabled(3));
+            EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, 3), BPDU);
+            EXPECT_THAT(system_log("ERRDISABLE_SET"),
+                        ElementsAre(HasSubstr("bpduguard error detected on Port-Channel1, putting Port-Channel1 in")));
+            EXPECT_THAT(announced, ElementsAre(Pair(trunk(0), SYS_DISABLED)));
+
+            // Once all are down, a report only restarts the countdown.
+            EXPECT_EQ(kel_port_errDisable_set(3, BPDU), SYS_ERR_OK);
+            EXPECT_THAT(system_log("ERRDISABLE_SET"), IsEmpty());
+
+            port_set(TOV_PORT_ERRDISABLE_RECOVER, trunk(0), 0);
+            EXPECT_FALSE(port_enabled(1));
+            EXPECT_TRUE(port_enabled(2) && port_enabled(3));
+            remove(0);
+        }
+    }
+}
+
+// A trunk left without members keeps no fault: the fault has gone with the port that held it, if any, and a trunk made
+// again under the id is not held down by it. Nor by a fault reported while it has no members.
+TEST_P(PortTrunk, DeletedTrunkKeepsNoFault)
+{
+    constexpr u32 BPDU = KEL_PORT_ERRDISABLE_BPDU_GUARD; // without recovery
+    const struct {
+        const char *how;
+        u32 holder;       // the port that takes the fault along, or 0
+        void (*before)(); // the trunk is formed in between
+        void (*after)();
+    } faults[] = {
+        {"brought by 5", 5, [] { EXPECT_EQ(kel_port_errDisable_set(5, BPDU), SYS_ERR_OK); }, [] {}},
+        {"seen on 5", 5, [] {}, [] { EXPECT_EQ(kel_port_errDisable_set(5, BPDU), SYS_ERR_OK); }},
+        {"the trunk's own", 0, [] {}, [] { EXPECT_EQ(kel_port_errDisable_set(trunk(0), BPDU), SYS_ERR_OK); }},
+    };
+    const struct {
+        const char *how;
+        bool recovered; // the holder first
+        std::initializer_list<u32> members;
+    } remade[] = {
+        {"made again of both", true, {5, 6}},
+        {"made again of the other", false, {6}},
+    };
+
+    system_ready();
+    port_set(TOV_PORT_ERRDISABLETIME_SET, 0, 30);
+    for (u32 lport : {5, 6})
+        port_set(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
+
+    for (const auto &[kind, form, remove] : TRUNK_KINDS) {
+        for (auto [fault, holder, before, after] : faults) {
+            for (auto [again, recovered, members] : remade) {
+                SCOPED_TRACE(std::string(kind) + ", " + fault + ", " + again);
+                before();
+                form(0, {5, 6});
+                after();
+                ASSERT_FALSE(port_enabled(5) || port_enabled(6));
+
+                remove(0);
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, trunk(0)), KEL_PORT_ERRDISABLE_NONE);
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLECURRTIME_GET, trunk(0)), 0u);
+                EXPECT_TRUE(port_enabled(6));
+                EXPECT_EQ(port_enabled(5), holder == 0);
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, 5), holder ? BPDU : KEL_PORT_ERRDISABLE_NONE);
+                EXPECT_EQ(kel_port_errDisable_set(trunk(0), BPDU), SYS_ERR_TRUNK_EMPTY);
+
+                if (recovered)
+                    port_set(TOV_PORT_ERRDISABLE_RECOVER, 5, 0);
+                form(0, members);
+                for (u32 lport : members)
+                    EXPECT_TRUE(port_enabled(lport)) << "port " << lport;
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, trunk(0)), KEL_PORT_ERRDISABLE_NONE);
+                remove(0);
+                port_set(TOV_PORT_ERRDISABLE_RECOVER, 5, 0);
             }
         }
     }
@@ -387,58 +575,65 @@ TEST_P(PortTrunk, EveryPortThatBroughtAFaultTakesTheTrunksAlong)
     }
 }
 
-// A fault reported on a port while the port joins or leaves a trunk is the port's once the change is over: its own, or
-// that of the trunk that it is a member of and takes it along. Each round races one report with one change. A third
-// body keeps writing the enable of another trunk's eight members, so that a report often waits for the enable model
-// while the change goes on.
+// A fault reported on a port while the port joins or leaves a trunk, or its trunk is deleted, is the port's once the
+// change is over: its own, or that of the trunk that it is a member of and takes along. The change is held in its chip
+// write, before the trunk's tables change, from before the report begins until the report waits for it.
 TEST_P(PortTrunk, FaultReportedWhileItsPortComesAndGoesLandsOnThePortThatHasIt)
 {
     static constexpr u32 PSECURE = KEL_PORT_ERRDISABLE_PSECURE; // without recovery
-    static constexpr u32 ROUNDS = 200;
-    static std::atomic<u32> started, changed; // rounds
-    static std::atomic<bool> reported;
-
-    auto wait_for = [](const std::atomic<u32> &rounds, u32 round) {
-        while (rounds.load() < round)
+    static constexpr const char *CHIP_WRITE = "qon_trunk_port_set";
+    const struct {
+        const char *change;
+        std::initializer_list<u32> before;
+        void (*make)();
+    } changes[] = {
+        {"3 joins",
+         {1, 2},
+         [] {
+             static_trunk(0, {1, 2, 3});
+         }},
+        {"3 leaves",
+         {1, 2, 3},
+         [] {
+             static_trunk(0, {1, 2});
+         }},
+        {"the trunk is deleted", {1, 2, 3}, [] { ask(TOV_TRUNK_STATICGROUP_DEL, tov_trunk_ioctl_t{.group = {0}}); }},
+    };
+    auto wait_until = [](bool (*done)()) {
+        while (!done())
             std::this_thread::yield();
     };
 
     system_ready();
     for (u32 lport : {1, 2, 3})
         port_set(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
-    static_trunk(0, {1, 2});
-    port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), SYS_ENABLED);
-    static_trunk(1, {8, 9, 10, 11, 12, 13, 14, 15});
 
-    started = changed = 0;
-    reported = false;
-    os_host::run_in_parallel({
-        [=] {
-            for (u32 round = 1; round <= ROUNDS; round++) {
-                wait_for(started, round);
-                static_trunk(0, round % 2 ? std::initializer_list<u32>{1, 2, 3} : std::initializer_list<u32>{1, 2});
-                changed = round;
-            }
-        },
-        [=] {
-            for (u32 round = 1; round <= ROUNDS; round++) {
-                u32 reason = KEL_PORT_ERRDISABLE_NONE;
+    for (auto &[change, before, make] : changes) {
+        SCOPED_TRACE(change);
+        static_trunk(0, before);
+        port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), SYS_ENABLED);
 
-                started = round;
+        sim_call_hold(CHIP_WRITE, 1);
+        os_host::run_in_parallel({
+            make,
+            [=] {
+                wait_until([] { return sim_call_held_ret(CHIP_WRITE); });
                 EXPECT_EQ(kel_port_errDisable_set(3, PSECURE), SYS_ERR_OK);
-                wait_for(changed, round);
-                EXPECT_EQ(kel_port_errDisable_get(3, &reason), SYS_ERR_OK);
-                EXPECT_EQ(reason, PSECURE) << "round " << round;
-                EXPECT_EQ(kel_port_errDisable_recover(3), SYS_ERR_OK);
-            }
-            reported = true;
-        },
-        [] {
-            while (!reported)
-                EXPECT_EQ(kel_port_enableForce_set(trunk(1), SYS_ENABLED), SYS_ERR_OK);
-        },
-    });
-    static_trunk(0, {});
+            },
+            [=] {
+                // Once the change is held, only the report takes the lock that the change holds.
+                wait_until([] { return sim_call_held_ret(CHIP_WRITE); });
+                wait_until([] { return sim_lock_takers_ret("g_vlan_lock") > 0; });
+                sim_call_release(CHIP_WRITE);
+            },
+        });
+        EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, 3), PSECURE);
+        EXPECT_FALSE(port_enabled(3));
+
+        port_set(TOV_PORT_ERRDISABLE_RECOVER, 3, 0);
+        static_trunk(0, {});
+        EXPECT_TRUE(port_enabled(1) && port_enabled(2) && port_enabled(3));
+    }
 }
 
 TEST_P(PortTrunk, FaultRecoveryAndCountdownOfAMemberAreItsTrunks)
@@ -657,6 +852,70 @@ TEST_P(PortTrunkStart, PortsNeverEnabledGetTheirStartStateBackWhenTheyLeave)
 
             port_set(TOV_PORT_ERRDISABLE_RECOVER, trunk(0), 0);
             dissolve();
+        }
+    }
+}
+
+// A trunk whose enable was never asked for leaves its members their own enables. Its fault takes them all down, also a
+// port that joins meanwhile, and when the fault ends, however it ends, each goes by its own conditions again: 1 and 2
+// their state at start, 3 to 6 what the operator gave them. A fault asks for no enable of the trunk.
+TEST_P(PortTrunkStart, MembersOfATrunkNeverEnabledGoByTheirOwnWhenItsFaultEnds)
+{
+    constexpr u32 BPDU = KEL_PORT_ERRDISABLE_BPDU_GUARD;
+    const struct {
+        const char *how;
+        void (*end)();
+    } endings[] = {
+        {"the monitor recovers the trunk", [] { advance(6s); }},
+        {"recovered through the trunk", [] { port_set(TOV_PORT_ERRDISABLE_RECOVER, trunk(0), 0); }},
+        {"recovered through a member", [] { port_set(TOV_PORT_ERRDISABLE_RECOVER, 1, 0); }},
+        {"recovered again after a refused write",
+         [] {
+             // Every try at port 4, after 1 to 3 have been written.
+             fail("qon_port_adminEnable_set", {.on_call = 4, .code = QON_ERR_TIMEOUT, .times = 1000});
+             EXPECT_EQ(command(TOV_PORT_ERRDISABLE_RECOVER, tov_port_ioctl_t{.port = {trunk(0)}}), SYS_ERR_TIMEOUT);
+             EXPECT_FALSE(port_enabled(4));
+             port_set(TOV_PORT_ERRDISABLE_RECOVER, trunk(0), 0);
+         }},
+    };
+
+    system_ready();
+    port_set(TOV_PORT_ERRDISABLETIME_SET, 0, 5);
+    ask(TOV_PORT_ERRDISABLERECOVERY_SET, tov_port_ioctl_t{.recovery = {SYS_ENABLED, BPDU}});
+    port_set(TOV_PORT_ADMINENABLE_SET, 3, SYS_DISABLED);
+    for (u32 lport : {4, 5, 6})
+        port_set(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
+    sys_notifier_observer_register("test", SYS_NT_PORT, SYS_NT_PORT_ADMIN_CHG, on_admin_change, SYS_NT_PRI_LOW);
+
+    for (const auto &[kind, form, remove] : TRUNK_KINDS) {
+        for (bool brought : {false, true}) {
+            for (const auto &[how, end] : endings) {
+                SCOPED_TRACE(std::string(kind) + (brought ? ", brought by 5, " : ", seen on 4, ") + how);
+                if (brought) {
+                    EXPECT_EQ(kel_port_errDisable_set(5, BPDU), SYS_ERR_OK);
+                    form(0, {1, 2, 3, 4, 5});
+                } else {
+                    form(0, {1, 2, 3, 4});
+                    EXPECT_EQ(kel_port_errDisable_set(4, BPDU), SYS_ERR_OK);
+                }
+                for (u32 lport : {1, 2, 3, 4})
+                    EXPECT_FALSE(port_enabled(lport)) << "port " << lport;
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, trunk(0)), BPDU);
+
+                form(0, {1, 2, 3, 4, 5, 6});
+                EXPECT_FALSE(port_enabled(5) || port_enabled(6));
+                announced.clear();
+
+                end();
+                for (u32 lport = 1; lport <= 6; lport++)
+                    EXPECT_EQ(port_enabled(lport), lport != DOWN_AT_START && lport != 3) << "port " << lport;
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, trunk(0)), KEL_PORT_ERRDISABLE_NONE);
+                EXPECT_THAT(announced, ElementsAre(Pair(trunk(0), SYS_ENABLED)));
+
+                remove(0);
+                for (u32 lport = 1; lport <= 6; lport++)
+                    EXPECT_EQ(port_enabled(lport), lport != DOWN_AT_START && lport != 3) << "port " << lport;
+            }
         }
     }
 }
