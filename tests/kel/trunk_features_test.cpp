@@ -118,9 +118,9 @@ protected:
     // The rate of the meter that the chip runs a tagged frame of the VLAN through, 0 where there is none.
     static u32 vlan_kbps(u32 vid, u32 lport)
     {
-        const auto hit = acl_lookup(
-            {.port = chip_port(lport), .dmac = {{2, 0, 0, 0, 0, 1}}, .vid = u16(vid), .tagged = true},
-            KEL_ACL_PROTO_RATE_VLAN);
+        const auto hit =
+            acl_lookup({.port = chip_port(lport), .dmac = {{2, 0, 0, 0, 0, 1}}, .vid = u16(vid), .tagged = true},
+                       KEL_ACL_PROTO_RATE_VLAN);
         if (!hit || !hit->action.meter.enable)
             return 0;
         const auto &meter = sim_acl.meter[hit->action.meter.value];
@@ -307,13 +307,49 @@ TEST_P(TrunkFeatures, EveryFeatureFollowsMembersThatJoinAndLeave)
     set_up();
     // Each feature tells the two kinds of port apart, so that each can fail.
     const Chip asTrunks = chip(LIKE_TRUNKS), asOwn = chip(LIKE_OWN);
-    EXPECT_EQ(asTrunks, (Chip{"10u 20t", TRUNK_VID, false, false, true, 4, QON_L2_ACTION_DROP, asTrunks.trustGroup,
-                              asTrunks.tagSource, asTrunks.priority, SYS_ENABLED, asTrunks.weights, asTrunks.strict,
-                              asTrunks.igrBurst, asTrunks.egrBurst, asTrunks.queueBurst, true, true,
-                              trunks.stp, trunks.vlanKbps, TRUNK_VID, trunks.stp}));
-    EXPECT_EQ(asOwn, (Chip{"20u", OWN_VID, true, true, false, 2, QON_L2_ACTION_FORWARD, asOwn.trustGroup,
-                           asOwn.tagSource, asOwn.priority, SYS_DISABLED, asOwn.weights, asOwn.strict, asOwn.igrBurst,
-                           asOwn.egrBurst, asOwn.queueBurst, false, false, own.stp, own.vlanKbps, OWN_VID,
+    EXPECT_EQ(asTrunks, (Chip{"10u 20t",
+                              TRUNK_VID,
+                              false,
+                              false,
+                              true,
+                              4,
+                              QON_L2_ACTION_DROP,
+                              asTrunks.trustGroup,
+                              asTrunks.tagSource,
+                              asTrunks.priority,
+                              SYS_ENABLED,
+                              asTrunks.weights,
+                              asTrunks.strict,
+                              asTrunks.igrBurst,
+                              asTrunks.egrBurst,
+                              asTrunks.queueBurst,
+                              true,
+                              true,
+                              trunks.stp,
+                              trunks.vlanKbps,
+                              TRUNK_VID,
+                              trunks.stp}));
+    EXPECT_EQ(asOwn, (Chip{"20u",
+                           OWN_VID,
+                           true,
+                           true,
+                           false,
+                           2,
+                           QON_L2_ACTION_FORWARD,
+                           asOwn.trustGroup,
+                           asOwn.tagSource,
+                           asOwn.priority,
+                           SYS_DISABLED,
+                           asOwn.weights,
+                           asOwn.strict,
+                           asOwn.igrBurst,
+                           asOwn.egrBurst,
+                           asOwn.queueBurst,
+                           false,
+                           false,
+                           own.stp,
+                           own.vlanKbps,
+                           OWN_VID,
                            own.stp}));
     EXPECT_TRUE(asTrunks.trustGroup != asOwn.trustGroup || asTrunks.tagSource != asOwn.tagSource);
     EXPECT_NE(asTrunks.priority, asOwn.priority);
