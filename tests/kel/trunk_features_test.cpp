@@ -15,7 +15,9 @@
 #include "sim/chip/qos.h"
 #include "sim/chip/rate.h"
 #include "sim/chip/sec.h"
+#include "sim/chip/vlan.h"
 #include "tests/support/acl.h"
+#include "tests/support/l2.h"
 #include "tests/support/port.h"
 #include "tests/support/trunk.h"
 #include "tests/support/vlan.h"
@@ -385,6 +387,39 @@ TEST_P(TrunkFeatures, EveryFeatureFollowsMembersThatJoinAndLeave)
             EXPECT_EQ(chip(lport), asOwn) << "outside " << lport;
             EXPECT_EQ(rate(lport), rate(LIKE_OWN)) << "outside " << lport;
         }
+    }
+}
+
+// Before any command, what user space reads of each port is what the chip holds, so that the first change of each is
+// made from where the port really stands.
+TEST_P(TrunkFeatures, AtStartTheGettersTellWhatTheChipHolds)
+{
+    for (u32 lport = 0; lport < SIM_FRONT_PORTS; lport++) {
+        SCOPED_TRACE(lport);
+        const Chip held = chip(lport);
+        EXPECT_EQ(held.operPvid, held.pvid);
+        EXPECT_EQ(held.appliedStp, held.stp);
+        EXPECT_EQ(held.vlanKbps, (std::array<u32, LIMITED_VIDS.size()>{}));
+        EXPECT_EQ(port_get(TOV_PORT_ENABLE_GET, lport), u32(held.enabled));
+        EXPECT_EQ(ask(TOV_RATE_IGRBANDWIDTHCTRLRATE_GET, tov_rate_ioctl_t{.limit = {lport}}).limit.value,
+                  rate(lport) * 16);
+        const auto oper = ask(TOV_VLAN_PORTOPERVLANMEMBER_GET, tov_vlan_ioctl_t{.portVlans = {lport}}).portVlans.vlans;
+        std::string told;
+        for (u32 vid : oper.member)
+            told += (told.empty() ? "" : " ") + std::to_string(vid) + (oper.untag.test(vid) ? 'u' : 't');
+        EXPECT_EQ(told, held.vlans);
+    }
+    const u32 mgmt = ask(TOV_VLAN_MGMTVID_GET, tov_vlan_ioctl_t{}).value;
+    EXPECT_EQ(sim_vlan.pvid.at(cpu_port(), QON_VLAN_TAG_INNER), mgmt);
+    const auto own = chip_mac(sim_board.mac, mgmt);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->port, cpu_port());
+    for (u32 session = 0; session < KEL_MIRROR_SESSIONS; session++) {
+        SCOPED_TRACE(session);
+        const auto group = ask(TOV_MIRROR_GROUP_GET, tov_mirror_ioctl_t{.session = session}).group;
+        EXPECT_EQ(group.dstLport, KEL_MIRROR_DST_NONE);
+        EXPECT_TRUE(group.igrSrcPortmask.none() && group.egrSrcPortmask.none());
+        EXPECT_TRUE(sim_mirror.entry.at(session).igrPorts.none() && sim_mirror.entry.at(session).egrPorts.none());
     }
 }
 
