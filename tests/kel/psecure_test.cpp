@@ -3,6 +3,7 @@
 #include "plat/kel/auth/kel_auth.h"
 #include "tests/support/log.h"
 #include "tests/support/port.h"
+#include "tests/support/vlan.h"
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -657,6 +658,54 @@ TEST_P(PsecureOn, ALearnedAddressTakenOverOnItsPortStaysInTheStoreOnlyAsPortSecu
         EXPECT_EQ(counts(), expected);
         EXPECT_TRUE(pinned_in_chip(A));
     }
+}
+
+// A host on a secure port that sends from the switch's own address has it learned there, in a VLAN that then becomes
+// the management VLAN. The switch's address takes that entry over on the CPU port only once the chip has written it,
+// and only then leaves the port's store, which has room for another host since.
+TEST_P(PsecureOn, TheManagementVlanTakesTheSwitchsAddressFromASecurePortOnlyOnceTheChipHasMovedIt)
+{
+    constexpr u32 MGMT = 10;
+    const sys_mac_t own = sim_board.mac;
+    vlan_create({MGMT});
+    vlan_join(PORT, SYS_VLAN_TAGGED, {MGMT});
+    psecure_port(PORT, dynamic(2));
+    learn(PORT, own, MGMT);
+    learn(PORT, B, MGMT);
+    ASSERT_EQ(l2db_generate(), SYS_ERR_OK);
+    ASSERT_THAT(psecure_store(PORT),
+                UnorderedElementsAre(mac_entry(own, PORT, LEARNED, MGMT), mac_entry(B, PORT, LEARNED, MGMT)));
+    auto heldBy = [](const sys_mac_t &mac, u32 vid) {
+        const auto held = chip_mac(mac, vid);
+        return held ? std::optional(held->port) : std::nullopt;
+    };
+
+    fail("qon_l2_addr_add", {.code = QON_ERR_TIMEOUT});
+    EXPECT_EQ(command(TOV_VLAN_MGMTVID_SET, tov_vlan_ioctl_t{.value = MGMT}), SYS_ERR_TIMEOUT);
+    EXPECT_EQ(ask(TOV_VLAN_MGMTVID_GET, tov_vlan_ioctl_t{}).value, 1u);
+    EXPECT_EQ(heldBy(own, 1), cpu_port());
+    EXPECT_EQ(heldBy(own, MGMT), chip_port(PORT)) << "the chip kept the learned entry";
+    EXPECT_EQ(mac_search(own, MGMT), mac_entry(own, PORT, LEARNED, MGMT));
+    EXPECT_THAT(psecure_store(PORT),
+                UnorderedElementsAre(mac_entry(own, PORT, LEARNED, MGMT), mac_entry(B, PORT, LEARNED, MGMT)));
+
+    EXPECT_EQ(command(TOV_VLAN_MGMTVID_SET, tov_vlan_ioctl_t{.value = MGMT}), SYS_ERR_OK);
+    EXPECT_EQ(heldBy(own, MGMT), cpu_port());
+    EXPECT_EQ(mac_search(own, MGMT), mac_entry(own, 0, KEL_L2_TYPE_SYSTEM, MGMT));
+    EXPECT_FALSE(heldBy(own, 1) || mac_search(own, 1));
+    EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(B, PORT, LEARNED, MGMT)));
+    learn(PORT, C, MGMT);
+    ASSERT_EQ(l2db_generate(), SYS_ERR_OK);
+    EXPECT_EQ(heldBy(C, MGMT), chip_port(PORT));
+    EXPECT_THAT(psecure_store(PORT),
+                UnorderedElementsAre(mac_entry(B, PORT, LEARNED, MGMT), mac_entry(C, PORT, LEARNED, MGMT)));
+
+    // Moved back, the address leaves the VLAN, and the port's hosts stay as they are.
+    EXPECT_EQ(command(TOV_VLAN_MGMTVID_SET, tov_vlan_ioctl_t{.value = 1}), SYS_ERR_OK);
+    EXPECT_EQ(heldBy(own, 1), cpu_port());
+    EXPECT_FALSE(heldBy(own, MGMT) || mac_search(own, MGMT));
+    EXPECT_THAT(psecure_store(PORT),
+                UnorderedElementsAre(mac_entry(B, PORT, LEARNED, MGMT), mac_entry(C, PORT, LEARNED, MGMT)));
 }
 
 // Deleted from the table, a learned secure address is nobody's: left in the store, it would stay there through every
