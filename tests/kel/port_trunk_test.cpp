@@ -3,6 +3,7 @@
 #include <tov/rate.h>
 
 #include <atomic>
+#include <regex>
 #include <thread>
 
 #include "plat/common/sys_notifier.h"
@@ -769,6 +770,20 @@ protected:
     static constexpr u32 DOWN_AT_START = 2;
 
     void prepare() override { sim_port.enable.at(chip_port(DOWN_AT_START)) = SYS_DISABLED; }
+
+    // 1 and 2 never enabled, 3 disabled and 4 to 6 enabled; BPDU guard recovering after 5 s, and the enable changes
+    // recorded.
+    static void own_enables_ready()
+    {
+        system_ready();
+        port_set(TOV_PORT_ERRDISABLETIME_SET, 0, 5);
+        ask(TOV_PORT_ERRDISABLERECOVERY_SET,
+            tov_port_ioctl_t{.recovery = {SYS_ENABLED, KEL_PORT_ERRDISABLE_BPDU_GUARD}});
+        port_set(TOV_PORT_ADMINENABLE_SET, 3, SYS_DISABLED);
+        for (u32 lport : {4, 5, 6})
+            port_set(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
+        sys_notifier_observer_register("test", SYS_NT_PORT, SYS_NT_PORT_ADMIN_CHG, on_admin_change, SYS_NT_PRI_LOW);
+    }
 };
 
 RUN_ON(PortTrunkStart, EACH_FAMILY);
@@ -879,13 +894,7 @@ TEST_P(PortTrunkStart, MembersOfATrunkNeverEnabledGoByTheirOwnWhenItsFaultEnds)
          }},
     };
 
-    system_ready();
-    port_set(TOV_PORT_ERRDISABLETIME_SET, 0, 5);
-    ask(TOV_PORT_ERRDISABLERECOVERY_SET, tov_port_ioctl_t{.recovery = {SYS_ENABLED, BPDU}});
-    port_set(TOV_PORT_ADMINENABLE_SET, 3, SYS_DISABLED);
-    for (u32 lport : {4, 5, 6})
-        port_set(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
-    sys_notifier_observer_register("test", SYS_NT_PORT, SYS_NT_PORT_ADMIN_CHG, on_admin_change, SYS_NT_PRI_LOW);
+    own_enables_ready();
 
     for (const auto &[kind, form, remove] : TRUNK_KINDS) {
         for (bool brought : {false, true}) {
@@ -917,6 +926,184 @@ TEST_P(PortTrunkStart, MembersOfATrunkNeverEnabledGoByTheirOwnWhenItsFaultEnds)
                     EXPECT_EQ(port_enabled(lport), lport != DOWN_AT_START && lport != 3) << "port " << lport;
             }
         }
+    }
+}
+
+// A trunk whose enable is never asked for, blocking in one instance, through the life of its faults: each member is
+// enabled and blocking as the trunk is while it is in, and as it is itself once it has left, what it says of its fault
+// agrees, and each change is announced and logged once. Also after a member's refused write, which the next report of
+// the fault finishes.
+TEST_P(PortTrunkStart, FaultsOfATrunkNeverEnabledFollowItsMembersBesideItsSpanningTreeState)
+{
+    static constexpr u32 BPDU = KEL_PORT_ERRDISABLE_BPDU_GUARD,
+                         LOOP = KEL_PORT_ERRDISABLE_LOOPBACK; // only BPDU recovers
+    static constexpr u32 T = LOGIC_PORTS, MSTI = 5, OFF = SYS_DISABLED, ON = SYS_ENABLED;
+    using Pairs = std::vector<std::pair<u32, u32>>;
+    struct Step {
+        const char *what;
+        void (*change)(const TrunkKind &, u32 id);
+        std::vector<u32> up, blocking;  // of ports 1 to 6; the others learn, by their own wish
+        Pairs faults;                   // port and reason told, where not none
+        Pairs events;                   // T is the trunk
+        std::vector<std::string> lines; // of the error-disable lines, in order
+    };
+    const Step steps[] = {
+        {"formed of 1 to 3",
+         [](auto &kind, u32 id) {
+             kind.form(id, {1, 2, 3});
+         },
+         {1, 4, 5, 6},
+         {1, 2, 3},
+         {},
+         {},
+         {}},
+        {"BPDU guard trips on 2",
+         [](auto &, u32) { EXPECT_EQ(kel_port_errDisable_set(2, BPDU), SYS_ERR_OK); },
+         {4, 5, 6},
+         {1, 2, 3},
+         {{1, BPDU}, {2, BPDU}, {3, BPDU}},
+         {{T, OFF}},
+         {"bpduguard error detected on TRUNK, putting TRUNK"}},
+        {"the members are replaced by 2, 4 and 5 in one command",
+         [](auto &kind, u32 id) {
+             kind.form(id, {2, 4, 5});
+         },
+         {1, 6},
+         {2, 4, 5},
+         {{2, BPDU}, {4, BPDU}, {5, BPDU}},
+         {{1, ON}, {3, OFF}, {T, OFF}},
+         {}},
+        {"2 leaves with the fault",
+         [](auto &kind, u32 id) {
+             kind.form(id, {4, 5});
+         },
+         {1, 6},
+         {4, 5},
+         {{2, BPDU}, {4, BPDU}, {5, BPDU}},
+         {{2, OFF}},
+         {}},
+        {"6 joins with a longer fault",
+         [](auto &kind, u32 id) {
+             EXPECT_EQ(kel_port_errDisable_set(6, LOOP), SYS_ERR_OK);
+             kind.form(id, {4, 5, 6});
+         },
+         {1},
+         {4, 5, 6},
+         {{2, BPDU}, {4, LOOP}, {5, LOOP}, {6, LOOP}},
+         {{6, OFF}, {T, OFF}},
+         {"loopback-detection error detected on GigabitEthernet7, putting GigabitEthernet7"}},
+        {"the monitor recovers 2, whose own enable is off",
+         [](auto &, u32) { advance(6s); },
+         {1},
+         {4, 5, 6},
+         {{4, LOOP}, {5, LOOP}, {6, LOOP}},
+         {{2, OFF}},
+         {"recover from bpduguard err-disable state on GigabitEthernet3"}},
+        {"the trunk is deleted",
+         [](auto &kind, u32 id) { kind.remove(id); },
+         {1, 4, 5},
+         {},
+         {{6, LOOP}},
+         {{4, ON}, {5, ON}, {6, OFF}},
+         {}},
+        {"it is made again of 1 and 4",
+         [](auto &kind, u32 id) {
+             kind.form(id, {1, 4});
+         },
+         {1, 4, 5},
+         {1, 4},
+         {{6, LOOP}},
+         {},
+         {}},
+        {"BPDU guard trips on 4, and 5 joins while the chip refuses its enable",
+         [](auto &kind, u32 id) {
+             EXPECT_EQ(kel_port_errDisable_set(4, BPDU), SYS_ERR_OK);
+             // Every try at 5, after 1 and 4.
+             fail("qon_port_adminEnable_set", {.on_call = 3, .code = QON_ERR_TIMEOUT, .times = 1000});
+             kind.form(id, {1, 4, 5});
+         },
+         {5},
+         {1, 4, 5},
+         {{1, BPDU}, {4, BPDU}, {5, BPDU}, {6, LOOP}},
+         {{T, OFF}},
+         {"bpduguard error detected on TRUNK, putting TRUNK"}},
+        {"the next report finishes it",
+         [](auto &, u32) { EXPECT_EQ(kel_port_errDisable_set(4, BPDU), SYS_ERR_OK); },
+         {},
+         {1, 4, 5},
+         {{1, BPDU}, {4, BPDU}, {5, BPDU}, {6, LOOP}},
+         {{T, OFF}},
+         {"bpduguard error detected on TRUNK, putting TRUNK"}},
+        {"recovered through a member",
+         [](auto &, u32) { port_set(TOV_PORT_ERRDISABLE_RECOVER, 5, 0); },
+         {1, 4, 5},
+         {1, 4, 5},
+         {{6, LOOP}},
+         {{T, ON}},
+         {}},
+        {"BPDU guard trips on 1, and the operator enables the trunk",
+         [](auto &, u32 id) {
+             EXPECT_EQ(kel_port_errDisable_set(1, BPDU), SYS_ERR_OK);
+             port_set(TOV_PORT_ADMINENABLE_SET, trunk(id), SYS_ENABLED);
+         },
+         {1, 4, 5},
+         {1, 4, 5},
+         {{6, LOOP}},
+         {{T, OFF}, {T, ON}, {T, ON}},
+         {"bpduguard error detected on TRUNK, putting TRUNK"}},
+        {"2, down at start, joins the enabled trunk",
+         [](auto &kind, u32 id) {
+             kind.form(id, {1, 2, 4, 5});
+         },
+         {1, 2, 4, 5},
+         {1, 2, 4, 5},
+         {{6, LOOP}},
+         {{T, ON}},
+         {}},
+        {"the trunk is deleted",
+         [](auto &kind, u32 id) { kind.remove(id); },
+         {1, 4, 5},
+         {},
+         {{6, LOOP}},
+         {{1, ON}, {2, OFF}, {4, ON}, {5, ON}},
+         {}},
+    };
+
+    own_enables_ready();
+    for (u32 lport = 1; lport <= 6; lport++)
+        EXPECT_EQ(kel_port_state_set(KEL_PORT_PROTO_STP, lport, KEL_PORT_STATE_LEARNING, MSTI), SYS_ERR_OK);
+
+    // Each kind has a trunk of its own, as the operator enables it.
+    for (u32 id = 0; id < std::size(TRUNK_KINDS); id++) {
+        const TrunkKind &kind = TRUNK_KINDS[id];
+        const std::string name = sys_port_lPortStr_ret(trunk(id));
+        EXPECT_EQ(kel_port_state_set(KEL_PORT_PROTO_STP, trunk(id), KEL_PORT_STATE_BLOCKING, MSTI), SYS_ERR_OK);
+        system_log();
+        announced.clear();
+        for (const auto &[what, change, up, blocking, faults, events, lines] : steps) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + what);
+            change(kind, id);
+            for (u32 lport = 1; lport <= 6; lport++) {
+                const auto fault = std::ranges::find(faults, lport, &std::pair<u32, u32>::first);
+                EXPECT_EQ(port_enabled(lport), std::ranges::count(up, lport) == 1) << "port " << lport;
+                EXPECT_EQ(port_stp_state(lport, MSTI),
+                          std::ranges::count(blocking, lport) ? KEL_PORT_STATE_BLOCKING : KEL_PORT_STATE_LEARNING)
+                    << "port " << lport;
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, lport),
+                          fault == faults.end() ? KEL_PORT_ERRDISABLE_NONE : fault->second)
+                    << "port " << lport;
+            }
+            Pairs expected = events;
+            for (auto &[lport, value] : expected)
+                lport = lport == T ? trunk(id) : lport;
+            EXPECT_EQ(announced, expected);
+            announced.clear();
+            const auto logged = system_log("err-disable state");
+            ASSERT_EQ(logged.size(), lines.size()) << testing::PrintToString(logged);
+            for (size_t i = 0; i < lines.size(); i++)
+                EXPECT_THAT(logged[i], HasSubstr(std::regex_replace(lines[i], std::regex("TRUNK"), name)));
+        }
+        port_set(TOV_PORT_ERRDISABLE_RECOVER, 6, 0);
     }
 }
 
