@@ -14,6 +14,9 @@ struct sim_fault_t {
     u32 on_call = 1; // counted from now
     i32 code = -1;   // what the call returns; a call that returns a pointer returns null
     u32 times = 1;   // in a row, or SIM_FOREVER
+    // How long the call sleeps first, as over a slow bus, with a code of 0 before it takes effect: a window in which
+    // other threads run. Only for calls made where sleeping is allowed.
+    u32 delay_ms = 0;
 };
 
 struct sim_call_count_t {

@@ -5,7 +5,8 @@
 #include "os/spinlock.h"
 #include "sim/control.h"
 
-// Counts a call of the calling function, and gives the code that it is to fail with, or 0.
+// Counts a call of the calling function, and gives the code that it is to fail with, or 0. A fault with a delay
+// sleeps first, so tests set one only where the caller may sleep.
 i32 sim_enter(const char *function = __builtin_FUNCTION());
 
 // Reports a misuse that a real sibling module would not survive. Any complaint fails the test.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "os/task.h"
 #include "sim/sim.h"
 
 namespace {
@@ -17,6 +18,7 @@ struct fault_slot_t {
     u32 skip;
     u32 times;
     i32 code;
+    u32 delay_ms;
 };
 
 struct resource_slot_t {
@@ -53,15 +55,10 @@ call_slot_t read_slot(const call_slot_t &slot)
     return {__atomic_load_n(&slot.function, __ATOMIC_RELAXED), __atomic_load_n(&slot.calls, __ATOMIC_RELAXED)};
 }
 
-} // namespace
-
-i32 sim_enter(const char *function)
+fault_slot_t fault_take(const char *function)
 {
-    count_call(function);
-    if (!__atomic_load_n(&faults_armed, __ATOMIC_RELAXED))
-        return 0;
-
     os_spin_guard guard(sim_leaf_lock);
+
     for (fault_slot_t &fault : faults) {
         if (fault.times == 0 || strcmp(fault.function, function) != 0)
             continue;
@@ -71,9 +68,23 @@ i32 sim_enter(const char *function)
         }
         if (fault.times != SIM_FOREVER)
             fault.times--;
-        return fault.code;
+        return fault;
     }
-    return 0;
+    return {};
+}
+
+} // namespace
+
+i32 sim_enter(const char *function)
+{
+    count_call(function);
+    if (!__atomic_load_n(&faults_armed, __ATOMIC_RELAXED))
+        return 0;
+
+    fault_slot_t fault = fault_take(function);
+    if (fault.delay_ms)
+        os_sleep_us(fault.delay_ms * 1000ull);
+    return fault.code;
 }
 
 void sim_fault_set(const char *function, const sim_fault_t *fault)
@@ -84,7 +95,7 @@ void sim_fault_set(const char *function, const sim_fault_t *fault)
     if (slot == std::end(faults))
         return sim_complain("no room for a fault of %s", function);
 
-    *slot = {.skip = fault->on_call - 1, .times = fault->times, .code = fault->code};
+    *slot = {.skip = fault->on_call - 1, .times = fault->times, .code = fault->code, .delay_ms = fault->delay_ms};
     os_snprintf(slot->function, sizeof(slot->function), "%s", function);
     __atomic_store_n(&faults_armed, true, __ATOMIC_RELAXED);
 }
