@@ -444,9 +444,11 @@ std::string chip_and_delay(const testing::TestParamInfo<ModuleStartRefused::Para
     return std::get<0>(info.param) + ("_delay_" + (delay.empty() ? "default" : delay));
 }
 
-// The default, and 0, the shortest pause.
+// The default and both bounds. At the longest pause the openers are asleep in the module's code when its devices go,
+// and a start that did not wait for them to leave would have the kernel free that code under them.
 INSTANTIATE_TEST_SUITE_P(, ModuleStartRefused,
-                         testing::Combine(testing::Values("X1A", "X2A"), testing::Values("", "0")), chip_and_delay);
+                         testing::Combine(testing::Values("X1A", "X2A"), testing::Values("", "0", "1000")),
+                         chip_and_delay);
 
 TEST_P(ModuleStartRefused, EndsWhileOpenersRetryAtOnce)
 {
