@@ -30,11 +30,13 @@ static bool shut;
 // stay registered, and refused opens slow, until the undo is over. An open of an unregistered device answers at once:
 // the kernel keeps handing the device to new opens for as long as earlier ones overlap. Tests lengthen the sleep to
 // hold opens in the module's code. A refused start waits for the opens asleep here, so the sleep is short and a
-// signal ends it; 0 answers at once.
+// signal ends it. It lasts at least until the next clock tick, 0 included: refused opens that answered at once would
+// keep RCU from freeing their files for as long as the programs retried, and the undo with it.
 static unsigned int refused_open_delay_ms = 10;
 enum { REFUSED_OPEN_DELAY_MAX_MS = 1000 };
 
-// A value above the bound refuses the load with -EINVAL, before the module's start runs.
+// Read as C reads a number: 0x starts hex, a leading 0 octal. Anything but such a number, or one above the bound,
+// refuses the load with -EINVAL (-ERANGE past 32 bits), before the module's start runs.
 static int refused_open_delay_set(const char *value, const struct kernel_param *param)
 {
     return param_set_uint_minmax(value, param, 0, REFUSED_OPEN_DELAY_MAX_MS);
@@ -63,8 +65,8 @@ static int device_open(struct inode *inode, struct file *file)
     }
     up_read(&device_gate);
 
-    // Interrupted or not, the open is refused.
-    if (refused && refused_open_delay_ms && READ_ONCE(registered[imajor(inode)]))
+    // Interrupted or not, the open is refused. The sleep lasts a tick longer than asked, so 0 waits for the next tick.
+    if (refused && READ_ONCE(registered[imajor(inode)]))
         msleep_interruptible(refused_open_delay_ms);
     return err;
 }

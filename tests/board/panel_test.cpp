@@ -133,6 +133,25 @@ TEST_P(Led, SystemGoesBeforeAlarmAndAlarmBeforeBase)
     }
 }
 
+// The environment raises the alarm while the system LED is handed back over a slow chip call. The environment asks
+// again only when the alarm's remembered action differs from what it wants, so what the LED shows must be the last
+// request.
+TEST_P(Led, AnAlarmRaisedWhileTheSystemLedIsHandedBackIsShown)
+{
+    constexpr auto SLOW = 2 * ENV_ROUND;
+
+    system_ready();
+    led_set(BOARD_LED_SYSTEM, BOARD_LED_ACT_ON);
+    sim_fan_stall_set(0, true);
+    fail("qon_led_sysEnable_set", {.code = QON_ERR_OK, .hold_ms = u32(std::chrono::milliseconds(SLOW).count())});
+    led_set(BOARD_LED_SYSTEM, BOARD_LED_ACT_OFF);
+    ASSERT_GE(os_host::uptime(), SLOW) << "the environment had no round during the hand-back";
+    advance(ENV_ROUND);
+
+    EXPECT_EQ(led_get(BOARD_LED_ALARM), BOARD_LED_ACT_BLINK);
+    EXPECT_EQ(sim_led_system_ret(), ALARM);
+}
+
 TEST_P(Led, ResetStatusForTheLedEndsTheSystemIndication)
 {
     led_set(BOARD_LED_SYSTEM, BOARD_LED_ACT_ON);

@@ -382,6 +382,25 @@ TEST_F(PoeLeds, StatesAreRememberedWhileTheNormalDisplayIsOn)
     EXPECT_EQ(mode(), SYS_DISABLED);
 }
 
+// The display is switched off while the LED of a port that changes is written over a slow chip call.
+TEST_F(PoeLeds, DisplaySwitchedOffWhileAPortChangesGivesThePortItsLink)
+{
+    constexpr auto SLOW = 10s;
+    constexpr const char *WRITE = "qon_led_portLedEntitySwCtrlEnable_set";
+
+    u32 before = calls(WRITE);
+    fail(WRITE, {.code = QON_ERR_OK, .hold_ms = u32(std::chrono::milliseconds(SLOW).count())});
+    poe_plug(0, POE_CLASS_1, 1000);
+    for (u32 step = 0; calls(WRITE) == before && step < 100; step++)
+        advance(100ms);
+    ASSERT_EQ(calls(WRITE), before + 1) << "the port's LED is not being written";
+
+    led_set(BOARD_LED_POE_DISPLAY, BOARD_LED_ACT_OFF);
+    advance(2 * SLOW);
+    EXPECT_EQ(led(0), SIM_LED_FOLLOWS_LINK);
+    EXPECT_FALSE(sim_line_ret(SIM_LINE_POE_LED));
+}
+
 // Port 0 has an entity LED without a table, port 1 a table without rows.
 class PoeLedTables : public Poe {
 protected:

@@ -3,8 +3,10 @@
 #include <sys/ioctl.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <string_view>
 #include <thread>
 
@@ -397,11 +399,62 @@ TEST_F(ModuleStart, ARefusedOpenSleepsBrieflyAndASignalEndsIt)
     EXPECT_EQ(SIM_CALL(sim_resources_ret), 0u);
 }
 
-// Programs that wait for the switch retry at once, each at its device. They must not hold up a start that the board
-// refuses, nor its undo.
-TEST_F(ModuleStart, RefusedStartsEndWhileOpenersRetryAtOnce)
+// The memory that the kernel's files take, open ones and those waiting for RCU to free them.
+long files_kb()
 {
+    std::istringstream caches(read_file("/proc/slabinfo"));
+
+    for (std::string name; caches >> name;) {
+        long active = 0, all = 0, size = 0;
+        if (name == "filp" && caches >> active >> all >> size)
+            return active * size / 1024;
+        caches.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    return 0;
+}
+
+// The memory that the guest has to spare.
+long available_kb()
+{
+    std::istringstream info(read_file("/proc/meminfo"));
+
+    for (std::string name; info >> name;) {
+        long kb = 0;
+        if (info >> kb && name == "MemAvailable:")
+            return kb;
+        info.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    return 0;
+}
+
+// Programs that wait for the switch retry their open at once, each at its device. Whatever pause the load gives a
+// refused open, they must not hold up a start that the board refuses, nor its undo. Held up, the undo waits for RCU
+// while the files of the refused opens pile up for it to free, until the openers stop or the guest runs out of memory.
+// So the test watches the files, and stops the openers at a deadline that a slow machine's start meets with room to
+// spare and that leaves the test inside the runner's four minutes.
+class ModuleStartRefused : public Guest, public testing::WithParamInterface<std::tuple<const char *, std::string>> {
+protected:
+    const char *chip() const override { return std::get<0>(GetParam()); }
+};
+
+std::string chip_and_delay(const testing::TestParamInfo<ModuleStartRefused::ParamType> &info)
+{
+    const std::string &delay = std::get<1>(info.param);
+
+    return std::get<0>(info.param) + ("_delay_" + (delay.empty() ? "default" : delay));
+}
+
+// The default and both bounds. At the longest pause the openers are asleep in the module's code when its devices go,
+// and a start that did not wait for them to leave would have the kernel free that code under them.
+INSTANTIATE_TEST_SUITE_P(, ModuleStartRefused,
+                         testing::Combine(testing::Values("X1A", "X2A"), testing::Values("", "0", "1000")),
+                         chip_and_delay);
+
+TEST_P(ModuleStartRefused, EndsWhileOpenersRetryAtOnce)
+{
+    constexpr auto DEADLINE = 150s;
     constexpr const char *DEVICES[] = {"/dev/tov", "/dev/syslog", "/dev/l2db", "/dev/l3db"};
+    const std::string &delay = std::get<1>(GetParam());
     std::atomic<bool> stop = false;
     std::vector<std::map<int, u32>> answers(12); // by opener and error, 0 for an open that succeeded
     std::vector<std::thread> openers;
@@ -417,27 +470,39 @@ TEST_F(ModuleStart, RefusedStartsEndWhileOpenersRetryAtOnce)
                     close(device);
             }
         });
+    std::mutex ending;
+    std::condition_variable ended;
+    bool start_ended = false, held = false;
+    long available = available_kb(), files = files_kb(), most_files = files;
+    std::thread watch([&] {
+        std::unique_lock lock(ending);
 
-    // A start takes some 20 s; on the one emulated processor an undo now and then waits two minutes for RCU behind
-    // the openers' files. A start that the openers hold up does not end at all. The three starts share one allowance,
-    // which leaves the test, set-up and tear-down included, inside the runner's four minutes.
-    Clock::time_point deadline = Clock::now() + 180s;
-    for (int start = 0; start < 3; start++) {
-        sim_fault_t forever{.times = SIM_FOREVER};
-        SIM_CALL(sim_fault_set, "drv_i2c_dev_init", &forever);
-
-        EXPECT_EQ(module_load("tov"), EPERM);
-        SIM_CALL(sim_faults_clear);
-        EXPECT_EQ(SIM_CALL(sim_resources_ret), 0u);
-        if (Clock::now() > deadline) {
-            ADD_FAILURE() << "the starts took more than three minutes, up to start " << start;
-            break;
+        for (Clock::time_point end = Clock::now() + DEADLINE; !start_ended && Clock::now() < end;) {
+            most_files = std::max(most_files, files_kb());
+            ended.wait_for(lock, 1s, [&] { return start_ended; });
         }
+        held = !start_ended;
+        stop = true;
+    });
+
+    sim_fault_t forever{.times = SIM_FOREVER};
+    SIM_CALL(sim_fault_set, "drv_i2c_dev_init", &forever);
+    EXPECT_EQ(module_load("tov", delay.empty() ? "" : "refused_open_delay_ms=" + delay), EPERM);
+    {
+        std::lock_guard lock(ending);
+        start_ended = true;
     }
-    stop = true;
+    ended.notify_one();
+    watch.join();
     for (std::thread &opener : openers)
         opener.join();
 
+    EXPECT_FALSE(held) << "the start ended only once the openers had stopped";
+    // At its busiest a sound start leaves RCU a few MB of files to free; a held one passes an eighth of the memory
+    // within half a minute.
+    EXPECT_LT(most_files - files, available / 8)
+        << "the refused opens' files waited to be freed in " << most_files - files << " kB of " << available;
+    EXPECT_EQ(SIM_CALL(sim_resources_ret), 0u);
     for (size_t i = 0; i < answers.size(); i++) {
         EXPECT_GT(answers[i][EAGAIN], 0u) << DEVICES[i % std::size(DEVICES)];
         answers[i].erase(EAGAIN);

@@ -15,6 +15,10 @@ const board_led_mapper_t *gp_led_mapper;
 // By type: the last action set.
 u32 actions[BOARD_LED_TYPE_END];
 
+// Held across each request, from the decision what to show to the storing of the action, so that the LEDs show the
+// last request: the shared LED decides from the other types' actions.
+constinit sys_mutex led_lock(SYS_COMP_BOARD, "board led");
+
 u32 _led_action_ret(u32 type)
 {
     return sys_read_once(actions[type]);
@@ -140,6 +144,7 @@ constexpr os_proc_entry proc_files[] = {sys_proc_file("board/led", _led_dump)};
 sys_err_t board_led_init(const board_conf_t *conf)
 {
     SYS_NULL_CHK(conf);
+    SYS_ERR_CHK(led_lock.create());
     if (!conf->leds)
         return SYS_ERR_OK;
 
@@ -158,6 +163,7 @@ sys_err_t board_led_act_set(u32 type, u32 action)
 {
     SYS_PARAM_CHK(type >= BOARD_LED_TYPE_END, SYS_ERR_INPUT);
 
+    SYS_LOCK(led_lock);
     if (type <= BOARD_LED_ALARM)
         SYS_ERR_CHK(_led_shared_show(type, action));
     else if (type == BOARD_LED_POE_DISPLAY)

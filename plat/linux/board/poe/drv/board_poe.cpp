@@ -141,7 +141,7 @@ sys_err_t board_poe_init()
 
     board_poe_dis_init(conf->disable);
     board_poe_intr_init(conf->interrupt);
-    board_poe_led_init(conf->leds);
+    SYS_ERR_CHK(board_poe_led_init(conf->leds));
     board_poe_btn_init(conf->buttons);
     board_poe_reset_init(conf->reset);
     SYS_ERR_CHK(board_poe_smi_init(conf->smi));

@@ -14,6 +14,15 @@ u32 g_poe_ledMode;
 bool g_poe_portLedCtrl = true;
 bool g_poe_portLedEnable = true;
 
+// Held across each change of a port's state, of the mode, the control or the enable, together with what it shows,
+// so that the LEDs show the last change. Without an LED configuration nothing is shown, and the lock is not taken.
+constinit sys_mutex led_lock(SYS_COMP_POE, "poe led");
+
+template <typename Change> sys_err_t _board_poe_led_change(Change change)
+{
+    return g_poe_ledConf ? sys_locked(led_lock, change) : change();
+}
+
 // Null when there is no table, or no row for the state. A board without the table is misconfigured; one
 // without the row simply leaves that state unshown.
 const board_poe_ledActCfg_t *_board_poe_portLedActCfg_get(const board_poe_ledActCfg_t *table, u32 state)
@@ -79,6 +88,7 @@ sys_err_t board_poe_portLedCtrlEnable_set(bool enable)
 
 sys_err_t board_poe_led_init(const board_poe_ledConf_t *conf)
 {
+    SYS_ERR_CHK(led_lock.create());
     g_poe_ledConf = conf;
     if (!conf)
         return SYS_ERR_OK;
@@ -104,17 +114,20 @@ sys_err_t board_poe_led_set(u32 index, u32 mode)
 {
     if (index != BOARD_POE_LED_MODE)
         return SYS_ERR_OK;
-    sys_write_once(g_poe_ledMode, mode);
 
-    const board_poe_sysLed_t *led = g_poe_ledConf ? g_poe_ledConf->modeLed : nullptr;
-    bool on = mode == SYS_ENABLED;
+    return _board_poe_led_change([&]() -> sys_err_t {
+        sys_write_once(g_poe_ledMode, mode);
 
-    if (led && led->kind == BOARD_POE_LED_KIND_GPIO)
-        gpio_active_set(led->line, on);
-    if (led && led->kind == BOARD_POE_LED_KIND_ENTITY)
-        if (const auto *row = _board_poe_portLedActCfg_get(led->actions, on ? BOARD_POE_LED_ON : BOARD_POE_LED_OFF))
-            return _board_poe_entities_set(led->lport, *row, nullptr);
-    return SYS_ERR_OK;
+        const board_poe_sysLed_t *led = g_poe_ledConf ? g_poe_ledConf->modeLed : nullptr;
+        bool on = mode == SYS_ENABLED;
+
+        if (led && led->kind == BOARD_POE_LED_KIND_GPIO)
+            gpio_active_set(led->line, on);
+        if (led && led->kind == BOARD_POE_LED_KIND_ENTITY)
+            if (const auto *row = _board_poe_portLedActCfg_get(led->actions, on ? BOARD_POE_LED_ON : BOARD_POE_LED_OFF))
+                return _board_poe_entities_set(led->lport, *row, nullptr);
+        return SYS_ERR_OK;
+    });
 }
 
 sys_err_t board_poe_portLed_set(u32 lport, u32 state)
@@ -127,28 +140,33 @@ sys_err_t board_poe_portLed_set(u32 lport, u32 state)
     const board_poe_portLed_t &led = g_poe_ledConf->portLeds[lport];
     bool on = state == BOARD_POE_LED_ON;
 
-    sys_write_once(g_poe_portLedState[lport], u8(state));
-    POE_DBG(SYS_DBG_INFO, "PoE port %s led status is %s\n", sys_port_lPortStr_ret(lport), on ? "Enable" : "Disable");
-    if (!sys_read_once(g_poe_portLedEnable) || !sys_read_once(g_poe_portLedCtrl))
-        return SYS_ERR_OK;
+    return _board_poe_led_change([&]() -> sys_err_t {
+        sys_write_once(g_poe_portLedState[lport], u8(state));
+        POE_DBG(SYS_DBG_INFO, "PoE port %s led status is %s\n", sys_port_lPortStr_ret(lport),
+                on ? "Enable" : "Disable");
+        if (!sys_read_once(g_poe_portLedEnable) || !sys_read_once(g_poe_portLedCtrl))
+            return SYS_ERR_OK;
 
-    if (led.kind == BOARD_POE_LED_KIND_GPIO)
-        _board_poe_portPin_set(lport, led.line, on);
-    if (led.kind == BOARD_POE_LED_KIND_ENTITY)
-        if (const auto *row = _board_poe_portLedActCfg_get(led.actions, state))
-            return _board_poe_entities_set(lport, *row, poe_onOff_ret(on));
-    return SYS_ERR_OK;
+        if (led.kind == BOARD_POE_LED_KIND_GPIO)
+            _board_poe_portPin_set(lport, led.line, on);
+        if (led.kind == BOARD_POE_LED_KIND_ENTITY)
+            if (const auto *row = _board_poe_portLedActCfg_get(led.actions, state))
+                return _board_poe_entities_set(lport, *row, poe_onOff_ret(on));
+        return SYS_ERR_OK;
+    });
 }
 
 sys_err_t board_poe_portLedCtrl_set(u32 ctrl)
 {
     SYS_PARAM_CHK(ctrl > SYS_ENABLED, SYS_ERR_INPUT);
 
-    sys_write_once(g_poe_portLedCtrl, ctrl);
-    POE_DBG(SYS_DBG_INFO, "PoE port led control is %s\n", text_enable[ctrl]);
-    if (sys_read_once(g_poe_portLedEnable))
-        SYS_ERR_CHK(board_poe_portLedCtrlEnable_set(ctrl));
-    return SYS_ERR_OK;
+    return _board_poe_led_change([&]() -> sys_err_t {
+        sys_write_once(g_poe_portLedCtrl, ctrl);
+        POE_DBG(SYS_DBG_INFO, "PoE port led control is %s\n", text_enable[ctrl]);
+        if (sys_read_once(g_poe_portLedEnable))
+            SYS_ERR_CHK(board_poe_portLedCtrlEnable_set(ctrl));
+        return SYS_ERR_OK;
+    });
 }
 
 sys_err_t board_poe_portLedEnable_set(u32 enable)
@@ -156,17 +174,22 @@ sys_err_t board_poe_portLedEnable_set(u32 enable)
     SYS_PARAM_CHK(enable > SYS_ENABLED, SYS_ERR_INPUT);
 
     POE_DBG(SYS_DBG_INFO, "PoE port led enable is %s", text_enable[enable]);
-    sys_write_once(g_poe_portLedEnable, enable);
-    if (sys_read_once(g_poe_portLedCtrl))
-        SYS_ERR_CHK(board_poe_portLedCtrlEnable_set(enable));
-    return SYS_ERR_OK;
+    return _board_poe_led_change([&]() -> sys_err_t {
+        sys_write_once(g_poe_portLedEnable, enable);
+        if (sys_read_once(g_poe_portLedCtrl))
+            SYS_ERR_CHK(board_poe_portLedCtrlEnable_set(enable));
+        return SYS_ERR_OK;
+    });
 }
 
+// The mode LED and the display change as one, so that they agree.
 sys_err_t board_poe_ledMode_switch(u32 mode)
 {
     SYS_PARAM_CHK(mode > SYS_ENABLED, SYS_ERR_INPUT);
 
-    SYS_ERR_CHK(board_poe_led_set(BOARD_POE_LED_MODE, mode));
-    SYS_ERR_CHK(board_poe_portLedEnable_set(mode));
-    return SYS_ERR_OK;
+    return _board_poe_led_change([&]() -> sys_err_t {
+        SYS_ERR_CHK(board_poe_led_set(BOARD_POE_LED_MODE, mode));
+        SYS_ERR_CHK(board_poe_portLedEnable_set(mode));
+        return SYS_ERR_OK;
+    });
 }
