@@ -14,9 +14,9 @@ struct sim_fault_t {
     u32 on_call = 1; // counted from now
     i32 code = -1;   // what the call returns; a call that returns a pointer returns null
     u32 times = 1;   // in a row, or SIM_FOREVER
-    // How long the call sleeps first, as over a slow bus, with a code of 0 before it takes effect: a window in which
-    // other threads run. Only for calls made where sleeping is allowed.
-    u32 delay_ms = 0;
+    // How long the call sleeps before anything else, so that other threads have their turn at that point; with code 0
+    // it then runs as usual. For calls that may sleep.
+    u32 hold_ms = 0;
 };
 
 struct sim_call_count_t {
@@ -32,13 +32,23 @@ struct sim_message_t {
 
 extern "C" {
 
-// Makes a function of a sibling module fail, such as "qon_eee_portEnable_set" or "osapi_malloc_track".
+// Makes a function of a sibling module fail, such as "qon_eee_portEnable_set" or "osapi_malloc_track", or hold.
 void sim_fault_set(const char *function, const sim_fault_t *fault);
 void sim_faults_clear();
 // How often it has been called, failed calls included.
 u32 sim_calls_ret(const char *function);
 // The same for every function called so far; false past the last.
 bool sim_calls_get(u32 index, sim_call_count_t *count);
+
+// Holds the n-th call of a function of a sibling module, counted from now, at its entry until it is released: so that
+// a test can stop a thread at a known point. One call at a time, and only of a function that may sleep.
+void sim_call_hold(const char *function, u32 on_call);
+// Whether a call of it is held now.
+bool sim_call_held_ret(const char *function);
+// Lets the held call go on, or takes back the hold before a call has reached it.
+void sim_call_release(const char *function);
+// How many threads are taking an osapi mutex or semaphore of that name: waiting for it, or about to hold it.
+u32 sim_lock_takers_ret(const char *name);
 
 // Takes the oldest message to user space that has not been read; false when there is none.
 bool sim_message_read(sim_message_t *message);

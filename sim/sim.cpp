@@ -42,6 +42,7 @@ void sim_locks_stop()
 // clang-format off
 constexpr sim_part_t parts[] = {
     {sim_locks_start, sim_locks_stop},
+    {sim_calls_start, sim_calls_stop},
     {sim_debug_start, sim_debug_stop},
     {sim_conf_start, sim_conf_stop},
     {sim_poe_start, nullptr},

@@ -5,9 +5,13 @@
 #include "os/spinlock.h"
 #include "sim/control.h"
 
-// Counts a call of the calling function, and gives the code that it is to fail with, or 0. A fault with a delay
-// sleeps first, so tests set one only where the caller may sleep.
+// Counts a call of the calling function, and gives the code that it is to fail with, or 0. A fault that holds the call
+// sleeps here: stand-ins call it before they take sim_lock.
 i32 sim_enter(const char *function = __builtin_FUNCTION());
+
+// What sim_call_hold needs, from start to stop.
+bool sim_calls_start();
+void sim_calls_stop();
 
 // Reports a misuse that a real sibling module would not survive. Any complaint fails the test.
 void sim_complain(const char *format, ...) OS_PRINTF(1, 2);

@@ -18,7 +18,7 @@ struct fault_slot_t {
     u32 skip;
     u32 times;
     i32 code;
-    u32 delay_ms;
+    u32 holdMs;
 };
 
 struct resource_slot_t {
@@ -34,6 +34,35 @@ fault_slot_t faults[16];
 bool faults_armed;
 resource_slot_t resources[32];
 u32 complaints;
+
+struct hold_slot_t {
+    char function[SIM_CALL_NAME_SIZE];
+    u32 skip;
+    bool armed; // until the call arrives
+    bool held;  // while it waits
+};
+
+hold_slot_t hold;
+bool hold_armed;
+os_event *hold_released;
+
+// Stops the caller when it is the call to hold, until it is released.
+void hold_if_due(const char *function)
+{
+    {
+        os_spin_guard guard(sim_leaf_lock);
+        if (!hold.armed || strcmp(hold.function, function) != 0)
+            return;
+        if (hold.skip > 0) {
+            hold.skip--;
+            return;
+        }
+        hold.armed = false;
+        hold.held = true;
+        __atomic_store_n(&hold_armed, false, __ATOMIC_RELAXED);
+    }
+    os_event_wait(hold_released);
+}
 
 void count_call(const char *function)
 {
@@ -55,36 +84,48 @@ call_slot_t read_slot(const call_slot_t &slot)
     return {__atomic_load_n(&slot.function, __ATOMIC_RELAXED), __atomic_load_n(&slot.calls, __ATOMIC_RELAXED)};
 }
 
-fault_slot_t fault_take(const char *function)
-{
-    os_spin_guard guard(sim_leaf_lock);
+} // namespace
 
-    for (fault_slot_t &fault : faults) {
-        if (fault.times == 0 || strcmp(fault.function, function) != 0)
-            continue;
-        if (fault.skip > 0) {
-            fault.skip--;
-            continue;
-        }
-        if (fault.times != SIM_FOREVER)
-            fault.times--;
-        return fault;
-    }
-    return {};
+bool sim_calls_start()
+{
+    hold_released = os_event_create();
+    return hold_released;
 }
 
-} // namespace
+void sim_calls_stop()
+{
+    if (hold_released)
+        os_event_destroy(hold_released);
+    hold_released = nullptr;
+}
 
 i32 sim_enter(const char *function)
 {
     count_call(function);
+    if (__atomic_load_n(&hold_armed, __ATOMIC_RELAXED))
+        hold_if_due(function);
     if (!__atomic_load_n(&faults_armed, __ATOMIC_RELAXED))
         return 0;
 
-    fault_slot_t fault = fault_take(function);
-    if (fault.delay_ms)
-        os_sleep_us(fault.delay_ms * 1000ull);
-    return fault.code;
+    fault_slot_t due{};
+    {
+        os_spin_guard guard(sim_leaf_lock);
+        for (fault_slot_t &fault : faults) {
+            if (fault.times == 0 || strcmp(fault.function, function) != 0)
+                continue;
+            if (fault.skip > 0) {
+                fault.skip--;
+                continue;
+            }
+            if (fault.times != SIM_FOREVER)
+                fault.times--;
+            due = fault;
+            break;
+        }
+    }
+    if (due.holdMs)
+        os_sleep_us(due.holdMs * 1000ull);
+    return due.code;
 }
 
 void sim_fault_set(const char *function, const sim_fault_t *fault)
@@ -95,7 +136,7 @@ void sim_fault_set(const char *function, const sim_fault_t *fault)
     if (slot == std::end(faults))
         return sim_complain("no room for a fault of %s", function);
 
-    *slot = {.skip = fault->on_call - 1, .times = fault->times, .code = fault->code, .delay_ms = fault->delay_ms};
+    *slot = {.skip = fault->on_call - 1, .times = fault->times, .code = fault->code, .holdMs = fault->hold_ms};
     os_snprintf(slot->function, sizeof(slot->function), "%s", function);
     __atomic_store_n(&faults_armed, true, __ATOMIC_RELAXED);
 }
@@ -106,6 +147,38 @@ void sim_faults_clear()
 
     std::ranges::fill(faults, fault_slot_t{});
     __atomic_store_n(&faults_armed, false, __ATOMIC_RELAXED);
+}
+
+void sim_call_hold(const char *function, u32 on_call)
+{
+    os_spin_guard guard(sim_leaf_lock);
+
+    if (hold.armed || hold.held)
+        return sim_complain("a call of %s is held already", hold.function);
+    hold = {.skip = on_call - 1, .armed = true};
+    os_snprintf(hold.function, sizeof(hold.function), "%s", function);
+    __atomic_store_n(&hold_armed, true, __ATOMIC_RELAXED);
+}
+
+bool sim_call_held_ret(const char *function)
+{
+    os_spin_guard guard(sim_leaf_lock);
+    return hold.held && strcmp(hold.function, function) == 0;
+}
+
+void sim_call_release(const char *function)
+{
+    bool held;
+    {
+        os_spin_guard guard(sim_leaf_lock);
+        if (!(hold.armed || hold.held) || strcmp(hold.function, function) != 0)
+            return sim_complain("no call of %s is held", function);
+        held = hold.held;
+        hold.armed = hold.held = false;
+        __atomic_store_n(&hold_armed, false, __ATOMIC_RELAXED);
+    }
+    if (held)
+        os_event_signal(hold_released);
 }
 
 u32 sim_calls_ret(const char *function)

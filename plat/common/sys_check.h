@@ -47,6 +47,13 @@ sys_err_t sys_check_noret(sys_err_t code, sys_site_t site = sys_site_t::here());
 sys_err_t sys_check_xlate(qon_err_t chipCode, sys_site_t site = sys_site_t::here());
 sys_err_t sys_check_xlate_strict(qon_err_t chipCode, sys_site_t site = sys_site_t::here());
 
+// For a chip read whose value is kept: whether the chip told it. A refusal is logged as SYS_ERR_XLATE_CHK logs it;
+// "invalid port", which that takes for success, tells no value either.
+inline bool sys_check_told(qon_err_t chipCode, sys_site_t site = sys_site_t::here())
+{
+    return sys_check_xlate(chipCode, site) == SYS_ERR_OK && chipCode == QON_ERR_OK;
+}
+
 // For steps that must all be tried, such as the writes that follow a trunk's members: keeps the first failure.
 inline void sys_firstErr_keep(sys_err_t &first, sys_err_t err)
 {

@@ -19,3 +19,7 @@ sys_err_t kel_trunk_portRole_get(u32 lport, u32 *role);
 // SYS_PORT_NONE for a port that is in no trunk.
 sys_err_t kel_trunk_memberPortTrunkId_get(u32 lport, u32 *trunk);
 }
+
+// The operational management VLAN, as the management interface has set it up. The page of the device "l3db" shows
+// it too, but user space can write there: whatever decides by the VLAN asks here.
+u32 kel_l3_mgmtVid_ret();

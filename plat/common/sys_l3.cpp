@@ -74,7 +74,7 @@ u32 sys_l3_intfMgmtVlanActive_ret()
 
 u32 sys_l3_isVidMgmtVlan_ret(u32 vid)
 {
-    return g_l3DbIntfMgmt && vid == sys_read_once(g_l3DbIntfMgmt->vid);
+    return g_l3DbIntfMgmt && vid == kel_l3_mgmtVid_ret();
 }
 
 u32 sys_l3_ipv4Mask2Prefix_ret(sys_ipv4_t mask)

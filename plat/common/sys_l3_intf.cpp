@@ -3,6 +3,7 @@
 
 #include "os/console.h"
 #include "plat/common/sys.h"
+#include "plat/common/sys_features.h"
 #include "plat/common/sys_l3.h"
 #include "plat/common/sys_util.h"
 
@@ -64,7 +65,7 @@ sys_err_t sys_l3_str2IntfId(const char *text, sys_l3_intfId_t *id)
 
     if (_sys_l3_startsWith_ret(text, MGMT_TEXT)) {
         SYS_PARAM_CHK(g_l3DbIntfMgmt == nullptr, SYS_ERR_NOT_INIT);
-        *id = {SYS_L3_INTF_MGMT, sys_read_once(g_l3DbIntfMgmt->vid)};
+        *id = {SYS_L3_INTF_MGMT, kel_l3_mgmtVid_ret()};
     } else if (_sys_l3_startsWith_ret(text, "intfv")) {
         id->type = SYS_L3_INTF_VLAN;
         return SYS_ERR_FAILED;

@@ -27,6 +27,7 @@ struct lock_t {
     os_mutex *mutex;
     const void *owner;
     u32 depth;
+    u32 takers; // inside lock_take
     char name[40];
 };
 
@@ -118,7 +119,9 @@ i32 lock_take(lock_t *lock, bool recursive)
         return FAILED;
 
     if (!recursive || !lock_is_mine(lock)) {
+        __atomic_add_fetch(&lock->takers, 1, __ATOMIC_RELAXED);
         os_mutex_lock(lock->mutex);
+        __atomic_sub_fetch(&lock->takers, 1, __ATOMIC_RELAXED);
         __atomic_store_n(&lock->owner, os_task_id(), __ATOMIC_RELAXED);
     }
     lock->depth++;
@@ -166,6 +169,20 @@ void sim_osapi_leaks_report()
 
     for (const track_t *track = tracked.next; track != &tracked; track = track->next)
         sim_complain("leaked %s of component %u from %s:%u", track->kind, track->component, track->file, track->line);
+}
+
+u32 sim_lock_takers_ret(const char *name)
+{
+    os_spin_guard guard(sim_leaf_lock);
+    u32 takers = 0;
+
+    for (const track_t *track = tracked.next; track != &tracked; track = track->next) {
+        const auto *lock = reinterpret_cast<const lock_t *>(track + 1);
+
+        if (strcmp(track->kind, "lock") == 0 && strcmp(lock->name, name) == 0)
+            takers += __atomic_load_n(&lock->takers, __ATOMIC_RELAXED);
+    }
+    return takers;
 }
 
 void *osapi_malloc_track(u32 component, u32 size, const char *file, u32 line)

@@ -210,6 +210,36 @@ TEST_F(Fiber, ProcFileDumpsThePagesThatAModuleHas)
     EXPECT_EQ(occurrences(text, "\n70 : "), 3u);
 }
 
+// Every model has combo ports.
+class FiberCombo : public SwitchOn {};
+
+RUN_ON(FiberCombo, EVERY_BOARD);
+
+// The monitor has read the automatic preference for the line that settles on copper, and is held before it writes the
+// chip, when user space prefers fiber.
+TEST_P(FiberCombo, PreferenceGivenWhileTheLineSettlesIsWhatTheChipShows)
+{
+    const u32 &inChip = sim_port.comboMedia.at(chip_port(COMBO1));
+    auto signal = [](bool on) { sim_line_set(SIM_LINE_SFP_SIGNAL, on); };
+
+    signal(true);
+    advance(2s);
+    ASSERT_EQ(inChip, QON_PORT_MEDIA_FIBER);
+
+    signal(false);
+    advance(1s);
+    const u32 reads = calls("qon_port_phyComboPortMedia_get");
+    fail("qon_port_phyComboPortMedia_get", {.code = QON_ERR_OK, .hold_ms = 1000});
+    advance(1s);
+    ASSERT_EQ(calls("qon_port_phyComboPortMedia_get"), reads + 1);
+    ASSERT_EQ(inChip, QON_PORT_MEDIA_FIBER);
+
+    port_set(TOV_PORT_COMBOMEDIAPREFER_SET, COMBO1, KEL_PORT_PREFER_FIBER);
+    advance(2s);
+    EXPECT_EQ(inChip, QON_PORT_MEDIA_FIBER);
+    EXPECT_EQ(port_get(TOV_PORT_COMBOMEDIAPREFER_GET, COMBO1), KEL_PORT_PREFER_FIBER);
+}
+
 class SparseFiber : public Fiber {
     void prepare() override
     {

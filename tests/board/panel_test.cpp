@@ -143,7 +143,7 @@ TEST_P(Led, AnAlarmRaisedWhileTheSystemLedIsHandedBackIsShown)
     system_ready();
     led_set(BOARD_LED_SYSTEM, BOARD_LED_ACT_ON);
     sim_fan_stall_set(0, true);
-    fail("qon_led_sysEnable_set", {.code = QON_ERR_OK, .delay_ms = u32(std::chrono::milliseconds(SLOW).count())});
+    fail("qon_led_sysEnable_set", {.code = QON_ERR_OK, .hold_ms = u32(std::chrono::milliseconds(SLOW).count())});
     led_set(BOARD_LED_SYSTEM, BOARD_LED_ACT_OFF);
     ASSERT_GE(os_host::uptime(), SLOW) << "the environment had no round during the hand-back";
     advance(ENV_ROUND);

@@ -389,7 +389,7 @@ TEST_F(PoeLeds, DisplaySwitchedOffWhileAPortChangesGivesThePortItsLink)
     constexpr const char *WRITE = "qon_led_portLedEntitySwCtrlEnable_set";
 
     u32 before = calls(WRITE);
-    fail(WRITE, {.code = QON_ERR_OK, .delay_ms = u32(std::chrono::milliseconds(SLOW).count())});
+    fail(WRITE, {.code = QON_ERR_OK, .hold_ms = u32(std::chrono::milliseconds(SLOW).count())});
     poe_plug(0, POE_CLASS_1, 1000);
     for (u32 step = 0; calls(WRITE) == before && step < 100; step++)
         advance(100ms);

@@ -99,7 +99,7 @@ TEST_F(L3Area, InterfaceTextsParse)
         sys_err_t result;
         u32 type = KEPT, id = KEPT;
     } cases[] = {
-        {sys_l3_str2IntfId, "intfm0", SYS_ERR_OK, SYS_L3_INTF_MGMT, 7},
+        {sys_l3_str2IntfId, "intfm0", SYS_ERR_OK, SYS_L3_INTF_MGMT, 1},
         {sys_l3_str2IntfId, "intfv3", SYS_ERR_FAILED, SYS_L3_INTF_VLAN},
         {sys_l3_str2IntfId, "intfl1", SYS_ERR_FAILED, SYS_L3_INTF_LOOPBACK},
         {sys_l3_str2IntfId, "lo", SYS_ERR_OK, SYS_L3_INTF_HOST_LOOPBACK},
@@ -113,7 +113,7 @@ TEST_F(L3Area, InterfaceTextsParse)
         {sys_l3_intfName2Id, "MGMT VLAN", SYS_ERR_OK},
     };
     ASSERT_EQ(sys_l3_init(), SYS_ERR_OK);
-    g_l3DbIntfMgmt->vid = 7;
+    g_l3DbIntfMgmt->vid = 7; // as user space may; the management interface is still in VLAN 1
 
     for (auto [parse, text, result, type, id] : cases) {
         sys_l3_intfId_t parsed{KEPT, KEPT};

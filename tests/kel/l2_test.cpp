@@ -34,6 +34,12 @@ protected:
         return command(TOV_L2_MAC_CLEAR, tov_l2_ioctl_t{.clear = {mode, value}});
     }
 
+    // Multicast groups take that many entries of the chip's table, and so of the database's room.
+    static void groups_take(u32 entries)
+    {
+        sys_notifier_event_dispatcher(SYS_NT_L2, SYS_NT_L2_MCAST_NUM_CHG, &entries);
+    }
+
     // A static address of a trunk: jut chips name the trunk, the others one of its members.
     static void expect_on(const sys_mac_t &mac, u32 trunkId, u32 member)
     {
@@ -96,9 +102,6 @@ TEST_P(MacTable, ARefusedChangeLeavesChipAndDatabaseAlone)
 // host that it has learned, on a port or on a trunk.
 TEST_P(MacTable, AnAddThatTheDatabaseHasNoRoomForLeavesTheChipAsItWas)
 {
-    const auto groups_take = [](u32 entries) {
-        sys_notifier_event_dispatcher(SYS_NT_L2, SYS_NT_L2_MCAST_NUM_CHG, &entries);
-    };
     const auto expect_held = [](const sys_mac_t &mac, const qon_l2_ucastAddr_t &held) {
         const std::optional<qon_l2_ucastAddr_t> entry = chip_mac(mac);
         ASSERT_TRUE(entry);
@@ -163,6 +166,8 @@ TEST_P(MacTable, ASearchFollowsALearnedAddress)
     EXPECT_THAT(l2db_entries(), IsEmpty());
 }
 
+// A mode that flushes nothing in the chip takes nothing from the database either, which would then lack addresses
+// that the chip forwards by.
 TEST_P(MacTable, ClearingTakesLearnedAddressesFromTheChipAndFromADatabaseThatFollowsIt)
 {
     const struct {
@@ -178,7 +183,8 @@ TEST_P(MacTable, ClearingTakesLearnedAddressesFromTheChipAndFromADatabaseThatFol
         {{KEL_L2_CLEAR_VLAN, 1}, SYS_ERR_OK, "9", "1", 2},
         {{KEL_L2_CLEAR_VLAN, 5000}, SYS_ERR_VLAN_VID, "1239", "1", 5},
         {{KEL_L2_CLEAR_ALL}, SYS_ERR_OK, "9", "", 1},
-        {{3}, SYS_ERR_OK, "1239", "1", 1},
+        {{3}, SYS_ERR_OK, "1239", "1", 5},
+        {{~0u, 1}, SYS_ERR_OK, "1239", "1", 5},
     };
     static_trunk(2, {5, 6});
     ASSERT_EQ(mac_add(mac_entry(host_mac(9), 1, KEL_L2_TYPE_STATIC)), SYS_ERR_OK);
@@ -239,6 +245,45 @@ TEST_P(MacTable, TheSwitchsOwnAddressMovesWithTheManagementVlan)
     EXPECT_FALSE(chip_mac(A));
 }
 
+// A move of the management VLAN that the chip or the database refuses leaves the switch's address in the VLAN that is
+// still the management VLAN, for as long as the refusal lasts.
+TEST_P(MacTable, ARefusedMoveOfTheManagementVlanLeavesTheSwitchsAddressWhereItWas)
+{
+    const kel_l2_macEntry_t own = mac_entry(sim_board.mac, 0, KEL_L2_TYPE_SYSTEM);
+    const struct {
+        const char *refusal;
+        u32 groups; // the entries that multicast groups take
+        bool writeRefused;
+        sys_err_t result;
+    } cases[] = {
+        {"a write that the chip refuses", 0, true, SYS_ERR_TIMEOUT},
+        {"no room in the database", l2db().num.capacity, false, SYS_ERR_L2_FULL},
+    };
+    vlan_create({10});
+
+    for (const auto &[refusal, groups, writeRefused, result] : cases) {
+        SCOPED_TRACE(refusal);
+        groups_take(groups);
+        if (writeRefused)
+            fail("qon_l2_addr_add", {.code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(kel_vlan_mgmtVid_set(10), result);
+        groups_take(0);
+
+        u32 vid = 0;
+        EXPECT_EQ(kel_vlan_mgmtVid_get(&vid), SYS_ERR_OK);
+        EXPECT_EQ(vid, 1u);
+        const std::optional<qon_l2_ucastAddr_t> held = chip_mac(own.mac, 1);
+        ASSERT_TRUE(held);
+        EXPECT_EQ(std::tuple(held->port, held->flags), std::tuple(cpu_port(), u32{QON_L2_FLAG_STATIC}));
+        EXPECT_EQ(mac_search(own.mac, 1), own);
+        EXPECT_FALSE(chip_mac(own.mac, 10));
+    }
+
+    EXPECT_EQ(kel_vlan_mgmtVid_set(10), SYS_ERR_OK);
+    EXPECT_FALSE(chip_mac(own.mac, 1) || mac_search(own.mac, 1));
+    EXPECT_EQ(mac_search(own.mac, 10), mac_entry(own.mac, 0, KEL_L2_TYPE_SYSTEM, 10));
+}
+
 TEST_P(MacTable, TheSwitchHasOneOwnAddressInTheChipAndTheDatabase)
 {
     ASSERT_TRUE(mac_search(sim_board.mac));
@@ -249,6 +294,67 @@ TEST_P(MacTable, TheSwitchHasOneOwnAddressInTheChipAndTheDatabase)
     EXPECT_EQ(chip_mac(A)->port, cpu_port());
 
     EXPECT_EQ(mac_add(mac_entry(A, 0, KEL_L2_TYPE_SYSTEM)), SYS_ERR_OK);
+    EXPECT_EQ(mac_search(A), mac_entry(A, 0, KEL_L2_TYPE_SYSTEM));
+}
+
+// The switch's own address leaves the CPU port only for one that the chip and the database take: an add refused for its
+// VLAN, its address, the database's room or the chip's write leaves the one that was there.
+TEST_P(MacTable, ARefusedOwnAddressLeavesTheOneThatWasThere)
+{
+    const kel_l2_macEntry_t own = *mac_search(sim_board.mac);
+    const u32 capacity = l2db().num.capacity;
+    const struct {
+        const char *refusal;
+        kel_l2_macEntry_t entry;
+        u32 groups; // the entries that multicast groups take
+        bool writeRefused;
+        sys_err_t result;
+    } cases[] = {
+        {"VLAN 4096", mac_entry(A, 0, KEL_L2_TYPE_SYSTEM, 4096), 0, false, SYS_ERR_VLAN_VID},
+        {"VLAN 70000", mac_entry(A, 0, KEL_L2_TYPE_SYSTEM, 70000), 0, false, SYS_ERR_VLAN_VID},
+        {"the broadcast address", mac_entry(BROADCAST_MAC, 0, KEL_L2_TYPE_SYSTEM), 0, false, SYS_ERR_MAC},
+        {"a write that the chip refuses", mac_entry(A, 0, KEL_L2_TYPE_SYSTEM), 0, true, SYS_ERR_TIMEOUT},
+        {"no room in the database", mac_entry(A, 0, KEL_L2_TYPE_SYSTEM), capacity, false, SYS_ERR_L2_FULL},
+    };
+    ASSERT_EQ(own.type, u32{KEL_L2_TYPE_SYSTEM});
+
+    for (const auto &[refusal, entry, groups, writeRefused, result] : cases) {
+        SCOPED_TRACE(refusal);
+        groups_take(groups);
+        if (writeRefused)
+            fail("qon_l2_addr_add", {.code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(mac_add(entry), result);
+        groups_take(0);
+
+        const std::optional<qon_l2_ucastAddr_t> held = chip_mac(own.mac, own.vid);
+        ASSERT_TRUE(held);
+        EXPECT_EQ(std::tuple(held->port, held->flags), std::tuple(cpu_port(), u32{QON_L2_FLAG_STATIC}));
+        EXPECT_EQ(mac_search(own.mac, own.vid), own);
+        EXPECT_FALSE(chip_mac(A));
+    }
+
+    // The room that the old address leaves is enough for the new one.
+    groups_take(capacity - 1);
+    EXPECT_EQ(mac_add(mac_entry(A, 0, KEL_L2_TYPE_SYSTEM)), SYS_ERR_OK);
+    EXPECT_FALSE(chip_mac(own.mac, own.vid));
+    EXPECT_FALSE(mac_search(own.mac, own.vid));
+    EXPECT_EQ(chip_mac(A)->port, cpu_port());
+    EXPECT_EQ(mac_search(A), mac_entry(A, 0, KEL_L2_TYPE_SYSTEM));
+}
+
+// Where the chip refuses the old address back as well, the database does not keep it: it would name an address of the
+// switch that the chip does not have and that no delete could take away. Asked again, the add is made.
+TEST_P(MacTable, AnOwnAddressThatTheChipDoesNotTakeBackLeavesTheDatabaseToo)
+{
+    const kel_l2_macEntry_t own = *mac_search(sim_board.mac);
+
+    fail("qon_l2_addr_add", {.code = QON_ERR_TIMEOUT, .times = 2});
+    EXPECT_EQ(mac_add(mac_entry(A, 0, KEL_L2_TYPE_SYSTEM)), SYS_ERR_TIMEOUT);
+    EXPECT_FALSE(chip_mac(own.mac, own.vid));
+    EXPECT_FALSE(mac_search(own.mac, own.vid));
+
+    EXPECT_EQ(mac_add(mac_entry(A, 0, KEL_L2_TYPE_SYSTEM)), SYS_ERR_OK);
+    EXPECT_EQ(chip_mac(A)->port, cpu_port());
     EXPECT_EQ(mac_search(A), mac_entry(A, 0, KEL_L2_TYPE_SYSTEM));
 }
 

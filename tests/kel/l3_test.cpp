@@ -1,5 +1,6 @@
 #include <tov/l3.h>
 
+#include "plat/common/sys_l3.h"
 #include "plat/common/sys_notifier.h"
 #include "plat/kel/l3/kel_l3.h"
 #include "plat/kel/sys/kel_sys.h"
@@ -185,6 +186,40 @@ TEST_P(L3Traffic, StackAndHostsTalkThroughTheFrontPorts)
     EXPECT_THAT(frames_on("swp2"), IsEmpty());
 }
 
+// User space can write its mapping of the record; what it writes there is not what the driver goes by.
+TEST_P(L3Traffic, StackSendsInTheManagementVlanWhateverThePageSays)
+{
+    const Bytes untagged = Frame{.payload = ipv4_payload(1)}, tagged = Frame{.tags = {120}, .payload = ipv4_payload(1)};
+
+    ASSERT_TRUE(sim_nic_cables_set(SYS_ENABLED));
+    mgmt_vlan(120);
+    record().vid = 130;
+
+    os_host::net_send("intfm", untagged);
+    settle();
+    EXPECT_THAT(frames_on("swp1"), ElementsAre(tagged));
+    EXPECT_THAT(frames_on("swp25"), ElementsAre(untagged));
+}
+
+TEST_P(L3Traffic, StackAndSiblingsSeeTheManagementVlanWhateverThePageSays)
+{
+    mgmt_vlan(120);
+    record().vid = 130;
+
+    for (u16 vid : {130, 120})
+        receive_frame(1, Frame{.tags = {vid}});
+    auto received = os_host::net_received("intfm");
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].mark.intf_high * 100 + received[0].mark.intf_low, 120);
+
+    sys_l3_intfId_t id{};
+    sys_l3_intfMgmt_t mgmt{};
+    EXPECT_EQ(sys_l3_str2IntfId("intfm", &id), SYS_ERR_OK);
+    EXPECT_EQ(id.id, 120u);
+    EXPECT_EQ(kel_l3_intfMgmt_get(&mgmt), SYS_ERR_OK);
+    EXPECT_EQ(mgmt.vid, 120u);
+}
+
 TEST_P(L3Traffic, GratuitousArpAnnouncesTheAdministrativeAddress)
 {
     const Bytes arp = {0, 1, 8, 0, 6, 4, 0, 1, 2, 0, 0, 0xAA, 0, 0, 192, 168, 1, 7, 0, 0, 0, 0, 0, 0, 192, 168, 1, 7};
@@ -244,33 +279,61 @@ protected:
     }
 };
 
-RUN_ON(L3Jut, {Board{"X3B"}});
+RUN_ON(L3Jut, std::vector<Board>{{"X3A", SIM_BOARD_REFERENCE}, {"X3B"}});
 
+// The management VLAN command fails where the management interface stays behind; asked again, it tries once more.
 TEST_P(L3Jut, ChipInterfaceFollowsTheManagementVlanOrNothingMoves)
 {
     struct {
         const char *function;
+        qon_err_t code;
         u32 failures;
         u32 wanted;
+        sys_err_t result;
         u32 vid;
         std::vector<u32> inChip;
     } steps[] = {
-        {"qon_l3_intf_destroy", 9, 120, 120, {120}}, {"qon_l3_intf_destroy", 10, 130, 120, {120}},
-        {"qon_l3_intf_create", 1, 1, 120, {120}},    {"qon_l3_intf_create", 2, 130, 120, {}},
-        {"qon_l3_intf_destroy", 0, 1, 1, {1}}, // the old one is gone already
+        {"qon_l3_intf_destroy", QON_ERR_ENTRY_IN_USE, 9, 120, SYS_ERR_OK, 120, {120}},
+        {"qon_l3_intf_destroy", QON_ERR_ENTRY_IN_USE, 10, 130, sys_err_t(QON_ERR_ENTRY_IN_USE), 120, {120}},
+        {"qon_l3_intf_create", QON_ERR_TIMEOUT, 1, 1, SYS_ERR_TIMEOUT, 120, {120}},
+        {"qon_l3_intf_create", QON_ERR_TIMEOUT, 2, 130, SYS_ERR_TIMEOUT, 120, {}},
+        {"qon_l3_intf_destroy", QON_ERR_ENTRY_IN_USE, 0, 1, SYS_ERR_OK, 1, {1}}, // the old one is gone already
     };
 
     EXPECT_THAT(chip_vids(), ElementsAre(1));
-    for (auto &[function, failures, wanted, vid, inChip] : steps) {
+    for (auto &[function, code, failures, wanted, result, vid, inChip] : steps) {
         SCOPED_TRACE(function + std::to_string(failures));
-        fail(function, {.code = QON_ERR_ENTRY_IN_USE, .times = failures});
+        fail(function, {.code = code, .times = failures});
 
-        mgmt_vlan(wanted);
+        EXPECT_EQ(command(TOV_VLAN_MGMTVID_SET, tov_vlan_ioctl_t{.value = wanted}), result);
+        EXPECT_EQ(ask(TOV_VLAN_MGMTVID_GET, tov_vlan_ioctl_t{}).value, wanted);
         EXPECT_EQ(record().vid, vid);
         EXPECT_EQ(chip_vids(), inChip);
         EXPECT_EQ(messages(TOV_MSG_MGMT_VLAN).size(), vid == wanted);
     }
 
+    unload();
+    EXPECT_THAT(chip_vids(), IsEmpty());
+}
+
+TEST_P(L3Jut, ChipInterfaceIsMovedFromWhereTheDriverPutItWhateverThePageSays)
+{
+    struct {
+        u32 written; // into the page by user space, before the change
+        u32 wanted;
+    } steps[] = {{120, 120}, {7, 130}, {130, 1}};
+
+    for (auto [written, wanted] : steps) {
+        SCOPED_TRACE(wanted);
+        record().vid = written;
+
+        mgmt_vlan(wanted);
+        EXPECT_THAT(chip_vids(), ElementsAre(wanted));
+        EXPECT_EQ(record().vid, wanted);
+        EXPECT_EQ(messages(TOV_MSG_MGMT_VLAN).size(), 1u);
+    }
+
+    record().vid = 5;
     unload();
     EXPECT_THAT(chip_vids(), IsEmpty());
 }

@@ -1,6 +1,8 @@
 // Group entries: a sibling module keeps them, and user space walks them.
 #include <climits>
 
+#include <tov/vlanmask.h>
+
 #include "plat/kel/mcast/kel_ipmcast_private.h"
 #include "sim/chip/mcast.h"
 #include "tests/support/l2.h"
@@ -188,6 +190,28 @@ protected:
         EXPECT_EQ(query.portmask, ports({}));
         EXPECT_EQ(mapped_count(), 0u);
     }
+
+    // The chip keeps 16 bits of a VLAN id, so such a record would reach the entry of its low bits.
+    template <typename Kind> static void expect_wide_vid_refused()
+    {
+        auto kept = Kind::sample(1, {1});
+        ASSERT_EQ(Kind::add(&kept), SYS_ERR_OK);
+        const u32 counted = mapped_count();
+
+        for (u32 vid : {SYS_VLAN_IDS, VID + 0x10000})
+            for (auto operation : {Kind::add, Kind::set, Kind::set_with_cpu, Kind::del, Kind::get}) {
+                auto wide = Kind::sample(1, {2});
+                wide.vid = vid;
+                if constexpr (requires { wide.groupId; })
+                    wide.groupId = kept.groupId;
+
+                EXPECT_EQ(operation(&wide), SYS_ERR_INPUT) << vid;
+                EXPECT_EQ(wide.portmask, ports({2}));
+                EXPECT_EQ(held<Kind>(kept), chip_ports({1}));
+                EXPECT_EQ(mapped_count(), counted);
+            }
+        EXPECT_EQ(Kind::del(&kept), SYS_ERR_OK);
+    }
 };
 
 RUN_ON(McastEntry, EACH_FAMILY);
@@ -209,6 +233,13 @@ TEST_P(McastEntry, NullIsRefused)
     for (sys_err_t result : {kel_l2McastEntry_getFirst(nullptr), kel_l2McastEntry_getNext(nullptr),
                              kel_ipMcastEntry_getFirst(nullptr), kel_ipMcastEntry_getNext(nullptr)})
         EXPECT_EQ(result, SYS_ERR_NULL_POINTER);
+}
+
+TEST_P(McastEntry, VlanIdBeyondTwelveBitsIsRefusedBeforeTheChip)
+{
+    expect_wide_vid_refused<L2>();
+    expect_wide_vid_refused<Ipv4>();
+    expect_wide_vid_refused<Ipv6>();
 }
 
 TEST_P(McastEntry, FailedWalkIsNoEntry)
@@ -322,6 +353,56 @@ TYPED_TEST(McastGroup, RecordOfAnEntryThatIsGoneReachesNoOtherGroup)
     }
 }
 
+TYPED_TEST(McastGroup, RecordWithoutTheAddressOwnIdChangesNothing)
+{
+    using Kind = TypeParam;
+    auto entry = Kind::sample(1, {1}), other = Kind::sample(2, {2, 3});
+    ASSERT_EQ(Kind::add(&entry), SYS_ERR_OK);
+    ASSERT_EQ(Kind::add(&other), SYS_ERR_OK);
+    const struct {
+        const char *way;
+        decltype(Kind::del) operation;
+        sys_logic_portmask_t members;
+        u32 groupId;
+    } cases[] = {
+        {"delete", Kind::del, ports({1}), KEL_MCAST_GROUP_NONE},
+        {"delete", Kind::del, ports({1}), other.groupId},
+        {"add without ports", Kind::add, ports({}), other.groupId},
+        {"set without ports", Kind::set, ports({}), other.groupId},
+        {"add", Kind::add, ports({5}), other.groupId},
+        {"set", Kind::set, ports({5}), other.groupId},
+        {"set with the CPU", Kind::set_with_cpu, ports({5}), other.groupId},
+    };
+
+    for (auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.way << " with id " << c.groupId);
+        auto stale = entry;
+        stale.groupId = c.groupId;
+        stale.portmask = c.members;
+
+        EXPECT_EQ(c.operation(&stale), SYS_ERR_INPUT);
+        EXPECT_EQ(stale.groupId, c.groupId);
+        EXPECT_EQ(held<Kind>(entry), chip_ports({1}));
+        EXPECT_EQ(held<Kind>(other), chip_ports({2, 3}));
+        EXPECT_EQ(mapped_count(), 2u);
+        EXPECT_EQ(groups(), 2u);
+    }
+    // Nor does one of an address that the chip does not hold.
+    for (auto operation : {Kind::add, Kind::set, Kind::set_with_cpu}) {
+        auto absent = Kind::sample(3, {5});
+        absent.groupId = other.groupId;
+
+        EXPECT_EQ(operation(&absent), SYS_ERR_ENTRY_NOT_FOUND);
+        EXPECT_EQ(held<Kind>(other), chip_ports({2, 3}));
+        EXPECT_EQ(mapped_count(), 2u);
+    }
+
+    EXPECT_EQ(Kind::del(&entry), SYS_ERR_OK);
+    EXPECT_EQ(Kind::del(&other), SYS_ERR_OK);
+    EXPECT_EQ(mapped_count(), 0u);
+    EXPECT_EQ(groups(), 0u);
+}
+
 TYPED_TEST(McastGroup, OnlyIpv4MarksAnEntryWithoutPorts)
 {
     using Kind = TypeParam;
@@ -360,8 +441,9 @@ TYPED_TEST(McastGroup, NoFailureLosesAGroupOrFalsifiesTheCount)
         {false, Kind::add, ports({2})}, {true, Kind::add, ports({2})}, {true, Kind::set, {}}, {true, Kind::del, {}}};
 
     for (auto &c : cases) {
-        for (auto call : {"qon_mcast_group_create", "qon_mcast_group_destroy", "qon_mcast_egrIf_add",
-                          "qon_mcast_egrIf_del", "qon_ipmc_addr_add", "qon_ipmc_addr_del"}) {
+        for (auto call :
+             {"qon_mcast_group_create", "qon_mcast_group_destroy", "qon_mcast_egrIf_add", "qon_mcast_egrIf_del",
+              "qon_ipmc_addr_add", "qon_ipmc_addr_del", "qon_ipmc_nextValidAddr_get"}) {
             SCOPED_TRACE(testing::Message() << "case " << &c - cases << ", " << call);
             auto entry = Kind::sample(1, {1});
             if (c.exists)

@@ -209,6 +209,29 @@ TEST_P(Mirror, RecordIsCompletedByTheDriverAndKeepsOnlyItsTypeWhenDeleted)
     EXPECT_THAT(announced(), IsEmpty());
 }
 
+// Each command that gives a session source ports keeps only those that exist, as the chip has only those.
+TEST_P(Mirror, SourcesBeyondTheLastPortAreNotKept)
+{
+    const sys_logic_portmask_t beyond = sys_logic_portmask_t::first_n(96) - sys_logic_portmask_t::first_n(LOGIC_PORTS);
+    kel_mirror_group_t group = local_to(9);
+    group.igrSrcPortmask |= beyond;
+    group.egrSrcPortmask |= beyond;
+
+    rspan_prepare(5);
+    set(0, group);
+    ask(TOV_MIRROR_GROUP_RSPANSOURCESESSION_SET,
+        Argument{.session = 1, .rspanSrc = {1, beyond | ports({1}), beyond | ports({2}), RSPAN_VID, 10}});
+    ask(TOV_MIRROR_GROUP_RSPANDESTINATIONSESSION_SET,
+        Argument{.session = 2, .rspanDst = {RSPAN_VID, beyond | ports({5}), 11}});
+
+    for (u32 session : {0, 1}) {
+        EXPECT_EQ(get(session).igrSrcPortmask, ports({1})) << session;
+        EXPECT_EQ(get(session).egrSrcPortmask, ports({2})) << session;
+    }
+    EXPECT_EQ(get(2).igrSrcPortmask, ports({5}));
+    EXPECT_THAT(announced(), ElementsAre(0, 1, 2));
+}
+
 TEST_P(Mirror, BadArgumentsChangeNothing)
 {
     struct {
@@ -221,7 +244,8 @@ TEST_P(Mirror, BadArgumentsChangeNothing)
         {TOV_MIRROR_GROUP_SET, {.group = local_to(LOGIC_PORTS)}, SYS_ERR_PORT_ID},
         {TOV_MIRROR_GROUP_DEL, {.session = 4}, SYS_ERR_MIRROR_ID},
         {TOV_MIRROR_EGRMODE_SET, {.dstLport = 5, .egrMode = 2}, SYS_ERR_INPUT},
-        {TOV_MIRROR_EGRMODE_SET, {.dstLport = KEL_MIRROR_DST_NONE, .egrMode = 1}, SYS_ERR_PORT_ID},
+        {TOV_MIRROR_EGRMODE_SET, {.dstLport = KEL_MIRROR_DST_NONE, .egrMode = 1}, SYS_ERR_OK},
+        {TOV_MIRROR_EGRMODE_GET, {.dstLport = KEL_MIRROR_DST_NONE}, SYS_ERR_FAILED},
         {TOV_MIRROR_EGRMODE_SET, {.dstLport = 5, .egrMode = 1}, SYS_ERR_OK},
         {TOV_MIRROR_EGRMODE_GET, {.dstLport = 5}, SYS_ERR_FAILED},
         {TOV_MIRROR_GROUP_TYPE_SET, {.type = 4}, SYS_ERR_INPUT},
@@ -273,6 +297,27 @@ TEST_P(Mirror, EgressModeChangesTheFirstSessionOfThePortOnceTheChipTakesIt)
     EXPECT_EQ(ask(TOV_MIRROR_EGRMODE_GET, Argument{.dstLport = 5}).egrMode, KEL_MIRROR_EGR_MIRRORED_ONLY);
     EXPECT_EQ(chip(1).egrMode, KEL_MIRROR_EGR_MIRRORED_ONLY);
     EXPECT_THAT(announced(), ElementsAre(1));
+}
+
+// A session in no use names no destination: the egress mode of none is no session's to read or change.
+TEST_P(Mirror, UnusedSessionIsTheDestinationOfNoPort)
+{
+    set(1, local_to(5));
+    announced();
+    const std::string before = proc("mirror/group");
+    const u32 written = calls("qon_mirror_group_set");
+
+    Argument argument{.dstLport = KEL_MIRROR_DST_NONE, .egrMode = 7};
+    EXPECT_EQ(command(TOV_MIRROR_EGRMODE_GET, argument), SYS_ERR_FAILED);
+    EXPECT_EQ(argument.egrMode, 7u) << "copied back";
+    EXPECT_EQ(command(TOV_MIRROR_EGRMODE_SET,
+                      Argument{.dstLport = KEL_MIRROR_DST_NONE, .egrMode = KEL_MIRROR_EGR_MIRRORED_ONLY}),
+              SYS_ERR_OK);
+
+    EXPECT_EQ(proc("mirror/group"), before);
+    EXPECT_EQ(calls("qon_mirror_group_set"), written);
+    EXPECT_THAT(announced(), IsEmpty());
+    EXPECT_EQ(ask(TOV_MIRROR_EGRMODE_GET, Argument{.dstLport = 5}).egrMode, KEL_MIRROR_EGR_ALL);
 }
 
 TEST_P(Mirror, TrunkDestinationFollowsTheLinksOfItsMembers)

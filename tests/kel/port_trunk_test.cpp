@@ -1,7 +1,9 @@
 // Per-port settings of the port driver when ports join and leave trunks.
 #include <tov/board.h>
+#include <tov/rate.h>
 
 #include <atomic>
+#include <regex>
 #include <thread>
 
 #include "plat/common/sys_notifier.h"
@@ -9,6 +11,7 @@
 #include "plat/kel/port/kel_port.h"
 #include "plat/kel/trunk/kel_trunk.h"
 #include "sim/chip/port.h"
+#include "sim/chip/storm.h"
 #include "tests/support/board.h"
 #include "tests/support/log.h"
 #include "tests/support/port.h"
@@ -263,6 +266,83 @@ TEST_P(PortTrunk, PortThatBroughtOrSawAFaultLeavesWithWhatRemainsOfIt)
     }
 }
 
+// A storm on a member's chip port is reported on the member, whose fault is its trunk's: the trunk goes down, and the
+// member takes the fault along when it leaves or the trunk is deleted. Also on the lowest member, which stands for the
+// trunk, also when the storm is seen as the trunk's chip port is read (the line then names the trunk), and also after
+// the writes of a first storm were refused, when the storm goes on.
+TEST_P(PortTrunk, StormOnAMemberIsReportedOnItSoThatItTakesTheFaultAlong)
+{
+    constexpr u32 STORM = KEL_PORT_ERRDISABLE_BCAST_FLOOD;
+    const struct {
+        const char *what;
+        u32 stormy, other;
+        bool refused;
+        bool readForTrunk; // the lowest member's own reads fail
+    } cases[] = {
+        {"storm on 5", 5, 4, false, false},
+        {"storm on the lowest member", 4, 5, false, false},
+        {"storm on the lowest member, read for the trunk", 4, 5, false, true},
+        {"storm on 5, writes of the first refused", 5, 4, true, false},
+    };
+
+    system_ready();
+    port_set(TOV_PORT_ERRDISABLETIME_SET, 0, 30);
+    ask(TOV_PORT_ERRDISABLERECOVERY_SET, tov_port_ioctl_t{.recovery = {SYS_ENABLED, STORM}});
+    for (u32 lport : {4, 5})
+        port_set(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
+
+    for (const auto &[kind, form, remove] : TRUNK_KINDS) {
+        for (auto [what, stormy, other, refused, readForTrunk] : cases) {
+            for (bool deleted : {false, true}) {
+                SCOPED_TRACE(std::string(kind) + ", " + what + (deleted ? ", trunk deleted" : ", port leaves"));
+                const std::string name = sys_port_lPortStr_ret(readForTrunk ? trunk(0) : stormy);
+                form(0, {4, 5});
+                port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), SYS_ENABLED);
+                ask(TOV_RATE_STORMCONTROLACTION_SET,
+                    tov_rate_ioctl_t{.action = {trunk(0), KEL_RATE_STORM_ACTION_SHUTDOWN}});
+                system_log();
+
+                if (refused) {
+                    // Every try at both members, for both requests of the cycle.
+                    fail("qon_port_adminEnable_set", {.code = QON_ERR_TIMEOUT, .times = 4000});
+                    sim_storm_raise(chip_port(stormy), KEL_RATE_STORM_BCAST);
+                    advance(1s);
+                    ASSERT_TRUE(port_enabled(4) && port_enabled(5));
+                    EXPECT_THAT(system_log("ERRDISABLE_SET"), IsEmpty());
+                }
+                if (readForTrunk) {
+                    // Each port below it makes its three reads first.
+                    fail("qon_rate_portStormCtrlExceed_get", {.on_call = 3 * stormy + 1, .times = 3});
+                }
+                sim_storm_raise(chip_port(stormy), KEL_RATE_STORM_BCAST);
+                advance(1s);
+                EXPECT_FALSE(port_enabled(4) || port_enabled(5));
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, trunk(0)), STORM);
+                EXPECT_THAT(system_log("broadcast"),
+                            ElementsAre(HasSubstr("A broadcast storm detected on " + name + "."),
+                                        HasSubstr("error detected on Port-Channel1, putting Port-Channel1 in")));
+
+                port_set(TOV_PORT_ERRDISABLECURRTIME_SET, trunk(0), 8);
+                advance(3s);
+                if (deleted)
+                    remove(0);
+                else
+                    form(0, {other});
+                EXPECT_FALSE(port_enabled(stormy));
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, stormy), STORM);
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLECURRTIME_GET, stormy), 5u);
+                EXPECT_EQ(port_enabled(other), deleted);
+
+                advance(6s);
+                EXPECT_TRUE(port_enabled(stormy) && port_enabled(other));
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, stormy), KEL_PORT_ERRDISABLE_NONE);
+                if (!deleted)
+                    remove(0);
+            }
+        }
+    }
+}
+
 // However the trunk's fault ends, it ends for the members that brought it or on which it was seen. A fault of the trunk
 // afterwards is not theirs.
 TEST_P(PortTrunk, MemberTakesNoFaultAlongThatHasEndedInItsTrunk)
@@ -308,6 +388,115 @@ TEST_P(PortTrunk, MemberTakesNoFaultAlongThatHasEndedInItsTrunk)
 
                 remove(0);
                 EXPECT_TRUE(port_enabled(1) && port_enabled(2));
+            }
+        }
+    }
+}
+
+// A trunk is down once every configured member is: its fault takes down each member that forwards, also while the
+// lowest is down, and the same report, made again after a refused write, finishes the work. The trunk's enable is
+// never asked for, so once the fault ends each member goes by its own again.
+TEST_P(PortTrunk, FaultOfATrunkTakesDownEveryMemberThatForwards)
+{
+    constexpr u32 BPDU = KEL_PORT_ERRDISABLE_BPDU_GUARD;
+
+    system_ready();
+    port_set(TOV_PORT_ADMINENABLE_SET, 1, SYS_DISABLED);
+    for (u32 lport : {2, 3})
+        port_set(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
+    sys_notifier_observer_register("test", SYS_NT_PORT, SYS_NT_PORT_ADMIN_CHG, on_admin_change, SYS_NT_PRI_LOW);
+
+    for (const auto &[kind, form, remove] : TRUNK_KINDS) {
+        for (bool refused : {false, true}) {
+            SCOPED_TRACE(std::string(kind) + (refused ? ", first write refused" : ""));
+            form(0, {1, 2, 3});
+            ASSERT_FALSE(port_enabled(1));
+            ASSERT_TRUE(port_enabled(2) && port_enabled(3));
+            system_log();
+            announced.clear();
+
+            if (refused) {
+                // Every try at port 2, after port 1 has been written.
+                fail("qon_port_adminEnable_set", {.on_call = 2, .code = QON_ERR_TIMEOUT, .times = 1000});
+                EXPECT_EQ(kel_port_errDisable_set(2, BPDU), SYS_ERR_TIMEOUT);
+                EXPECT_TRUE(port_enabled(2));
+                EXPECT_FALSE(port_enabled(3));
+                EXPECT_THAT(system_log("ERRDISABLE_SET"), IsEmpty());
+                EXPECT_THAT(announced, IsEmpty());
+            }
+            EXPECT_EQ(kel_port_errDisable_set(2, BPDU), SYS_ERR_OK);
+            EXPECT_FALSE(port_enabled(1) || port_enabled(2) || port_enabled(3));
+            EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, 3), BPDU);
+            EXPECT_THAT(system_log("ERRDISABLE_SET"),
+                        ElementsAre(HasSubstr("bpduguard error detected on Port-Channel1, putting Port-Channel1 in")));
+            EXPECT_THAT(announced, ElementsAre(Pair(trunk(0), SYS_DISABLED)));
+
+            // Once all are down, a report only restarts the countdown.
+            EXPECT_EQ(kel_port_errDisable_set(3, BPDU), SYS_ERR_OK);
+            EXPECT_THAT(system_log("ERRDISABLE_SET"), IsEmpty());
+
+            port_set(TOV_PORT_ERRDISABLE_RECOVER, trunk(0), 0);
+            EXPECT_FALSE(port_enabled(1));
+            EXPECT_TRUE(port_enabled(2) && port_enabled(3));
+            remove(0);
+        }
+    }
+}
+
+// A trunk left without members keeps no fault: the fault has gone with the port that held it, if any, and a trunk made
+// again under the id is not held down by it. Nor by a fault reported while it has no members.
+TEST_P(PortTrunk, DeletedTrunkKeepsNoFault)
+{
+    constexpr u32 BPDU = KEL_PORT_ERRDISABLE_BPDU_GUARD; // without recovery
+    const struct {
+        const char *how;
+        u32 holder;       // the port that takes the fault along, or 0
+        void (*before)(); // the trunk is formed in between
+        void (*after)();
+    } faults[] = {
+        {"brought by 5", 5, [] { EXPECT_EQ(kel_port_errDisable_set(5, BPDU), SYS_ERR_OK); }, [] {}},
+        {"seen on 5", 5, [] {}, [] { EXPECT_EQ(kel_port_errDisable_set(5, BPDU), SYS_ERR_OK); }},
+        {"the trunk's own", 0, [] {}, [] { EXPECT_EQ(kel_port_errDisable_set(trunk(0), BPDU), SYS_ERR_OK); }},
+    };
+    const struct {
+        const char *how;
+        bool recovered; // the holder first
+        std::initializer_list<u32> members;
+    } remade[] = {
+        {"made again of both", true, {5, 6}},
+        {"made again of the other", false, {6}},
+    };
+
+    system_ready();
+    port_set(TOV_PORT_ERRDISABLETIME_SET, 0, 30);
+    for (u32 lport : {5, 6})
+        port_set(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
+
+    for (const auto &[kind, form, remove] : TRUNK_KINDS) {
+        for (auto [fault, holder, before, after] : faults) {
+            for (auto [again, recovered, members] : remade) {
+                SCOPED_TRACE(std::string(kind) + ", " + fault + ", " + again);
+                before();
+                form(0, {5, 6});
+                after();
+                ASSERT_FALSE(port_enabled(5) || port_enabled(6));
+
+                remove(0);
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, trunk(0)), KEL_PORT_ERRDISABLE_NONE);
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLECURRTIME_GET, trunk(0)), 0u);
+                EXPECT_TRUE(port_enabled(6));
+                EXPECT_EQ(port_enabled(5), holder == 0);
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, 5), holder ? BPDU : KEL_PORT_ERRDISABLE_NONE);
+                EXPECT_EQ(kel_port_errDisable_set(trunk(0), BPDU), SYS_ERR_TRUNK_EMPTY);
+
+                if (recovered)
+                    port_set(TOV_PORT_ERRDISABLE_RECOVER, 5, 0);
+                form(0, members);
+                for (u32 lport : members)
+                    EXPECT_TRUE(port_enabled(lport)) << "port " << lport;
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, trunk(0)), KEL_PORT_ERRDISABLE_NONE);
+                remove(0);
+                port_set(TOV_PORT_ERRDISABLE_RECOVER, 5, 0);
             }
         }
     }
@@ -387,58 +576,65 @@ TEST_P(PortTrunk, EveryPortThatBroughtAFaultTakesTheTrunksAlong)
     }
 }
 
-// A fault reported on a port while the port joins or leaves a trunk is the port's once the change is over: its own, or
-// that of the trunk that it is a member of and takes it along. Each round races one report with one change. A third
-// body keeps writing the enable of another trunk's eight members, so that a report often waits for the enable model
-// while the change goes on.
+// A fault reported on a port while the port joins or leaves a trunk, or its trunk is deleted, is the port's once the
+// change is over: its own, or that of the trunk that it is a member of and takes along. The change is held in its chip
+// write, before the trunk's tables change, from before the report begins until the report waits for it.
 TEST_P(PortTrunk, FaultReportedWhileItsPortComesAndGoesLandsOnThePortThatHasIt)
 {
     static constexpr u32 PSECURE = KEL_PORT_ERRDISABLE_PSECURE; // without recovery
-    static constexpr u32 ROUNDS = 200;
-    static std::atomic<u32> started, changed; // rounds
-    static std::atomic<bool> reported;
-
-    auto wait_for = [](const std::atomic<u32> &rounds, u32 round) {
-        while (rounds.load() < round)
+    static constexpr const char *CHIP_WRITE = "qon_trunk_port_set";
+    const struct {
+        const char *change;
+        std::initializer_list<u32> before;
+        void (*make)();
+    } changes[] = {
+        {"3 joins",
+         {1, 2},
+         [] {
+             static_trunk(0, {1, 2, 3});
+         }},
+        {"3 leaves",
+         {1, 2, 3},
+         [] {
+             static_trunk(0, {1, 2});
+         }},
+        {"the trunk is deleted", {1, 2, 3}, [] { ask(TOV_TRUNK_STATICGROUP_DEL, tov_trunk_ioctl_t{.group = {0}}); }},
+    };
+    auto wait_until = [](bool (*done)()) {
+        while (!done())
             std::this_thread::yield();
     };
 
     system_ready();
     for (u32 lport : {1, 2, 3})
         port_set(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
-    static_trunk(0, {1, 2});
-    port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), SYS_ENABLED);
-    static_trunk(1, {8, 9, 10, 11, 12, 13, 14, 15});
 
-    started = changed = 0;
-    reported = false;
-    os_host::run_in_parallel({
-        [=] {
-            for (u32 round = 1; round <= ROUNDS; round++) {
-                wait_for(started, round);
-                static_trunk(0, round % 2 ? std::initializer_list<u32>{1, 2, 3} : std::initializer_list<u32>{1, 2});
-                changed = round;
-            }
-        },
-        [=] {
-            for (u32 round = 1; round <= ROUNDS; round++) {
-                u32 reason = KEL_PORT_ERRDISABLE_NONE;
+    for (auto &[change, before, make] : changes) {
+        SCOPED_TRACE(change);
+        static_trunk(0, before);
+        port_set(TOV_PORT_ADMINENABLE_SET, trunk(0), SYS_ENABLED);
 
-                started = round;
+        sim_call_hold(CHIP_WRITE, 1);
+        os_host::run_in_parallel({
+            make,
+            [=] {
+                wait_until([] { return sim_call_held_ret(CHIP_WRITE); });
                 EXPECT_EQ(kel_port_errDisable_set(3, PSECURE), SYS_ERR_OK);
-                wait_for(changed, round);
-                EXPECT_EQ(kel_port_errDisable_get(3, &reason), SYS_ERR_OK);
-                EXPECT_EQ(reason, PSECURE) << "round " << round;
-                EXPECT_EQ(kel_port_errDisable_recover(3), SYS_ERR_OK);
-            }
-            reported = true;
-        },
-        [] {
-            while (!reported)
-                EXPECT_EQ(kel_port_enableForce_set(trunk(1), SYS_ENABLED), SYS_ERR_OK);
-        },
-    });
-    static_trunk(0, {});
+            },
+            [=] {
+                // Once the change is held, only the report takes the lock that the change holds.
+                wait_until([] { return sim_call_held_ret(CHIP_WRITE); });
+                wait_until([] { return sim_lock_takers_ret("g_vlan_lock") > 0; });
+                sim_call_release(CHIP_WRITE);
+            },
+        });
+        EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, 3), PSECURE);
+        EXPECT_FALSE(port_enabled(3));
+
+        port_set(TOV_PORT_ERRDISABLE_RECOVER, 3, 0);
+        static_trunk(0, {});
+        EXPECT_TRUE(port_enabled(1) && port_enabled(2) && port_enabled(3));
+    }
 }
 
 TEST_P(PortTrunk, FaultRecoveryAndCountdownOfAMemberAreItsTrunks)
@@ -574,6 +770,20 @@ protected:
     static constexpr u32 DOWN_AT_START = 2;
 
     void prepare() override { sim_port.enable.at(chip_port(DOWN_AT_START)) = SYS_DISABLED; }
+
+    // 1 and 2 never enabled, 3 disabled and 4 to 6 enabled; BPDU guard recovering after 5 s, and the enable changes
+    // recorded.
+    static void own_enables_ready()
+    {
+        system_ready();
+        port_set(TOV_PORT_ERRDISABLETIME_SET, 0, 5);
+        ask(TOV_PORT_ERRDISABLERECOVERY_SET,
+            tov_port_ioctl_t{.recovery = {SYS_ENABLED, KEL_PORT_ERRDISABLE_BPDU_GUARD}});
+        port_set(TOV_PORT_ADMINENABLE_SET, 3, SYS_DISABLED);
+        for (u32 lport : {4, 5, 6})
+            port_set(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
+        sys_notifier_observer_register("test", SYS_NT_PORT, SYS_NT_PORT_ADMIN_CHG, on_admin_change, SYS_NT_PRI_LOW);
+    }
 };
 
 RUN_ON(PortTrunkStart, EACH_FAMILY);
@@ -658,6 +868,242 @@ TEST_P(PortTrunkStart, PortsNeverEnabledGetTheirStartStateBackWhenTheyLeave)
             port_set(TOV_PORT_ERRDISABLE_RECOVER, trunk(0), 0);
             dissolve();
         }
+    }
+}
+
+// A trunk whose enable was never asked for leaves its members their own enables. Its fault takes them all down, also a
+// port that joins meanwhile, and when the fault ends, however it ends, each goes by its own conditions again: 1 and 2
+// their state at start, 3 to 6 what the operator gave them. A fault asks for no enable of the trunk.
+TEST_P(PortTrunkStart, MembersOfATrunkNeverEnabledGoByTheirOwnWhenItsFaultEnds)
+{
+    constexpr u32 BPDU = KEL_PORT_ERRDISABLE_BPDU_GUARD;
+    const struct {
+        const char *how;
+        void (*end)();
+    } endings[] = {
+        {"the monitor recovers the trunk", [] { advance(6s); }},
+        {"recovered through the trunk", [] { port_set(TOV_PORT_ERRDISABLE_RECOVER, trunk(0), 0); }},
+        {"recovered through a member", [] { port_set(TOV_PORT_ERRDISABLE_RECOVER, 1, 0); }},
+        {"recovered again after a refused write",
+         [] {
+             // Every try at port 4, after 1 to 3 have been written.
+             fail("qon_port_adminEnable_set", {.on_call = 4, .code = QON_ERR_TIMEOUT, .times = 1000});
+             EXPECT_EQ(command(TOV_PORT_ERRDISABLE_RECOVER, tov_port_ioctl_t{.port = {trunk(0)}}), SYS_ERR_TIMEOUT);
+             EXPECT_FALSE(port_enabled(4));
+             port_set(TOV_PORT_ERRDISABLE_RECOVER, trunk(0), 0);
+         }},
+    };
+
+    own_enables_ready();
+
+    for (const auto &[kind, form, remove] : TRUNK_KINDS) {
+        for (bool brought : {false, true}) {
+            for (const auto &[how, end] : endings) {
+                SCOPED_TRACE(std::string(kind) + (brought ? ", brought by 5, " : ", seen on 4, ") + how);
+                if (brought) {
+                    EXPECT_EQ(kel_port_errDisable_set(5, BPDU), SYS_ERR_OK);
+                    form(0, {1, 2, 3, 4, 5});
+                } else {
+                    form(0, {1, 2, 3, 4});
+                    EXPECT_EQ(kel_port_errDisable_set(4, BPDU), SYS_ERR_OK);
+                }
+                for (u32 lport : {1, 2, 3, 4})
+                    EXPECT_FALSE(port_enabled(lport)) << "port " << lport;
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, trunk(0)), BPDU);
+
+                form(0, {1, 2, 3, 4, 5, 6});
+                EXPECT_FALSE(port_enabled(5) || port_enabled(6));
+                announced.clear();
+
+                end();
+                for (u32 lport = 1; lport <= 6; lport++)
+                    EXPECT_EQ(port_enabled(lport), lport != DOWN_AT_START && lport != 3) << "port " << lport;
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, trunk(0)), KEL_PORT_ERRDISABLE_NONE);
+                EXPECT_THAT(announced, ElementsAre(Pair(trunk(0), SYS_ENABLED)));
+
+                remove(0);
+                for (u32 lport = 1; lport <= 6; lport++)
+                    EXPECT_EQ(port_enabled(lport), lport != DOWN_AT_START && lport != 3) << "port " << lport;
+            }
+        }
+    }
+}
+
+// A trunk whose enable is never asked for, blocking in one instance, through the life of its faults: each member is
+// enabled and blocking as the trunk is while it is in, and as it is itself once it has left, what it says of its fault
+// agrees, and each change is announced and logged once. Also after a member's refused write, which the next report of
+// the fault finishes.
+TEST_P(PortTrunkStart, FaultsOfATrunkNeverEnabledFollowItsMembersBesideItsSpanningTreeState)
+{
+    static constexpr u32 BPDU = KEL_PORT_ERRDISABLE_BPDU_GUARD,
+                         LOOP = KEL_PORT_ERRDISABLE_LOOPBACK; // only BPDU recovers
+    static constexpr u32 T = LOGIC_PORTS, MSTI = 5, OFF = SYS_DISABLED, ON = SYS_ENABLED;
+    using Pairs = std::vector<std::pair<u32, u32>>;
+    struct Step {
+        const char *what;
+        void (*change)(const TrunkKind &, u32 id);
+        std::vector<u32> up, blocking;  // of ports 1 to 6; the others learn, by their own wish
+        Pairs faults;                   // port and reason told, where not none
+        Pairs events;                   // T is the trunk
+        std::vector<std::string> lines; // of the error-disable lines, in order
+    };
+    const Step steps[] = {
+        {"formed of 1 to 3",
+         [](auto &kind, u32 id) {
+             kind.form(id, {1, 2, 3});
+         },
+         {1, 4, 5, 6},
+         {1, 2, 3},
+         {},
+         {},
+         {}},
+        {"BPDU guard trips on 2",
+         [](auto &, u32) { EXPECT_EQ(kel_port_errDisable_set(2, BPDU), SYS_ERR_OK); },
+         {4, 5, 6},
+         {1, 2, 3},
+         {{1, BPDU}, {2, BPDU}, {3, BPDU}},
+         {{T, OFF}},
+         {"bpduguard error detected on TRUNK, putting TRUNK"}},
+        {"the members are replaced by 2, 4 and 5 in one command",
+         [](auto &kind, u32 id) {
+             kind.form(id, {2, 4, 5});
+         },
+         {1, 6},
+         {2, 4, 5},
+         {{2, BPDU}, {4, BPDU}, {5, BPDU}},
+         {{1, ON}, {3, OFF}, {T, OFF}},
+         {}},
+        {"2 leaves with the fault",
+         [](auto &kind, u32 id) {
+             kind.form(id, {4, 5});
+         },
+         {1, 6},
+         {4, 5},
+         {{2, BPDU}, {4, BPDU}, {5, BPDU}},
+         {{2, OFF}},
+         {}},
+        {"6 joins with a longer fault",
+         [](auto &kind, u32 id) {
+             EXPECT_EQ(kel_port_errDisable_set(6, LOOP), SYS_ERR_OK);
+             kind.form(id, {4, 5, 6});
+         },
+         {1},
+         {4, 5, 6},
+         {{2, BPDU}, {4, LOOP}, {5, LOOP}, {6, LOOP}},
+         {{6, OFF}, {T, OFF}},
+         {"loopback-detection error detected on GigabitEthernet7, putting GigabitEthernet7"}},
+        {"the monitor recovers 2, whose own enable is off",
+         [](auto &, u32) { advance(6s); },
+         {1},
+         {4, 5, 6},
+         {{4, LOOP}, {5, LOOP}, {6, LOOP}},
+         {{2, OFF}},
+         {"recover from bpduguard err-disable state on GigabitEthernet3"}},
+        {"the trunk is deleted",
+         [](auto &kind, u32 id) { kind.remove(id); },
+         {1, 4, 5},
+         {},
+         {{6, LOOP}},
+         {{4, ON}, {5, ON}, {6, OFF}},
+         {}},
+        {"it is made again of 1 and 4",
+         [](auto &kind, u32 id) {
+             kind.form(id, {1, 4});
+         },
+         {1, 4, 5},
+         {1, 4},
+         {{6, LOOP}},
+         {},
+         {}},
+        {"BPDU guard trips on 4, and 5 joins while the chip refuses its enable",
+         [](auto &kind, u32 id) {
+             EXPECT_EQ(kel_port_errDisable_set(4, BPDU), SYS_ERR_OK);
+             // Every try at 5, after 1 and 4.
+             fail("qon_port_adminEnable_set", {.on_call = 3, .code = QON_ERR_TIMEOUT, .times = 1000});
+             kind.form(id, {1, 4, 5});
+         },
+         {5},
+         {1, 4, 5},
+         {{1, BPDU}, {4, BPDU}, {5, BPDU}, {6, LOOP}},
+         {{T, OFF}},
+         {"bpduguard error detected on TRUNK, putting TRUNK"}},
+        {"the next report finishes it",
+         [](auto &, u32) { EXPECT_EQ(kel_port_errDisable_set(4, BPDU), SYS_ERR_OK); },
+         {},
+         {1, 4, 5},
+         {{1, BPDU}, {4, BPDU}, {5, BPDU}, {6, LOOP}},
+         {{T, OFF}},
+         {"bpduguard error detected on TRUNK, putting TRUNK"}},
+        {"recovered through a member",
+         [](auto &, u32) { port_set(TOV_PORT_ERRDISABLE_RECOVER, 5, 0); },
+         {1, 4, 5},
+         {1, 4, 5},
+         {{6, LOOP}},
+         {{T, ON}},
+         {}},
+        {"BPDU guard trips on 1, and the operator enables the trunk",
+         [](auto &, u32 id) {
+             EXPECT_EQ(kel_port_errDisable_set(1, BPDU), SYS_ERR_OK);
+             port_set(TOV_PORT_ADMINENABLE_SET, trunk(id), SYS_ENABLED);
+         },
+         {1, 4, 5},
+         {1, 4, 5},
+         {{6, LOOP}},
+         {{T, OFF}, {T, ON}, {T, ON}},
+         {"bpduguard error detected on TRUNK, putting TRUNK"}},
+        {"2, down at start, joins the enabled trunk",
+         [](auto &kind, u32 id) {
+             kind.form(id, {1, 2, 4, 5});
+         },
+         {1, 2, 4, 5},
+         {1, 2, 4, 5},
+         {{6, LOOP}},
+         {{T, ON}},
+         {}},
+        {"the trunk is deleted",
+         [](auto &kind, u32 id) { kind.remove(id); },
+         {1, 4, 5},
+         {},
+         {{6, LOOP}},
+         {{1, ON}, {2, OFF}, {4, ON}, {5, ON}},
+         {}},
+    };
+
+    own_enables_ready();
+    for (u32 lport = 1; lport <= 6; lport++)
+        EXPECT_EQ(kel_port_state_set(KEL_PORT_PROTO_STP, lport, KEL_PORT_STATE_LEARNING, MSTI), SYS_ERR_OK);
+
+    // Each kind has a trunk of its own, as the operator enables it.
+    for (u32 id = 0; id < std::size(TRUNK_KINDS); id++) {
+        const TrunkKind &kind = TRUNK_KINDS[id];
+        const std::string name = sys_port_lPortStr_ret(trunk(id));
+        EXPECT_EQ(kel_port_state_set(KEL_PORT_PROTO_STP, trunk(id), KEL_PORT_STATE_BLOCKING, MSTI), SYS_ERR_OK);
+        system_log();
+        announced.clear();
+        for (const auto &[what, change, up, blocking, faults, events, lines] : steps) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + what);
+            change(kind, id);
+            for (u32 lport = 1; lport <= 6; lport++) {
+                const auto fault = std::ranges::find(faults, lport, &std::pair<u32, u32>::first);
+                EXPECT_EQ(port_enabled(lport), std::ranges::count(up, lport) == 1) << "port " << lport;
+                EXPECT_EQ(port_stp_state(lport, MSTI),
+                          std::ranges::count(blocking, lport) ? KEL_PORT_STATE_BLOCKING : KEL_PORT_STATE_LEARNING)
+                    << "port " << lport;
+                EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, lport),
+                          fault == faults.end() ? KEL_PORT_ERRDISABLE_NONE : fault->second)
+                    << "port " << lport;
+            }
+            Pairs expected = events;
+            for (auto &[lport, value] : expected)
+                lport = lport == T ? trunk(id) : lport;
+            EXPECT_EQ(announced, expected);
+            announced.clear();
+            const auto logged = system_log("err-disable state");
+            ASSERT_EQ(logged.size(), lines.size()) << testing::PrintToString(logged);
+            for (size_t i = 0; i < lines.size(); i++)
+                EXPECT_THAT(logged[i], HasSubstr(std::regex_replace(lines[i], std::regex("TRUNK"), name)));
+        }
+        port_set(TOV_PORT_ERRDISABLE_RECOVER, 6, 0);
     }
 }
 
@@ -901,6 +1347,49 @@ TEST_P(PortTrunkMedia, OnlyARefusedMediaWriteStopsAMediaChange)
         u32 writes = calls("qon_port_phyForceModeAbility_set");
         EXPECT_EQ(request(BOARD_FIBER_MEDIA_1G), SYS_ERR_OK);
         EXPECT_EQ(calls("qon_port_phyForceModeAbility_set"), writes);
+    }
+}
+
+// The refused restore leaves the chip port without flow control, which it must not take for what it had.
+TEST_P(PortTrunkMedia, FlowControlOwedAfterARefusedRestoreIsGivenAtTheNextOtherMedia)
+{
+    const struct {
+        const char *next;
+        void (*change)();
+        u32 media;
+    } nexts[] = {
+        {"asked for", [] { EXPECT_EQ(request(BOARD_FIBER_MEDIA_10G), SYS_ERR_OK); }, BOARD_FIBER_MEDIA_10G},
+        {"of a module in the cage",
+         [] {
+             ask(TOV_PORT_10GMEDIA_SET, tov_port_ioctl_t{.media10g = {TE1, {BOARD_FIBER_MODE_DETECT, 0}}});
+             sim_sfp_insert(TE1, SIM_SFP_COPPER_3M);
+             advance(2s);
+         },
+         BOARD_FIBER_MEDIA_DAC_300CM},
+    };
+
+    for (u32 lport : {TE1, TE2})
+        port_set(TOV_PORT_AUTONEGOENABLE_SET, lport, SYS_DISABLED);
+    for (bool member : {true, false}) {
+        for (const auto &[next, change, nextMedia] : nexts) {
+            SCOPED_TRACE(std::string(next) + (member ? ", member" : ", by itself"));
+            join(member);
+            ASSERT_EQ(request(BOARD_FIBER_MEDIA_10G), SYS_ERR_OK);
+            fail("qon_port_phyForceModeAbility_set", {.code = QON_ERR_INPUT});
+            ASSERT_EQ(request(BOARD_FIBER_MEDIA_1G), SYS_ERR_INPUT);
+            ASSERT_EQ(flowCtrl(TE1), SYS_DISABLED);
+
+            change();
+            EXPECT_EQ(media(), nextMedia);
+            EXPECT_EQ(flowCtrl(TE1), SYS_ENABLED);
+            EXPECT_EQ(flowCtrl(TE2), member ? SYS_ENABLED : SYS_DISABLED);
+            if (member) {
+                EXPECT_EQ(flowCtrl(trunk(0)), SYS_ENABLED);
+            }
+
+            sim_sfp_remove(TE1);
+            advance(2s);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "plat/kel/auth/kel_auth.h"
 #include "tests/support/log.h"
 #include "tests/support/port.h"
+#include "tests/support/vlan.h"
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -203,6 +204,44 @@ TEST_F(Psecure, PortIsSecuredOnlyWhileTheFeatureIsOn)
     EXPECT_THAT(l2db_entries(), ElementsAre(mac_entry(C, OTHER)));
     EXPECT_FALSE(chip_mac(A) || chip_mac(B));
     EXPECT_EQ(limit_row(PORT), "N/A - drop fwd");
+}
+
+// Where the database does not follow the chip, its learned addresses are those that the last generation found. A host
+// that has moved on since keeps sending from its new port, and one that has aged out takes no place under the
+// maximum: only those that the chip still has on the port become sticky as it turns classic.
+TEST_P(PsecureOn, TurningClassicOnMakesStickyOnlyTheHostsThatTheChipStillHasOnThePort)
+{
+    learn(PORT, A);
+    learn(PORT, B);
+    learn(PORT, C);
+    ASSERT_EQ(l2db_generate(), SYS_ERR_OK);
+    learn(OTHER, A);
+    age_out(B);
+
+    psecure_port(PORT, classic(2, KEL_PSECURE_ACTION_SHUTDOWN));
+    EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(C, PORT, STICKY)));
+    EXPECT_TRUE(pinned_in_chip(C));
+    const std::optional<qon_l2_ucastAddr_t> moved = chip_mac(A);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(std::tuple(moved->port, moved->flags & QON_L2_FLAG_STATIC), std::tuple(chip_port(OTHER), 0u));
+    EXPECT_EQ(frame_from(OTHER, A), QON_L2_ACTION_FORWARD);
+    EXPECT_FALSE(chip_mac(B));
+
+    frame_from(PORT, D);
+    EXPECT_TRUE(pinned_in_chip(D));
+    EXPECT_TRUE(port_enabled(PORT));
+    EXPECT_THAT(counts(), ElementsAre(2, 0, 2));
+
+    // A host that the chip cannot be asked about is not pinned; its next frame makes it sticky.
+    psecure_port(PORT, {});
+    learn(PORT, C);
+    ASSERT_EQ(l2db_generate(), SYS_ERR_OK);
+    fail("qon_l2_addr_get", {.code = QON_ERR_TIMEOUT});
+    psecure_port(PORT, classic(2, KEL_PSECURE_ACTION_SHUTDOWN));
+    EXPECT_THAT(psecure_store(PORT), IsEmpty());
+    frame_from(PORT, C);
+    EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(C, PORT, STICKY)));
+    EXPECT_TRUE(pinned_in_chip(C));
 }
 
 TEST_F(Psecure, NewSettingsKeepTheAddressesOnlyIfTheyStillFit)
@@ -546,6 +585,17 @@ TEST_F(Psecure, ALearnedAddressThatHasMovedOnIsNotDeletedFromItsNewPort)
     EXPECT_EQ(psecure_info(PORT).total, 0u);
 }
 
+// PORT in dynamic mode, with A learned there as a secure address and no other entry for it in the table.
+void learned_secure_a()
+{
+    psecure_port(PORT, {});
+    mac_del(A);
+    psecure_port(PORT, dynamic(2));
+    learn(PORT, A);
+    ASSERT_EQ(l2db_generate(), SYS_ERR_OK);
+    ASSERT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, LEARNED)));
+}
+
 // A learned secure address gives way in the table to a user's static or an admitted address on its port, which
 // deleting the secure address leaves alone. One that the table does not let go of stays in the store, to be deleted
 // again.
@@ -553,12 +603,7 @@ TEST_F(Psecure, DeletingASecureAddressDeletesOnlyWhatTheTableHoldsOfIt)
 {
     for (const auto &[holder, hold, held] : OTHER_OWNERS_ON_THE_PORT) {
         SCOPED_TRACE(holder);
-        psecure_port(PORT, {});
-        mac_del(A);
-        psecure_port(PORT, dynamic(2));
-        learn(PORT, A);
-        ASSERT_EQ(l2db_generate(), SYS_ERR_OK);
-        ASSERT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, LEARNED)));
+        ASSERT_NO_FATAL_FAILURE(learned_secure_a());
 
         hold();
         EXPECT_EQ(secure_del(A, LEARNED), SYS_ERR_OK);
@@ -575,6 +620,108 @@ TEST_F(Psecure, DeletingASecureAddressDeletesOnlyWhatTheTableHoldsOfIt)
     EXPECT_EQ(secure_del(B), SYS_ERR_OK);
     EXPECT_THAT(psecure_store(PORT), IsEmpty());
     EXPECT_FALSE(chip_mac(B) || mac_search(B));
+}
+
+// An entry that takes a learned secure address's place in the table on its port is port security's only where port
+// security has put it there: another owner's takes the address from the store, which would list it with no count.
+TEST_P(PsecureOn, ALearnedAddressTakenOverOnItsPortStaysInTheStoreOnlyAsPortSecuritysOwn)
+{
+    struct Taker {
+        const char *taker;
+        void (*take)();
+        MacEntries stored;
+        std::vector<u32> counts;
+    };
+    std::vector<Taker> takers = {
+        {"a user's sticky on the port",
+         [] { ASSERT_EQ(mac_add(mac_entry(A, PORT, STICKY)), SYS_ERR_OK); },
+         {},
+         {0, 0, 0}},
+        {"port security's sticky",
+         [] { ASSERT_EQ(secure_add(A, STICKY), SYS_ERR_OK); },
+         {mac_entry(A, PORT, STICKY)},
+         {1, 0, 0}},
+        {"port security's static",
+         [] { ASSERT_EQ(secure_add(A, STATIC), SYS_ERR_OK); },
+         {mac_entry(A, PORT, STATIC)},
+         {0, 1, 1}},
+    };
+    for (const auto &[holder, hold, held] : OTHER_OWNERS_ON_THE_PORT)
+        takers.push_back({holder, hold, {}, {0, 0, 0}});
+
+    for (const auto &[taker, take, stored, expected] : takers) {
+        SCOPED_TRACE(taker);
+        ASSERT_NO_FATAL_FAILURE(learned_secure_a());
+
+        take();
+        EXPECT_THAT(psecure_store(PORT), testing::ElementsAreArray(stored));
+        EXPECT_EQ(counts(), expected);
+        EXPECT_TRUE(pinned_in_chip(A));
+    }
+}
+
+// A host on a secure port that sends from the switch's own address has it learned there, in a VLAN that then becomes
+// the management VLAN. The switch's address takes that entry over on the CPU port only once the chip has written it,
+// and only then leaves the port's store, which has room for another host since.
+TEST_P(PsecureOn, TheManagementVlanTakesTheSwitchsAddressFromASecurePortOnlyOnceTheChipHasMovedIt)
+{
+    constexpr u32 MGMT = 10;
+    const sys_mac_t own = sim_board.mac;
+    vlan_create({MGMT});
+    vlan_join(PORT, SYS_VLAN_TAGGED, {MGMT});
+    psecure_port(PORT, dynamic(2));
+    learn(PORT, own, MGMT);
+    learn(PORT, B, MGMT);
+    ASSERT_EQ(l2db_generate(), SYS_ERR_OK);
+    ASSERT_THAT(psecure_store(PORT),
+                UnorderedElementsAre(mac_entry(own, PORT, LEARNED, MGMT), mac_entry(B, PORT, LEARNED, MGMT)));
+    auto heldBy = [](const sys_mac_t &mac, u32 vid) {
+        const auto held = chip_mac(mac, vid);
+        return held ? std::optional(held->port) : std::nullopt;
+    };
+
+    fail("qon_l2_addr_add", {.code = QON_ERR_TIMEOUT});
+    EXPECT_EQ(command(TOV_VLAN_MGMTVID_SET, tov_vlan_ioctl_t{.value = MGMT}), SYS_ERR_TIMEOUT);
+    EXPECT_EQ(ask(TOV_VLAN_MGMTVID_GET, tov_vlan_ioctl_t{}).value, 1u);
+    EXPECT_EQ(heldBy(own, 1), cpu_port());
+    EXPECT_EQ(heldBy(own, MGMT), chip_port(PORT)) << "the chip kept the learned entry";
+    EXPECT_EQ(mac_search(own, MGMT), mac_entry(own, PORT, LEARNED, MGMT));
+    EXPECT_THAT(psecure_store(PORT),
+                UnorderedElementsAre(mac_entry(own, PORT, LEARNED, MGMT), mac_entry(B, PORT, LEARNED, MGMT)));
+
+    EXPECT_EQ(command(TOV_VLAN_MGMTVID_SET, tov_vlan_ioctl_t{.value = MGMT}), SYS_ERR_OK);
+    EXPECT_EQ(heldBy(own, MGMT), cpu_port());
+    EXPECT_EQ(mac_search(own, MGMT), mac_entry(own, 0, KEL_L2_TYPE_SYSTEM, MGMT));
+    EXPECT_FALSE(heldBy(own, 1) || mac_search(own, 1));
+    EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(B, PORT, LEARNED, MGMT)));
+    learn(PORT, C, MGMT);
+    ASSERT_EQ(l2db_generate(), SYS_ERR_OK);
+    EXPECT_EQ(heldBy(C, MGMT), chip_port(PORT));
+    EXPECT_THAT(psecure_store(PORT),
+                UnorderedElementsAre(mac_entry(B, PORT, LEARNED, MGMT), mac_entry(C, PORT, LEARNED, MGMT)));
+
+    // Moved back, the address leaves the VLAN, and the port's hosts stay as they are.
+    EXPECT_EQ(command(TOV_VLAN_MGMTVID_SET, tov_vlan_ioctl_t{.value = 1}), SYS_ERR_OK);
+    EXPECT_EQ(heldBy(own, 1), cpu_port());
+    EXPECT_FALSE(heldBy(own, MGMT) || mac_search(own, MGMT));
+    EXPECT_THAT(psecure_store(PORT),
+                UnorderedElementsAre(mac_entry(B, PORT, LEARNED, MGMT), mac_entry(C, PORT, LEARNED, MGMT)));
+}
+
+// Deleted from the table, a learned secure address is nobody's: left in the store, it would stay there through every
+// generation of the database until the port's store is cleared.
+TEST_F(Psecure, ALearnedAddressDeletedFromTheTableLeavesTheStore)
+{
+    ASSERT_NO_FATAL_FAILURE(learned_secure_a());
+
+    EXPECT_EQ(mac_del(A), SYS_ERR_OK);
+    EXPECT_THAT(psecure_store(PORT), IsEmpty());
+    ASSERT_EQ(l2db_generate(), SYS_ERR_OK);
+    EXPECT_THAT(psecure_store(PORT), IsEmpty());
+
+    learn(PORT, A);
+    ASSERT_EQ(l2db_generate(), SYS_ERR_OK);
+    EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, LEARNED)));
 }
 
 TEST_F(Psecure, CountsFollowWhatTheStoreHolds)

@@ -690,6 +690,73 @@ TEST_P(QosBruna, APortThatJoinsOrLeavesGetsNoWeightOf0)
         EXPECT_EQ(egress(lport), egress(LIKE_OWN)) << lport;
 }
 
+// Start reads each front port's schedule for when the port leaves a trunk. The chip refuses to tell port 0's weights
+// and, where it has them, its strict flags: start goes on, and port 0 holds what the chip starts its ports with, as
+// the other ports told it. So does a trunk, which starts as the first port that told.
+class QosStart : public Qos {
+protected:
+    static constexpr qon_qos_queue_weights_t START_WEIGHTS{{1, 2, 3, 4, 5, 6, 7, 8}};
+    static constexpr u32 START_STRICT = 6;
+
+    void SetUp() override { power_on(); }
+    virtual qon_err_t refusal() const { return QON_ERR_TIMEOUT; }
+
+    void prepare() override
+    {
+        for (u32 port : sim_board.frontPorts) {
+            sim_qos.weights.at(port) = START_WEIGHTS;
+            if (!sim_board.is_selko())
+                sim_qos.strict.at(port, START_STRICT) = SYS_ENABLED;
+        }
+        fail("qon_qos_schedulingQueue_get", {.code = refusal()});
+        fail("qon_qos_portQueueStrictEnable_get", {.code = refusal(), .times = KEL_QOS_QUEUES});
+    }
+
+    // Port 0 holds the start schedule in a trunk, which starts as the first port that told, and when it leaves.
+    static void expect_start_schedules()
+    {
+        static_trunk(0, {0, 3});
+        expect_start_schedule(0);
+        EXPECT_EQ(set_weights(trunk(0), trunks.weights), SYS_ERR_OK);
+        static_trunk(0, {3});
+        expect_start_schedule(0);
+    }
+
+    static void expect_start_schedule(u32 lport)
+    {
+        const Egress held = egress(lport);
+        for (u32 queue = 0; queue < KEL_QOS_QUEUES; queue++) {
+            EXPECT_EQ(held.weights[queue], START_WEIGHTS.weights[queue]) << "port " << lport << " queue " << queue;
+            EXPECT_EQ(held.strict[queue], !sim_board.is_selko() && queue == START_STRICT)
+                << "port " << lport << " queue " << queue;
+        }
+    }
+};
+
+RUN_ON(QosStart, EACH_FAMILY);
+
+TEST_P(QosStart, PortWhoseScheduleTheChipDoesNotTellHoldsWhatTheChipStartsItsPortsWith)
+{
+    ASSERT_EQ(load(), 0);
+    EXPECT_TRUE(started_fully(debug_log()));
+    expect_start_schedules();
+}
+
+// The driver takes a chip's "invalid port" as no failure, but the chip has told nothing of the port.
+class QosStartUnknownPort : public QosStart {
+protected:
+    qon_err_t refusal() const override { return QON_ERR_PORT_ID; }
+};
+
+RUN_ON(QosStartUnknownPort, EACH_FAMILY);
+
+TEST_P(QosStartUnknownPort, PortThatTheChipDoesNotKnowHoldsWhatTheChipStartsItsPortsWith)
+{
+    ASSERT_EQ(load(), 0);
+    EXPECT_TRUE(started_fully(debug_log()));
+    expect_start_schedules();
+}
+
 TEST_P(Qos, DscpAndPrecedenceRemarkingShareASwitchAndATable)
 {
     u32 &remarking = sim_qos.dscpRemarkEnable.at(chip_port(5));

@@ -509,6 +509,75 @@ TEST_P(RateIngressPair, TheChipsBurstIsBothWordsOfEveryPortsPair)
     EXPECT_EQ(get(TOV_RATE_IGRBANDWIDTHCTRLBURSTSIZE_GET).limit.burst, CHIP[0]);
 }
 
+// Start reads each front port's limits for when the port leaves a trunk. The chip refuses to tell port 0's ingress
+// rate and, where each port has one, its ingress burst pair: start goes on, and port 0 holds what the chip starts its
+// ports with, as the other ports told it. So does a trunk, which starts as the first port that told.
+class RateStart : public Rate {
+protected:
+    static constexpr u32 START_RATE = 50;
+    static constexpr qon_rate_igrBurst_t START_PAIR{900, 400};
+
+    void SetUp() override { power_on(); }
+    virtual qon_err_t refusal() const { return QON_ERR_TIMEOUT; }
+
+    void prepare() override
+    {
+        Rate::prepare();
+        for (u32 port : sim_board.frontPorts) {
+            sim_rate.igrRate.at(port) = START_RATE;
+            sim_rate.igrBurst.at(port) = START_PAIR;
+        }
+        fail("qon_rate_portIgrBwCtrlRate_get", {.code = refusal()});
+        if (model().portIgrBurst)
+            fail("qon_rate_portIgrBwCtrlBurstSize_get", {.code = refusal()});
+    }
+
+    void expect_start_limits();
+};
+
+RUN_ON(RateStart, EACH_FAMILY);
+
+TEST_P(RateStart, PortWhoseLimitsTheChipDoesNotTellHoldsWhatTheChipStartsItsPortsWith)
+{
+    ASSERT_EQ(load(), 0);
+    const std::string log = debug_log();
+    EXPECT_TRUE(started_fully(log));
+    EXPECT_THAT(log, HasSubstr(std::string("SYS_ERR_XLATE_CHK: ") + sys_errStr_ret(SYS_ERR_TIMEOUT)));
+    expect_start_limits();
+}
+
+// The driver takes a chip's "invalid port" as no failure, but the chip has told nothing of the port.
+class RateStartUnknownPort : public RateStart {
+protected:
+    qon_err_t refusal() const override { return QON_ERR_PORT_ID; }
+};
+
+RUN_ON(RateStartUnknownPort, EACH_FAMILY);
+
+TEST_P(RateStartUnknownPort, PortThatTheChipDoesNotKnowHoldsWhatTheChipStartsItsPortsWith)
+{
+    ASSERT_EQ(load(), 0);
+    EXPECT_TRUE(started_fully(debug_log()));
+    expect_start_limits();
+}
+
+void RateStart::expect_start_limits()
+{
+    static_trunk(0, {0, 2});
+    EXPECT_EQ(get(TOV_RATE_IGRBANDWIDTHCTRLRATE_GET, {.limit = {trunk(0)}}).limit.value, START_RATE * 16);
+    set(TOV_RATE_IGRBANDWIDTHCTRLRATE_SET, {.limit = {trunk(0), 0, 1600}});
+    set(TOV_RATE_PORTIGRBANDWIDTHCTRLBURSTSIZE_SET, {.limit = {.lport = trunk(0), .burst = 300}});
+    static_trunk(0, {2});
+
+    EXPECT_EQ(held(2).igrRate, 100u);
+    EXPECT_EQ(held(0).igrRate, START_RATE);
+    if (model().portIgrBurst) {
+        const auto [high, low] = sim_rate.igrBurst.at(chip_port(0));
+        EXPECT_EQ(high, START_PAIR.high);
+        EXPECT_EQ(low, START_PAIR.low);
+    }
+}
+
 TEST_P(Rate, DefaultsReachEveryPortAndShowInProc)
 {
     kel_rate_portDflt_t defaults{.stormRate = 500,

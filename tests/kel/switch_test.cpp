@@ -28,13 +28,14 @@ protected:
     static u32 get() { return ask(TOV_SWITCH_MAXFRAMESIZE_GET, tov_switch_ioctl_t{1}).maxFrameSize; }
 };
 
-RUN_ON(FrameSize, EACH_FAMILY);
+RUN_ON(FrameSize, std::vector<Board>{{"X1A", SIM_BOARD_REFERENCE}, {"X2A"}, {"X3A", SIM_BOARD_REFERENCE}, {"X3B"}});
 
 TEST_P(FrameSize, ReachesEveryPortAndIsAnnouncedOnceTheChipHasIt)
 {
     sys_notifier_observer_register("test", SYS_NT_SYSTEM, SYS_NT_SYS_PORT_MAX_FRAME_CHG, on_frame_size, SYS_NT_PRI_LOW);
     static_trunk(0, {1, 2});
-    EXPECT_TRUE(per_port() ? sim_switch.portTagCounts.at(chip_port(0)) : sim_switch.tagCounts.at());
+    for (u32 port : sim_board.frontPorts)
+        EXPECT_TRUE(per_port() ? sim_switch.portTagCounts.at(port) : sim_switch.tagCounts.at()) << "chip port " << port;
 
     EXPECT_EQ(set(1517), SYS_ERR_OUT_OF_RANGE);
     EXPECT_EQ(set(10001), SYS_ERR_OUT_OF_RANGE);

@@ -7,6 +7,7 @@
 #include <tov/rate.h>
 
 #include "plat/kel/l2/kel_l2.h"
+#include "plat/kel/port/kel_port.h"
 #include "plat/kel/vlan/kel_vlan.h"
 #include "sim/chip/l2.h"
 #include "sim/chip/mirror.h"
@@ -14,7 +15,9 @@
 #include "sim/chip/qos.h"
 #include "sim/chip/rate.h"
 #include "sim/chip/sec.h"
+#include "sim/chip/vlan.h"
 #include "tests/support/acl.h"
+#include "tests/support/l2.h"
 #include "tests/support/port.h"
 #include "tests/support/trunk.h"
 #include "tests/support/vlan.h"
@@ -29,6 +32,9 @@ constexpr u32 TRUNK_VID = 10, OWN_VID = 20, VOICE_VID = 100, SESSION = 1;
 // The queues that the two kinds of port are given, and the queue whose burst is compared.
 constexpr u32 TRUNK_QUEUE = 4, OWN_QUEUE = 1, BURST_QUEUE = 7;
 constexpr sys_mac_t PHONE = {0x02, 0x12, 0x3F, 1, 2, 3};
+// The spanning-tree instances whose states are compared, and the VLANs whose ingress rate limits are.
+constexpr std::array<u32, 2> INSTANCES = {0, 5};
+constexpr std::array<u32, 2> LIMITED_VIDS = {TRUNK_VID, OWN_VID};
 
 // What the chip holds for a port, feature by feature.
 struct Chip {
@@ -41,6 +47,11 @@ struct Chip {
     std::array<u32, 2> igrBurst; // both words of the pair
     u32 egrBurst, queueBurst;
     bool mirrored, voice;
+    std::array<u32, INSTANCES.size()> stp;
+    std::array<u32, LIMITED_VIDS.size()> vlanKbps; // 0 where the VLAN is not limited
+    // What user space reads back: the PVID in force and the state applied in each instance.
+    u32 operPvid;
+    std::array<u32, INSTANCES.size()> appliedStp;
 
     bool operator==(const Chip &) const = default;
 };
@@ -52,7 +63,9 @@ void PrintTo(const Chip &chip, std::ostream *out)
          << " qos " << chip.trustGroup << '/' << chip.tagSource << '/' << chip.priority << '/' << chip.dscpRemark
          << " weights " << testing::PrintToString(chip.weights) << " strict " << testing::PrintToString(chip.strict)
          << " bursts " << testing::PrintToString(chip.igrBurst) << '/' << chip.egrBurst << '/' << chip.queueBurst
-         << " mirrored " << chip.mirrored << " voice " << chip.voice;
+         << " mirrored " << chip.mirrored << " voice " << chip.voice << " stp " << testing::PrintToString(chip.stp)
+         << " VLAN limits " << testing::PrintToString(chip.vlanKbps) << " oper PVID " << chip.operPvid << " applied "
+         << testing::PrintToString(chip.appliedStp);
 }
 
 class TrunkFeatures : public SwitchOn {
@@ -85,10 +98,36 @@ protected:
             held.weights[queue] = sim_qos.weights.at(port).weights[queue];
             held.strict[queue] = sim_qos.strict.at(port, queue);
         }
+        for (size_t i = 0; i < INSTANCES.size(); i++) {
+            held.stp[i] = port_stp_state(lport, INSTANCES[i]);
+            held.appliedStp[i] =
+                ask(TOV_PORT_STATE_GET, tov_port_ioctl_t{.stp = {KEL_PORT_PROTO_APPLIED, lport, 0, INSTANCES[i]}})
+                    .stp.state;
+        }
+        for (size_t i = 0; i < LIMITED_VIDS.size(); i++)
+            held.vlanKbps[i] = vlan_kbps(LIMITED_VIDS[i], lport);
+        held.operPvid = oper_pvid(lport);
         return held;
     }
 
     static u32 rate(u32 lport) { return sim_rate.igrRate.at(chip_port(lport)); }
+
+    static u32 oper_pvid(u32 lport)
+    {
+        return ask(TOV_VLAN_PORTOPERPVID_GET, tov_vlan_ioctl_t{.port = {lport}}).port.value;
+    }
+
+    // The rate of the meter that the chip runs a tagged frame of the VLAN through, 0 where there is none.
+    static u32 vlan_kbps(u32 vid, u32 lport)
+    {
+        const auto hit =
+            acl_lookup({.port = chip_port(lport), .dmac = {{2, 0, 0, 0, 0, 1}}, .vid = u16(vid), .tagged = true},
+                       KEL_ACL_PROTO_RATE_VLAN);
+        if (!hit || !hit->action.meter.enable)
+            return 0;
+        const auto &meter = sim_acl.meter[hit->action.meter.value];
+        return 16 * (sim_board.is_vardo() ? meter.slbRate : meter.lb0Rate);
+    }
 
     static const Model &model() { return ::model(GetParam().chip); }
 
@@ -97,6 +136,8 @@ protected:
         u32 pvid, enable, kbps, dos, limit, exceed, trust, remark, queue;
         kel_qos_weights_t weights;
         u32 burst; // on the chips that keep bursts for each port; elsewhere the commands do nothing
+        std::array<u32, INSTANCES.size()> stp;
+        std::array<u32, LIMITED_VIDS.size()> vlanKbps; // 0 gives no limit
     };
 
     static void configure(u32 lport, const Settings &settings)
@@ -120,6 +161,12 @@ protected:
         for (tov_cmd_t cmd : {TOV_RATE_PORTIGRBANDWIDTHCTRLBURSTSIZE_SET, TOV_RATE_PORTEGRBANDWIDTHCTRLBURSTSIZE_SET,
                               TOV_RATE_PORTEGRQUEUECTRLBURSTSIZE_SET})
             ask(cmd, tov_rate_ioctl_t{.limit = {.lport = lport, .queue = BURST_QUEUE, .burst = settings.burst}});
+        for (size_t i = 0; i < INSTANCES.size(); i++)
+            EXPECT_EQ(kel_port_state_set(KEL_PORT_PROTO_STP, lport, settings.stp[i], INSTANCES[i]), SYS_ERR_OK);
+        for (size_t i = 0; i < LIMITED_VIDS.size(); i++)
+            if (settings.vlanKbps[i])
+                ask(TOV_RATE_IGRVLANCTRL_SET,
+                    tov_rate_ioctl_t{.vlan = {SYS_ENABLED, 1, LIMITED_VIDS[i], lport, settings.vlanKbps[i], 0}});
     }
 
     // The trunks' settings and each port's own differ in every field; their strict queues, by a weight of 0, too.
@@ -127,12 +174,15 @@ protected:
     //                                 mode                  pvid       enable        kbps  dos           limit
     //                                 exceed                 trust               remark        queue
     //                                 weights                       burst
+    //                                 stp in each instance                                    VLAN limits
     static constexpr Settings trunks{KEL_VLAN_MODE_TRUNK,  TRUNK_VID, SYS_DISABLED, 1600, SYS_ENABLED,  4,
                                      QON_L2_ACTION_DROP,    KEL_QOS_TRUST_DSCP, SYS_ENABLED,  TRUNK_QUEUE,
-                                     {{0, 3, 0, 5, 6, 7, 8, 9}},   300};
+                                     {{0, 3, 0, 5, 6, 7, 8, 9}},   300,
+                                     {{KEL_PORT_STATE_BLOCKING,   KEL_PORT_STATE_LEARNING}},   {{1600, 0}}};
     static constexpr Settings own{   KEL_VLAN_MODE_ACCESS, OWN_VID,   SYS_ENABLED,  3200, SYS_DISABLED, 2,
                                      QON_L2_ACTION_FORWARD, KEL_QOS_TRUST_COS,  SYS_DISABLED, OWN_QUEUE,
-                                     {{3, 0, 2, 2, 2, 2, 2, 4}},   200};
+                                     {{3, 0, 2, 2, 2, 2, 2, 4}},   200,
+                                     {{KEL_PORT_STATE_FORWARDING, KEL_PORT_STATE_BLOCKING}},   {{4800, 3200}}};
     // clang-format on
 
     // Two trunks and the two reference ports, set up in the order that users meet: each port's own settings before
@@ -246,17 +296,63 @@ TEST_P(TrunkFeatures, EveryFeatureFollowsMembersThatJoinAndLeave)
          {2, 4, 9, 12},
          {1, 3, 10, 11},
          {}},
+        {"the trunks are deleted",
+         [] {
+             EXPECT_EQ(command(TOV_TRUNK_STATICGROUP_DEL, tov_trunk_ioctl_t{.group = {STATIC}}), SYS_ERR_OK);
+             EXPECT_EQ(command(TOV_TRUNK_LACPGROUP_DEL, tov_trunk_ioctl_t{.group = {LACP}}), SYS_ERR_OK);
+         },
+         {},
+         {1, 2, 3, 4, 9, 10, 11, 12},
+         {}},
     };
 
     set_up();
     // Each feature tells the two kinds of port apart, so that each can fail.
     const Chip asTrunks = chip(LIKE_TRUNKS), asOwn = chip(LIKE_OWN);
-    EXPECT_EQ(asTrunks, (Chip{"10u 20t", TRUNK_VID, false, false, true, 4, QON_L2_ACTION_DROP, asTrunks.trustGroup,
-                              asTrunks.tagSource, asTrunks.priority, SYS_ENABLED, asTrunks.weights, asTrunks.strict,
-                              asTrunks.igrBurst, asTrunks.egrBurst, asTrunks.queueBurst, true, true}));
-    EXPECT_EQ(asOwn, (Chip{"20u", OWN_VID, true, true, false, 2, QON_L2_ACTION_FORWARD, asOwn.trustGroup,
-                           asOwn.tagSource, asOwn.priority, SYS_DISABLED, asOwn.weights, asOwn.strict, asOwn.igrBurst,
-                           asOwn.egrBurst, asOwn.queueBurst, false, false}));
+    EXPECT_EQ(asTrunks, (Chip{"10u 20t",
+                              TRUNK_VID,
+                              false,
+                              false,
+                              true,
+                              4,
+                              QON_L2_ACTION_DROP,
+                              asTrunks.trustGroup,
+                              asTrunks.tagSource,
+                              asTrunks.priority,
+                              SYS_ENABLED,
+                              asTrunks.weights,
+                              asTrunks.strict,
+                              asTrunks.igrBurst,
+                              asTrunks.egrBurst,
+                              asTrunks.queueBurst,
+                              true,
+                              true,
+                              trunks.stp,
+                              trunks.vlanKbps,
+                              TRUNK_VID,
+                              trunks.stp}));
+    EXPECT_EQ(asOwn, (Chip{"20u",
+                           OWN_VID,
+                           true,
+                           true,
+                           false,
+                           2,
+                           QON_L2_ACTION_FORWARD,
+                           asOwn.trustGroup,
+                           asOwn.tagSource,
+                           asOwn.priority,
+                           SYS_DISABLED,
+                           asOwn.weights,
+                           asOwn.strict,
+                           asOwn.igrBurst,
+                           asOwn.egrBurst,
+                           asOwn.queueBurst,
+                           false,
+                           false,
+                           own.stp,
+                           own.vlanKbps,
+                           OWN_VID,
+                           own.stp}));
     EXPECT_TRUE(asTrunks.trustGroup != asOwn.trustGroup || asTrunks.tagSource != asOwn.tagSource);
     EXPECT_NE(asTrunks.priority, asOwn.priority);
     EXPECT_NE(asTrunks.weights, asOwn.weights);
@@ -272,9 +368,15 @@ TEST_P(TrunkFeatures, EveryFeatureFollowsMembersThatJoinAndLeave)
         Chip expected = asTrunks;
         expected.vlans = vlans;
         expected.pvid = pvid;
+        expected.operPvid = pvid;
         EXPECT_EQ(chip(LIKE_TRUNKS), expected);
+        for (u32 lport : members.empty() ? std::vector<u32>{} : std::vector<u32>{trunk(STATIC), trunk(LACP)})
+            EXPECT_EQ(oper_pvid(lport), pvid) << "trunk " << lport;
+        // A member's own record keeps the PVID of its own settings; the packet path reads its trunk's.
+        Chip member = expected;
+        member.operPvid = own.pvid;
         for (u32 lport : members) {
-            EXPECT_EQ(chip(lport), expected) << "member " << lport;
+            EXPECT_EQ(chip(lport), member) << "member " << lport;
             EXPECT_EQ(rate(lport), rate(LIKE_TRUNKS)) << "member " << lport;
         }
         for (u32 lport : departed) {
@@ -288,6 +390,39 @@ TEST_P(TrunkFeatures, EveryFeatureFollowsMembersThatJoinAndLeave)
     }
 }
 
+// Before any command, what user space reads of each port is what the chip holds, so that the first change of each is
+// made from where the port really stands.
+TEST_P(TrunkFeatures, AtStartTheGettersTellWhatTheChipHolds)
+{
+    for (u32 lport = 0; lport < SIM_FRONT_PORTS; lport++) {
+        SCOPED_TRACE(lport);
+        const Chip held = chip(lport);
+        EXPECT_EQ(held.operPvid, held.pvid);
+        EXPECT_EQ(held.appliedStp, held.stp);
+        EXPECT_EQ(held.vlanKbps, (std::array<u32, LIMITED_VIDS.size()>{}));
+        EXPECT_EQ(port_get(TOV_PORT_ENABLE_GET, lport), u32(held.enabled));
+        EXPECT_EQ(ask(TOV_RATE_IGRBANDWIDTHCTRLRATE_GET, tov_rate_ioctl_t{.limit = {lport}}).limit.value,
+                  rate(lport) * 16);
+        const auto oper = ask(TOV_VLAN_PORTOPERVLANMEMBER_GET, tov_vlan_ioctl_t{.portVlans = {lport}}).portVlans.vlans;
+        std::string told;
+        for (u32 vid : oper.member)
+            told += (told.empty() ? "" : " ") + std::to_string(vid) + (oper.untag.test(vid) ? 'u' : 't');
+        EXPECT_EQ(told, held.vlans);
+    }
+    const u32 mgmt = ask(TOV_VLAN_MGMTVID_GET, tov_vlan_ioctl_t{}).value;
+    EXPECT_EQ(sim_vlan.pvid.at(cpu_port(), QON_VLAN_TAG_INNER), mgmt);
+    const auto own = chip_mac(sim_board.mac, mgmt);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->port, cpu_port());
+    for (u32 session = 0; session < KEL_MIRROR_SESSIONS; session++) {
+        SCOPED_TRACE(session);
+        const auto group = ask(TOV_MIRROR_GROUP_GET, tov_mirror_ioctl_t{.session = session}).group;
+        EXPECT_EQ(group.dstLport, KEL_MIRROR_DST_NONE);
+        EXPECT_TRUE(group.igrSrcPortmask.none() && group.egrSrcPortmask.none());
+        EXPECT_TRUE(sim_mirror.entry.at(session).igrPorts.none() && sim_mirror.entry.at(session).egrPorts.none());
+    }
+}
+
 // A chip write that one feature's observer cannot make leaves the others to follow the new member all the same.
 TEST_P(TrunkFeatures, AFeatureThatFailsToFollowAJoinLeavesTheOthersFollowing)
 {
@@ -297,7 +432,9 @@ TEST_P(TrunkFeatures, AFeatureThatFailsToFollowAJoinLeavesTheOthersFollowing)
     fail("qon_rate_portIgrBwCtrlRate_set");
     static_trunk(STATIC, {1, 2, 3});
     EXPECT_EQ(rate(3), rate(LIKE_OWN)) << "the one feature behind";
-    EXPECT_EQ(chip(3), asTrunks);
+    Chip member = asTrunks;
+    member.operPvid = own.pvid;
+    EXPECT_EQ(chip(3), member);
 }
 
 } // namespace

@@ -84,6 +84,22 @@ private:
     static inline Lines raised_;
 };
 
+// A refusal of the chip that stops the removal of VLAN 10, whose entry loses `ports`: what the refused requests
+// announce, and what the chip's part announces when the request asked again finishes it.
+struct RemovalRefusal {
+    const char *refused;
+    const char *call;
+    std::vector<std::string> stopped, finished;
+};
+
+inline std::vector<RemovalRefusal> removal_refusals(const std::string &ports)
+{
+    const std::string entry = "entry 10 { " + ports + " }";
+
+    return {{"the entry", "qon_vlan_port_set", {}, {entry, "destroy 10"}},
+            {"the removal", "qon_vlan_destroy", {entry}, {"destroy 10"}}};
+}
+
 // A VLAN fixture on the board of each run: `class VlanOn : public OnBoard<Vlan> {};  RUN_ON(VlanOn, EACH_FAMILY);`
 template <typename Fixture> class OnBoard : public Fixture, public testing::WithParamInterface<Board> {
 protected:

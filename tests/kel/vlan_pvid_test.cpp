@@ -3,6 +3,7 @@
 
 namespace {
 
+using testing::Contains;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
@@ -99,27 +100,65 @@ TEST_P(VlanPvid, RefusedPvidStaysOutOfForceUntilTheSameRequestWritesIt)
     }
 }
 
-// The PVID of a deleted VLAN that the chip would not give up stays in force, also once the VLAN is back, until the
-// port's PVID is asked for again.
-TEST_P(VlanPvid, PvidThatADeletedVlanCouldNotTakeAlongStaysInForceUntilTheRetry)
+// A delete that could not move a port's PVID off the VLAN reports it, and the port keeps the PVID in force that the
+// chip has. Asked again, or by a creation of the VLAN, the delete moves the ports still on the VLAN first. The port's
+// own PVID asked for again moves it too, and leaves the delete to be finished.
+TEST_P(VlanPvid, PvidThatADeleteCouldNotMoveIsMovedByTheSameRequest)
 {
-    vlan_create({10});
-    vlan_mode(5, KEL_VLAN_MODE_ACCESS);
-    vlan_pvid(5, 10);
-    events();
+    const struct {
+        const char *refused;
+        const char *call;
+        u32 onCall;
+        u32 configured; // the port's PVID after the refusal
+    } refusals[] = {
+        {"the default VLAN's entry", "qon_vlan_port_set", 1, 10},
+        {"the deleted VLAN's entry", "qon_vlan_port_set", 2, 10},
+        {"the PVID", "qon_vlan_portPvid_set", 1, 1},
+    };
+    const auto destroyed = [](const Lines &raised) { return std::ranges::count(raised, "admin destroy 10 { 10 }"); };
 
-    refuse_pvid();
-    vlan_destroy(10);
-    EXPECT_EQ(get(TOV_VLAN_PORTADMINPVID_GET, 5), 1);
-    expect_in_force(5, 10);
-    vlan_create({10});
-    expect_in_force(5, 10);
-    EXPECT_THAT(pvid_events(5), IsEmpty());
+    u32 lport = 0;
+    for (auto [mode, modeName] : {std::pair{KEL_VLAN_MODE_ACCESS, "access"}, {KEL_VLAN_MODE_TRUNK, "trunk"}}) {
+        for (const auto &[refused, call, onCall, configured] : refusals) {
+            for (auto [again, retry] : {std::pair{TOV_VLAN_ADMINENTRY_DESTROY, ", deleted again"},
+                                        {TOV_VLAN_ADMINENTRY_CREATE, ", created again"},
+                                        {TOV_VLAN_PORTADMINPVID_SET, ", the port's PVID asked again"}}) {
+                bool creates = again == TOV_VLAN_ADMINENTRY_CREATE;
+                SCOPED_TRACE(std::string(modeName) + ", " + refused + retry);
+                vlan_create({10});
+                vlan_mode(++lport, mode);
+                vlan_pvid(lport, 10);
+                events();
 
-    vlan_pvid(5, 1);
-    expect_in_force(5, 1);
-    EXPECT_EQ(chip_vlans(5), "1u");
-    EXPECT_THAT(pvid_events(5), ElementsAre(announced(5, 1)));
+                fail(call, {.on_call = onCall, .code = QON_ERR_TIMEOUT});
+                EXPECT_EQ(set(TOV_VLAN_ADMINENTRY_DESTROY, 10), SYS_ERR_TIMEOUT);
+                expect_in_force(lport, 10);
+                EXPECT_EQ(get(TOV_VLAN_PORTADMINPVID_GET, lport), configured);
+                EXPECT_TRUE(sim_vlan_table[10].exists);
+                Lines raised = events();
+                EXPECT_THAT(raised, Not(Contains(announced(lport, 1))));
+                EXPECT_EQ(destroyed(raised), 0);
+
+                if (again == TOV_VLAN_PORTADMINPVID_SET) {
+                    EXPECT_EQ(pvid_set(lport, 1), SYS_ERR_OK);
+                    expect_in_force(lport, 1);
+                    EXPECT_TRUE(sim_vlan_table[10].exists);
+                    again = TOV_VLAN_ADMINENTRY_DESTROY;
+                }
+                EXPECT_EQ(set(again, 10), SYS_ERR_OK);
+                expect_in_force(lport, 1);
+                EXPECT_EQ(get(TOV_VLAN_PORTADMINPVID_GET, lport), 1);
+                EXPECT_EQ(chip_vlans(lport), "1u");
+                EXPECT_EQ(sim_vlan_table[10].exists, creates);
+                raised = events();
+                EXPECT_EQ(std::ranges::count(raised, announced(lport, 1)), 1);
+                EXPECT_EQ(destroyed(raised), 1);
+                if (creates)
+                    vlan_destroy(10);
+                EXPECT_EQ(set(TOV_VLAN_ADMINENTRY_DESTROY, 10), SYS_ERR_VLAN_NOT_FOUND);
+            }
+        }
+    }
 }
 
 // Members hold their trunk's PVID in force: those that took a refused one give it back, those that join or replace
@@ -275,6 +314,34 @@ TEST_P(VlanPvidRefusedAtStart, PortHasThePvidThatItsChipPortHolds)
     EXPECT_THAT(pvid_events(5), ElementsAre(announced(5, 1)));
 }
 
+// A port that kept its chip port's PVID at start gets, when it leaves a trunk, the PVID in force that its own
+// settings give, announced; where the chip refuses it, the port's PVID asked for again writes it.
+TEST_P(VlanPvidRefusedAtStart, PortThatLeavesATrunkGetsItsOwnPvidNotTheOneItKept)
+{
+    const u32 lag = trunk(0);
+
+    vlan_create({10});
+    vlan_pvid(lag, 10);
+    for (bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "taken");
+        const u32 lport = refused ? 6 : 5;
+        static_trunk(0, {lport});
+        ASSERT_EQ(chip_pvid(lport), 10);
+        events();
+
+        if (refused)
+            refuse_pvid();
+        static_trunk(0, {});
+        if (refused) {
+            EXPECT_EQ(chip_pvid(lport), 10);
+            EXPECT_THAT(pvid_events(lport), IsEmpty());
+            EXPECT_EQ(pvid_set(lport, 1), SYS_ERR_OK);
+        }
+        expect_in_force(lport, 1);
+        EXPECT_THAT(pvid_events(lport), ElementsAre(announced(lport, 1)));
+    }
+}
+
 // Nor can the driver read what the chip holds at start, so that no front port has a PVID in force.
 class VlanPvidUnknownAtStart : public VlanPvidRefusedAtStart {
 protected:
@@ -307,6 +374,29 @@ TEST_P(VlanPvidUnknownAtStart, PortWithoutAPvidInForceShowsNoneUntilTheChipTakes
     EXPECT_EQ(pvid_set(6, 1), SYS_ERR_OK);
     expect_in_force(6, 1);
     EXPECT_THAT(pvid_events(6), ElementsAre(announced(6, 1)));
+}
+
+// A port without a PVID in force, whose own the chip refuses as it leaves a trunk, does not take the trunk's that its
+// chip port still holds, then or at a later refusal; its PVID asked for again writes its own.
+TEST_P(VlanPvidUnknownAtStart, PortThatLeavesATrunkTakesNotTheTrunksPvid)
+{
+    vlan_create({10});
+    static_trunk(0, {5});
+    vlan_pvid(trunk(0), 10);
+    ASSERT_EQ(chip_pvid(5), 10);
+    events();
+
+    refuse_pvid();
+    static_trunk(0, {});
+    refuse_pvid();
+    EXPECT_EQ(pvid_set(5, 1), SYS_ERR_TIMEOUT);
+    EXPECT_EQ(chip_pvid(5), 10);
+    EXPECT_EQ(get(TOV_VLAN_PORTOPERPVID_GET, 5), KEL_VLAN_VID_NONE);
+    EXPECT_THAT(pvid_events(5), IsEmpty());
+
+    EXPECT_EQ(pvid_set(5, 1), SYS_ERR_OK);
+    expect_in_force(5, 1);
+    EXPECT_THAT(pvid_events(5), ElementsAre(announced(5, 1)));
 }
 
 // Ports that leave a trunk get their own PVID, not the trunk's, when a whole new set of members replaces them.

@@ -91,28 +91,33 @@ TEST_F(VlanSpecial, HostVlansComeAndGoWithoutTouchingThePvid)
     EXPECT_EQ(chip_vlans(5), "1t 20u 40u");
 }
 
-// Every VLAN of the port's hosts is written past one that the chip refuses, which is reported; asked again, the same
-// request writes it.
+// Every VLAN of the port's hosts is written past one that the chip refuses. The refusal of the VLAN asked for is
+// reported, and the same request asked again writes it; that of another host's VLAN, whose entry does not change,
+// fails no request.
 TEST_P(VlanSpecialOn, HostVlanThatTheChipRefusesIsReportedAndWrittenWhenAskedAgain)
 {
     const struct {
         const char *command;
         sys_err_t (*change)(u32 lport, u32 vid);
         u32 refusedWrite;           // of the port's host VLANs 10, 20 and 30, in that order
+        sys_err_t result;           // of the refused request
         const char *refused, *done; // the port's VLANs in the chip
     } commands[] = {
-        {"add", kel_vlan_hostAuthorVlan_add, 2, "1t 10u 30u", "1t 10u 20u 30u"},
-        {"delete", kel_vlan_hostAuthorVlan_del, 2, "1t 10u 20u 30u", "1t 10u 30u"},
-        {"add past a VLAN refused before it", kel_vlan_hostAuthorVlan_add, 1, "1t 10u 20u 30u", "1t 10u 20u 30u"},
+        {"add", kel_vlan_hostAuthorVlan_add, 2, SYS_ERR_TIMEOUT, "1t 10u 30u", "1t 10u 20u 30u"},
+        {"delete", kel_vlan_hostAuthorVlan_del, 2, SYS_ERR_TIMEOUT, "1t 10u 20u 30u", "1t 10u 30u"},
+        {"add past another VLAN refused before it", kel_vlan_hostAuthorVlan_add, 1, SYS_ERR_OK, "1t 10u 20u 30u",
+         "1t 10u 20u 30u"},
+        {"delete past another VLAN refused before it", kel_vlan_hostAuthorVlan_del, 1, SYS_ERR_OK, "1t 10u 30u",
+         "1t 10u 30u"},
     };
 
     vlan_create({10, 20, 30});
     for (u32 vid : {10, 30, 40})
         ASSERT_EQ(kel_vlan_hostAuthorVlan_add(5, vid), SYS_ERR_OK) << "VLAN 40 is not created yet";
-    for (const auto &[command, change, refusedWrite, refused, done] : commands) {
+    for (const auto &[command, change, refusedWrite, result, refused, done] : commands) {
         SCOPED_TRACE(command);
         fail("qon_vlan_port_set", {.on_call = refusedWrite, .code = QON_ERR_TIMEOUT});
-        EXPECT_EQ(change(5, 20), SYS_ERR_TIMEOUT);
+        EXPECT_EQ(change(5, 20), result);
         EXPECT_EQ(chip_vlans(5), refused);
 
         EXPECT_EQ(change(5, 20), SYS_ERR_OK);
@@ -429,6 +434,95 @@ TEST_F(VlanSpecial, GvrpVlanThatTheChipRefusedIsRegisteredByTheRetry)
     EXPECT_EQ(oper_entry(10).type, KEL_VLAN_TYPE_DYNAMIC);
     EXPECT_EQ(sim_vlan_table[10].member, chip_ports({5}));
     EXPECT_EQ(sim_vlan_table[10].msti, 3);
+}
+
+// A GVRP VLAN whose removal the chip stopped is no longer registered, though the chip still holds it and it counts
+// against the limit. Asked again, even after a second refusal, the removal is finished; a registration of the VLAN
+// finishes it first.
+TEST_P(VlanSpecialOn, GvrpVlanRemovalThatTheChipStoppedIsFinishedByTheSameRequest)
+{
+    const std::vector<RemovalRefusal> refusals = removal_refusals("5");
+
+    vlan_create({20, 30}); // with VLANs 1 and 10 as many as the chip may hold
+    for (const auto &[refused, call, stopped, finished] : refusals) {
+        for (bool creates : {false, true}) {
+            SCOPED_TRACE(std::string(refused) + (creates ? ", registered again" : ", removed again"));
+            auto again = [creates] {
+                return creates ? kel_vlan_gvrpVlan_create(10, "learned") : kel_vlan_gvrpVlan_destroy(10);
+            };
+            ASSERT_EQ(kel_vlan_gvrpVlan_create(10, "learned"), SYS_ERR_OK);
+            EXPECT_EQ(kel_vlan_portGvrpVlan_add(5, 10), SYS_ERR_OK);
+            events();
+
+            fail(call, {.code = QON_ERR_TIMEOUT, .times = 2});
+            EXPECT_EQ(kel_vlan_gvrpVlan_destroy(10), SYS_ERR_TIMEOUT);
+            EXPECT_EQ(again(), SYS_ERR_TIMEOUT);
+            EXPECT_TRUE(sim_vlan_table[10].exists);
+            EXPECT_EQ(get(TOV_VLAN_OPERENTRYNUM_GET), 4);
+            EXPECT_EQ(events(), stopped);
+
+            EXPECT_EQ(again(), SYS_ERR_OK);
+            Lines expected = finished;
+            if (creates)
+                expected.push_back("create 10");
+            EXPECT_EQ(events(), expected);
+            EXPECT_EQ(sim_vlan_table[10].exists, creates);
+            EXPECT_EQ(get(TOV_VLAN_OPERENTRYNUM_GET), creates ? 4 : 3);
+            if (creates) {
+                EXPECT_EQ(oper_entry(10).type, KEL_VLAN_TYPE_DYNAMIC);
+                EXPECT_EQ(sim_vlan_table[10].member, chip_ports({}));
+                EXPECT_EQ(kel_vlan_gvrpVlan_destroy(10), SYS_ERR_OK);
+                events();
+            }
+
+            EXPECT_EQ(kel_vlan_gvrpVlan_destroy(10), SYS_ERR_VLAN_NOT_FOUND);
+            EXPECT_THAT(events(), IsEmpty());
+        }
+    }
+}
+
+// A creation that the chip refused, whose clean-up it stopped too, leaves the VLAN in the chip for no source, counted
+// against the limit. The same request asked again removes it first and creates it afresh, with its instance and
+// profile.
+TEST_P(VlanSpecialOn, CreationWhoseCleanUpTheChipStoppedIsMendedByTheSameRequest)
+{
+    const struct {
+        const char *by;
+        const char *refused; // a step of the creation
+        sys_err_t (*create)();
+        sys_err_t (*destroy)();
+    } creations[] = {
+        {"configuration", "qon_vlan_stg_set", [] { return set(TOV_VLAN_ADMINENTRY_CREATE, 10); },
+         [] { return set(TOV_VLAN_ADMINENTRY_DESTROY, 10); }},
+        {"configuration", "qon_vlan_profileIdx_set", [] { return set(TOV_VLAN_ADMINENTRY_CREATE, 10); },
+         [] { return set(TOV_VLAN_ADMINENTRY_DESTROY, 10); }},
+        {"GVRP", "qon_vlan_stg_set", [] { return kel_vlan_gvrpVlan_create(10, "learned"); },
+         [] { return kel_vlan_gvrpVlan_destroy(10); }},
+        {"GVRP", "qon_vlan_port_set", [] { return kel_vlan_gvrpVlan_create(10, "learned"); },
+         [] { return kel_vlan_gvrpVlan_destroy(10); }},
+    };
+
+    kel_vlan_stg_set(10, 3);
+    vlan_create({10});
+    ask(TOV_VLAN_RSPANVLANMASK_SET, Argument{.vlans = vlans({10})});
+    vlan_destroy(10);
+    vlan_create({20, 30}); // with VLANs 1 and 10 as many as the chip may hold
+    for (const auto &[by, refused, create, destroy] : creations) {
+        SCOPED_TRACE(std::string(by) + ", " + refused);
+        fail(refused, {.code = QON_ERR_TIMEOUT});
+        fail("qon_vlan_destroy", {.code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(create(), SYS_ERR_TIMEOUT);
+        EXPECT_TRUE(sim_vlan_table[10].exists);
+        EXPECT_EQ(get(TOV_VLAN_OPERENTRYNUM_GET), 4);
+
+        EXPECT_EQ(create(), SYS_ERR_OK);
+        EXPECT_EQ(sim_vlan_table[10].msti, 3);
+        EXPECT_EQ(sim_vlan_table[10].profile, KEL_VLAN_PROFILE_RSPAN);
+        EXPECT_EQ(get(TOV_VLAN_OPERENTRYNUM_GET), 4);
+        EXPECT_EQ(destroy(), SYS_ERR_OK);
+        EXPECT_FALSE(sim_vlan_table[10].exists);
+        EXPECT_EQ(get(TOV_VLAN_OPERENTRYNUM_GET), 3);
+    }
 }
 
 TEST_F(VlanSpecial, InstanceBindingWaitsForItsVlan)

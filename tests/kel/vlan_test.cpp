@@ -256,15 +256,7 @@ TEST_F(Vlan, DestroyReleasesItsPortsAndMovesPvidsExceptInGeneralMode)
 // after a second refusal, the delete is finished and announced once; a creation of the VLAN finishes it first.
 TEST_P(VlanOn, DeleteThatTheChipStoppedIsFinishedByTheSameRequest)
 {
-    const struct {
-        const char *refused;
-        const char *call;
-        Lines stopped;  // the events of the refused requests
-        Lines finished; // those of the chip's part when the request asked again finishes it
-    } refusals[] = {
-        {"the entry", "qon_vlan_port_set", {}, {"entry 10 { 5 6 8 }", "destroy 10"}},
-        {"the removal", "qon_vlan_destroy", {"entry 10 { 5 6 8 }"}, {"destroy 10"}},
-    };
+    const std::vector<RemovalRefusal> refusals = removal_refusals("5 6 8");
     const Lines announced = {"admin port 5 { 10 }", "admin port 6 { 10 }", "admin port 7 { 10 }", "admin port 8 { 10 }",
                              "admin destroy 10 { 10 }"};
     // A trunk-mode port that does not allow the VLAN, but was made a member of it.
@@ -313,7 +305,8 @@ TEST_P(VlanOn, DeleteThatTheChipStoppedIsFinishedByTheSameRequest)
     }
 }
 
-TEST_F(Vlan, EntryThatNamesPortsBeyondTheLastHarmsNoOtherState)
+// The entry keeps only the ports that exist, and reports no other as forbidden, a member or untagged.
+TEST_P(VlanOn, EntryThatNamesPortsBeyondTheLastHarmsNoOtherState)
 {
     sys_logic_portmask_t beyond = sys_logic_portmask_t::first_n(96) - sys_logic_portmask_t::first_n(LOGIC_PORTS);
     Argument argument{.admin = {10, {.lpmForbidden = beyond, .lpmMember = beyond | ports({3}), .lpmUntag = beyond}}};
@@ -322,7 +315,15 @@ TEST_F(Vlan, EntryThatNamesPortsBeyondTheLastHarmsNoOtherState)
     events();
     ask(TOV_VLAN_ADMINENTRY_SET, argument);
     EXPECT_EQ(chip_vlans(3), "1t 10t");
-    EXPECT_EQ(ask(TOV_VLAN_ADMINENTRY_GET, Argument{.admin = {10}}).admin.entry.lpmMember, beyond | ports({3}));
+    const kel_vlan_adminEntry_t admin = ask(TOV_VLAN_ADMINENTRY_GET, Argument{.admin = {10}}).admin.entry;
+    const kel_vlan_operEntry_t oper = oper_entry(10);
+    for (auto [masks, forbidden, member, untagged] :
+         {std::tuple{"admin", admin.lpmForbidden, admin.lpmMember, admin.lpmUntag},
+          {"oper", oper.lpmForbidden, oper.lpmMember, oper.lpmUntag}}) {
+        EXPECT_EQ(forbidden, ports({})) << masks;
+        EXPECT_EQ(member, ports({3})) << masks;
+        EXPECT_EQ(untagged, ports({})) << masks;
+    }
 
     vlan_destroy(10);
     EXPECT_THAT(events(), ElementsAre("entry 10 { 3 }", "entry 10 { 3 }", "destroy 10", "admin port 3 { 10 }",
@@ -342,6 +343,41 @@ TEST_F(Vlan, DefaultVlanMovesEvenByWayOfOneThatDoesNotExist)
     EXPECT_EQ(chip_vlans(0), "10u");
     EXPECT_EQ(chip_pvid(0), 10);
     vlan_destroy(1);
+}
+
+// A move of the default VLAN that the chip stopped is finished by the same move asked again: one VLAN reads as the
+// default, and a voice port is untagged only there.
+TEST_P(VlanOn, DefaultVlanMoveThatTheChipStoppedIsFinishedByTheSameRequest)
+{
+    const struct {
+        const char *refused;
+        u32 onCall;       // of the writes of the former default and of the new one, in that order
+        const char *held; // the voice port's VLANs in the chip after the refusal
+        Lines finished;   // the events of the move asked again
+    } refusals[] = {
+        {"the former default", 1, "1u", {"entry 1 { 5 }"}},
+        {"the new default", 2, "1t", {}},
+    };
+
+    vlan_create({10});
+    EXPECT_EQ(kel_vlan_portVoiceVlanActive_set(5, SYS_ENABLED), SYS_ERR_OK);
+    for (const auto &[refused, onCall, held, finished] : refusals) {
+        SCOPED_TRACE(refused);
+        EXPECT_EQ(set(TOV_VLAN_DEFAULTVID_SET, 1), SYS_ERR_OK);
+        EXPECT_EQ(chip_vlans(5), "1u");
+        events();
+
+        fail("qon_vlan_port_set", {.on_call = onCall, .code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(set(TOV_VLAN_DEFAULTVID_SET, 10), SYS_ERR_TIMEOUT);
+        EXPECT_EQ(chip_vlans(5), held);
+        events();
+
+        EXPECT_EQ(set(TOV_VLAN_DEFAULTVID_SET, 10), SYS_ERR_OK);
+        EXPECT_EQ(events(), finished);
+        EXPECT_EQ(oper_entry(1).type, KEL_VLAN_TYPE_STATIC);
+        EXPECT_EQ(oper_entry(10).type, KEL_VLAN_TYPE_DEFAULT);
+        EXPECT_EQ(chip_vlans(5), "1t");
+    }
 }
 
 TEST_F(Vlan, ModeResetsThePort)
@@ -481,6 +517,44 @@ TEST_P(VlanOn, ModeThatTheChipRefusedIsWrittenByAskingForItAgain)
     fail("qon_vlan_portIgrTpid_set", {.code = QON_ERR_TIMEOUT});
     EXPECT_EQ(command(TOV_VLAN_PORTADMINMODE_SET, Argument{.port = {5, KEL_VLAN_MODE_TUNNEL}}), SYS_ERR_TIMEOUT);
     expect_written_by(5, KEL_VLAN_MODE_GENERAL, {5}, PLAIN);
+}
+
+// The mode asked for again, to finish a join, a leave or a change of mode that the chip refused, leaves the chip
+// ports pointed at the port's tunnel TPID.
+TEST_P(VlanOn, ModeAskedForAgainKeepsThePortsTunnelTpid)
+{
+    auto expect_kept_by = [](u32 lport, u32 mode, std::initializer_list<u32> ports) {
+        events();
+        EXPECT_EQ(command(TOV_VLAN_PORTADMINMODE_SET, Argument{.port = {lport, mode}}), SYS_ERR_OK);
+        for (u32 port : ports)
+            EXPECT_EQ(chip_tpid(port), std::pair(4u, 2u)) << port;
+        EXPECT_EQ(ask(TOV_VLAN_PORTDOT1QTUNNELTPID_GET, Argument{.portTpid = {lport}}).portTpid.tpid, 0x88A8);
+        EXPECT_THAT(events(), IsEmpty());
+    };
+    const u32 lag = trunk(2);
+
+    table_tpid_set(2, 0x88A8);
+    vlan_mode(lag, KEL_VLAN_MODE_TRUNK);
+    vlan_mode(4, KEL_VLAN_MODE_ACCESS);
+    for (u32 lport : {lag, 4u, 5u})
+        ASSERT_EQ(port_tpid_set(lport, 0x88A8), SYS_ERR_OK) << lport;
+
+    {
+        SCOPED_TRACE("join");
+        fail("qon_vlan_portEgrVlanTransparentEnable_set", {.code = QON_ERR_TIMEOUT});
+        static_trunk(2, {3, 4});
+        expect_kept_by(lag, KEL_VLAN_MODE_TRUNK, {3, 4});
+    }
+    {
+        SCOPED_TRACE("leave");
+        fail("qon_vlan_portEgrVlanTransparentEnable_set", {.code = QON_ERR_TIMEOUT});
+        static_trunk(2, {3});
+        expect_kept_by(4, KEL_VLAN_MODE_ACCESS, {4});
+    }
+    SCOPED_TRACE("another mode");
+    fail("qon_vlan_portIgrTpid_set", {.code = QON_ERR_TIMEOUT});
+    EXPECT_EQ(command(TOV_VLAN_PORTADMINMODE_SET, Argument{.port = {5, KEL_VLAN_MODE_TUNNEL}}), SYS_ERR_TIMEOUT);
+    expect_kept_by(5, KEL_VLAN_MODE_GENERAL, {5});
 }
 
 TEST_F(Vlan, UplinkRoleActsInTrunkModeAndTunnelModeClearsIt)
@@ -906,6 +980,50 @@ TEST_P(VlanOn, AllowedVlansThatTheChipRefusedAreWrittenByTheSameRequest)
     }
 }
 
+// The allowed VLANs of a trunk-mode port, asked for again, finish a VLAN's change that found no memory, whichever
+// allocation that was, and announce each VLAN once.
+TEST_P(VlanOn, AllowedVlansThatFoundNoMemoryAreFinishedByTheSameRequest)
+{
+    const struct {
+        const char *request;
+        std::initializer_list<u32> before;
+        sys_vlanmask_t allowed;
+        std::initializer_list<u32> changed;
+        const char *done;
+    } requests[] = {
+        {"allowed", {30}, vlans({10, 20, 30}), {10, 20}, "1u 10t 20t 30t"},
+        {"no longer allowed", {10, 20, 30}, vlans({30}), {10, 20}, "1u 30t"},
+    };
+
+    vlan_create({10, 20, 30});
+    vlan_mode(5, KEL_VLAN_MODE_TRUNK);
+    for (const auto &[request, before, allowed, changed, done] : requests) {
+        u32 refusals = 0;
+        for (u32 allocation = 1; allocation <= 5; allocation++) {
+            SCOPED_TRACE(std::string(request) + ", allocation " + std::to_string(allocation));
+            Argument argument{.allowed = {5, allowed}};
+            vlan_allow(5, before);
+            events();
+
+            fail("osapi_malloc_track", {.on_call = allocation});
+            const sys_err_t first = command(TOV_VLAN_PORTTRUNKALLOWEDVLAN_SET, argument);
+            sim_faults_clear(); // one that the request did not reach
+            EXPECT_TRUE(first == SYS_ERR_OK || first == SYS_ERR_NO_MEMORY) << first;
+            refusals += first == SYS_ERR_NO_MEMORY;
+            EXPECT_EQ(command(TOV_VLAN_PORTTRUNKALLOWEDVLAN_SET, argument), SYS_ERR_OK);
+            EXPECT_EQ(chip_vlans(5), done);
+            const Lines raised = events();
+            for (u32 vid : changed)
+                EXPECT_EQ(std::ranges::count(raised, "admin port 5 { " + std::to_string(vid) + " }"), 1) << vid;
+
+            const u32 writes = calls("qon_vlan_port_set");
+            EXPECT_EQ(command(TOV_VLAN_PORTTRUNKALLOWEDVLAN_SET, argument), SYS_ERR_OK);
+            EXPECT_EQ(calls("qon_vlan_port_set"), writes);
+        }
+        EXPECT_GT(refusals, 0u) << request;
+    }
+}
+
 // The allowed VLANs asked for again leave alone a VLAN whose allowed bit they do not change, also where the chip
 // refused a mask command there: that command, asked again, finishes it.
 TEST_F(Vlan, AllowedVlansLeaveTheMembershipOfARefusedMaskCommand)
@@ -1025,7 +1143,11 @@ TEST_F(Vlan, ChangeThatTheChipRefusedIsAnnouncedOnceAndGoesWithItsVlan)
 
     fail("qon_vlan_port_set", {.code = QON_ERR_TIMEOUT});
     EXPECT_EQ(command(TOV_VLAN_PORTADMINVLANMASK_DEL, argument), SYS_ERR_TIMEOUT);
+    events();
     vlan_destroy(10);
+    EXPECT_THAT(events(),
+                ElementsAre("entry 10 { 5 6 }", "destroy 10", "admin port 6 { 10 }", "admin destroy 10 { 10 }"))
+        << "the delete takes only port 6 out of the VLAN, and the refused change of port 5 goes with it";
     vlan_create({10});
     events();
     EXPECT_EQ(command(TOV_VLAN_PORTADMINVLANMASK_DEL, argument), SYS_ERR_OK);

@@ -118,6 +118,13 @@ size_t occurrences(const std::string &text, const std::string &part)
     return count;
 }
 
+testing::AssertionResult started_fully(const std::string &log)
+{
+    if (occurrences(log, "Init TOV Core Driver Module....OK") != 1 || occurrences(log, "FAILED") != 0)
+        return testing::AssertionFailure() << "the chip side's start failed";
+    return testing::AssertionSuccess();
+}
+
 sys_logic_portmask_t ports(std::initializer_list<u32> lports)
 {
     sys_logic_portmask_t mask{};

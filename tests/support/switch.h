@@ -128,6 +128,9 @@ std::string debug_log();
 
 size_t occurrences(const std::string &text, const std::string &part);
 
+// Whether the debug lines of a load tell that every step of the chip side's start succeeded.
+testing::AssertionResult started_fully(const std::string &log);
+
 // ---- Ports
 
 constexpr u32 trunk(u32 id)

@@ -84,6 +84,16 @@ sys_err_t _kel_l2_cpuPort_clear()
     return SYS_ERR_OK;
 }
 
+// After a flush of the CPU port that no new address of the switch has followed: whether the chip has taken it back.
+// The caller holds g_l2_dbSem.
+bool _kel_l2_systemMac_restore(const kel_l2_macEntry_t &own)
+{
+    qon_l2_ucastAddr_t chipEntry;
+
+    return SYS_ERR_NORET(_kel_l2_chipEntry_fill(own, &chipEntry)) == SYS_ERR_OK &&
+           sys_check_xlate(_kel_l2_chip_call<qon_l2_addr_add>(SYS_UNIT, &chipEntry)) == SYS_ERR_OK;
+}
+
 sys_err_t _kel_l2_chip_clear(const kel_l2_clearCfg_t &cfg)
 {
     switch (cfg.mode) {
@@ -290,19 +300,27 @@ sys_err_t kel_l2_mac_add(kel_l2_macEntry_t *entry)
     if (kel_l2_dbCursor::find(record).pinned())
         return sys_check_err(SYS_ERR_L2_EXISTS);
 
-    // The CPU port keeps only the newest of the switch's addresses.
-    if (entry->type == KEL_L2_TYPE_SYSTEM)
-        SYS_ERR_NORET(_kel_l2_cpuPort_clear());
+    // The CPU port keeps only the newest of the switch's addresses. The database keeps the older ones until the chip
+    // has taken the new one: an add that is refused puts them back in the chip, and forgets those that it cannot.
+    const bool ownReplaced =
+        entry->type == KEL_L2_TYPE_SYSTEM && SYS_ERR_NORET(_kel_l2_chipPort_flush(KEL_L2_CLEAR_CPU_PORT)) == SYS_ERR_OK;
+    sys_scope_exit restore([ownReplaced] {
+        if (ownReplaced)
+            _kel_l2_dbSystemMacs_keep(_kel_l2_systemMac_restore);
+    });
 
     // An address that the database has no room for stays out of the chip too, where another owner's entry for it, such
-    // as a host that the chip has learned, is left in place.
-    kel_l2_dbCursor place = kel_l2_dbCursor::find(record);
-    SYS_ERR_CHK(place.room());
+    // as a host that the chip has learned, is left in place. The older addresses of the switch make room as they go.
+    SYS_ERR_CHK(ownReplaced ? _kel_l2_dbSystemMacRoom_get(record) : kel_l2_dbCursor::find(record).room());
 
     KEL_L2_DBG(SYS_DBG_INFO, "Add mac %02X:%02X:%02X:%02X:%02X:%02X vid %d phyP %d flags %x route_idx %d\n",
                SYS_MAC_OCTETS(chipEntry.mac), chipEntry.vid, chipEntry.port, chipEntry.flags, chipEntry.routeIndex);
     SYS_ERR_XLATE_CHK(_kel_l2_chip_call<qon_l2_addr_add>(SYS_UNIT, &chipEntry));
-    SYS_ERR_CHK(place.store(record));
+
+    restore.dismiss();
+    if (ownReplaced)
+        _kel_l2_dbSystemMacs_forget();
+    SYS_ERR_CHK(kel_l2_dbCursor::find(record).store(record));
     return SYS_ERR_OK;
 }
 
@@ -345,6 +363,16 @@ sys_err_t kel_l2_portMacOfType_del(const kel_l2_macEntry_t *entry)
     if (!at || held.type != entry->type || held.lport != entry->lport)
         return sys_check_err(SYS_ERR_L2_NOT_FOUND);
     return kel_l2_portMac_del(entry);
+}
+
+bool kel_l2_portMacLearned_ret(const kel_l2_macEntry_t *entry)
+{
+    qon_l2_ucastAddr_t chipEntry{.vid = entry->vid, .mac = entry->mac};
+    u32 lport;
+
+    if (_kel_l2_chip_call<qon_l2_addr_get>(SYS_UNIT, &chipEntry) != QON_ERR_OK || chipEntry.flags & QON_L2_FLAG_STATIC)
+        return false;
+    return _kel_l2_chipEntryPort_get(chipEntry, &lport) == SYS_ERR_OK && _kel_l2_dbPort_ret(lport) == entry->lport;
 }
 
 sys_err_t kel_l2_mac_search(kel_l2_macEntry_t *entry)

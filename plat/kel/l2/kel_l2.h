@@ -19,7 +19,8 @@ sys_err_t kel_l2_aging_get(u32 *seconds);
 
 // Replaces the entry of that VLAN and address, unless it is a sticky or static secure one: SYS_ERR_L2_EXISTS.
 // SYS_ERR_L2_FULL, for want of room in the chip or in the database, leaves the table as it was.
-// Writes the age of a KEL_L2_TYPE_STATIC_TIMEOUT entry.
+// Writes the age of a KEL_L2_TYPE_STATIC_TIMEOUT entry. A KEL_L2_TYPE_SYSTEM entry takes the place of the switch's
+// other addresses on the CPU port, which a refused one leaves there.
 sys_err_t kel_l2_mac_add(kel_l2_macEntry_t *entry);
 // An address that only the chip has is deleted, with the result SYS_ERR_L2_NOT_FOUND or SYS_ERR_FAILED.
 sys_err_t kel_l2_mac_del(const kel_l2_macEntry_t *entry);
@@ -28,11 +29,14 @@ sys_err_t kel_l2_mac_del(const kel_l2_macEntry_t *entry);
 sys_err_t kel_l2_portMac_del(const kel_l2_macEntry_t *entry);
 // The same, for an address that the database also has on the entry's port with the entry's type.
 sys_err_t kel_l2_portMacOfType_del(const kel_l2_macEntry_t *entry);
+// Whether the chip has the entry's address as learned on the entry's port, which names a trunk for the addresses of its
+// members, as the database does. An address that cannot be read is not.
+bool kel_l2_portMacLearned_ret(const kel_l2_macEntry_t *entry);
 // Fills in the entry that has the given VLAN and address. Its port may be any number: bound it before use.
 // Gives SYS_ERR_PSECURE_FULL for an address that only the chip has, on a secure port at its maximum.
 sys_err_t kel_l2_mac_search(kel_l2_macEntry_t *entry);
 
-// These two flush learned addresses.
+// These two flush learned addresses. A mode of none of kel_l2_clearMode_t flushes nothing, and gives SYS_ERR_OK.
 sys_err_t kel_l2_mac_clear(const kel_l2_clearCfg_t *cfg);
 sys_err_t kel_l2_mac_clearByPort(u32 lport);
 

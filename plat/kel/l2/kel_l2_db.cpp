@@ -91,6 +91,14 @@ sys_err_t _kel_l2_dbMcastNumber_step(kel_l2_change_t change)
     return SYS_ERR_OK;
 }
 
+// A learned secure address whose entry goes, or gives way to another owner's, is no longer in port security's store.
+// One that port security makes sticky or static there first stays.
+void _kel_l2_dbLearnedSecure_release(kel_l2_macEntry_t old)
+{
+    if (old.type == KEL_L2_TYPE_SECURE_DYNAMIC)
+        kel_psecure_dbLearnedMac_del(&old);
+}
+
 // ---- Free entries
 
 // The first free entry from `index` on, or `end`.
@@ -101,11 +109,18 @@ u32 _kel_l2_dbFree_ret(u32 index, u32 end)
     return std::min(index, end);
 }
 
-// The first free entry from the hint on, or else the first of all. Multicast entries take their room from the top.
-u32 _kel_l2_dbEmptyEntry_find(u32 hint)
+// The end of the entries that this database may use: multicast entries take their room from the top.
+u32 _kel_l2_dbUsable_end()
 {
     const u32 capacity = sys_l2_maxEntryNum_ret();
-    const u32 end = capacity - std::min(sys_read_once(g_l2Db->num.mcast), capacity);
+
+    return capacity - std::min(sys_read_once(g_l2Db->num.mcast), capacity);
+}
+
+// The first free entry from the hint on, or else the first of all.
+u32 _kel_l2_dbEmptyEntry_find(u32 hint)
+{
+    const u32 end = _kel_l2_dbUsable_end();
 
     lowest_free = _kel_l2_dbFree_ret(lowest_free, end);
     if (lowest_free == end)
@@ -129,14 +144,10 @@ template <typename Choice> void _kel_l2_dbEntries_remove(Choice chosen)
 {
     for (sys_l2_bucket_t &bucket : _kel_l2_dbBuckets_ret()) {
         for (kel_l2_dbCursor at(bucket); at;) {
-            kel_l2_macEntry_t entry = at.entry();
-
-            if (!chosen(entry)) {
+            if (!chosen(at.entry())) {
                 at.next();
                 continue;
             }
-            if (entry.type == KEL_L2_TYPE_SECURE_DYNAMIC)
-                kel_psecure_dbMac_del(&entry);
             at.remove();
         }
     }
@@ -164,6 +175,16 @@ sys_err_t _kel_l2_dbLearned_forget()
         sys_write_once(count, 0);
     lowest_free = 0;
     return SYS_ERR_OK;
+}
+
+// Calls visit(at) at each of the switch's own addresses until it gives true, which it passes on.
+template <typename Visit> bool _kel_l2_dbSystemMacs_find(Visit visit)
+{
+    for (sys_l2_bucket_t &bucket : _kel_l2_dbBuckets_ret())
+        for (kel_l2_dbCursor at(bucket); at; at.next())
+            if (at.entry().type == KEL_L2_TYPE_SYSTEM && visit(at))
+                return true;
+    return false;
 }
 
 void _kel_l2_dbChipEntry_record(const qon_l2_ucastAddr_t &chipEntry)
@@ -236,10 +257,12 @@ void kel_l2_dbCursor::next()
 void kel_l2_dbCursor::remove()
 {
     const u32 following = sys_read_once(node_->next);
+    const kel_l2_macEntry_t gone = entry();
 
     link(following);
     _kel_l2_dbCount_step(bucket_->count, ENTRY_GOES);
-    _kel_l2_dbEntry_count(entry(), index_, ENTRY_GOES);
+    _kel_l2_dbEntry_count(gone, index_, ENTRY_GOES);
+    _kel_l2_dbLearnedSecure_release(gone);
     sys_copy_once(*node_, {});
     lowest_free = std::min(lowest_free, index_);
     enter(following);
@@ -250,9 +273,9 @@ void kel_l2_dbCursor::replace(const kel_l2_macEntry_t &entry)
     const kel_l2_macEntry_t old = this->entry();
 
     sys_copy_once(node_->entry, entry);
-    // A secure address that the chip has learned on another port is no longer the old port's.
-    if (kel_l2_macEntry_t gone = old; old.type == KEL_L2_TYPE_SECURE_DYNAMIC && old.lport != entry.lport)
-        kel_psecure_dbMac_del(&gone);
+    // Learned again on its own port, it stays.
+    if (entry.type != KEL_L2_TYPE_SECURE_DYNAMIC || old.lport != entry.lport)
+        _kel_l2_dbLearnedSecure_release(old);
     if (_kel_l2_isLearned_ret(old.type))
         KEL_L2_DBG(SYS_DBG_INFO, "Found exist dynamic mac %02x:%02x:%02x:%02x:%02x:%02x vlan %d replace with type %d",
                    SYS_MAC_OCTETS(entry.mac), entry.vid, entry.type);
@@ -324,7 +347,22 @@ kel_l2_dbEntry_t *_kel_l2_dbStatic_ret(u32 slot)
 
 void _kel_l2_dbSystemMacs_forget()
 {
-    _kel_l2_dbEntries_remove([](const kel_l2_macEntry_t &entry) { return entry.type == KEL_L2_TYPE_SYSTEM; });
+    _kel_l2_dbSystemMacs_keep([](const kel_l2_macEntry_t &) { return false; });
+}
+
+void _kel_l2_dbSystemMacs_keep(bool (*kept)(const kel_l2_macEntry_t &own))
+{
+    _kel_l2_dbEntries_remove(
+        [kept](const kel_l2_macEntry_t &entry) { return entry.type == KEL_L2_TYPE_SYSTEM && !kept(entry); });
+}
+
+sys_err_t _kel_l2_dbSystemMacRoom_get(const kel_l2_macEntry_t &key)
+{
+    const u32 end = _kel_l2_dbUsable_end();
+
+    if (_kel_l2_dbSystemMacs_find([end](const kel_l2_dbCursor &at) { return at.index() < end; }))
+        return SYS_ERR_OK;
+    return kel_l2_dbCursor::find(key).room();
 }
 
 sys_err_t kel_l2_dbEntry_add(const kel_l2_macEntry_t *entry)
@@ -408,10 +446,18 @@ sys_err_t kel_l2_db_clear(const kel_l2_clearCfg_t *cfg)
 {
     SYS_LOCK(g_l2_dbSem);
 
+    // A mode that the chip knows nothing of has flushed nothing there, so nothing here either.
     _kel_l2_dbLearned_remove([cfg](const kel_l2_macEntry_t &entry) {
-        if (cfg->mode == KEL_L2_CLEAR_PORT)
+        switch (cfg->mode) {
+        case KEL_L2_CLEAR_ALL:
+            return true;
+        case KEL_L2_CLEAR_PORT:
             return entry.lport == cfg->value;
-        return cfg->mode != KEL_L2_CLEAR_VLAN || entry.vid == cfg->value;
+        case KEL_L2_CLEAR_VLAN:
+            return entry.vid == cfg->value;
+        default:
+            return false;
+        }
     });
     return SYS_ERR_OK;
 }

@@ -57,6 +57,8 @@ public:
     // False at the end.
     explicit operator bool() const { return node_ != nullptr; }
     kel_l2_macEntry_t entry() const;
+    // That entry's place in the entry array.
+    u32 index() const { return index_; }
     // Whether there is an entry here that no add may replace.
     bool pinned() const;
 
@@ -92,8 +94,12 @@ inline kel_l2_macEntry_t _kel_l2_dbEntry_copy(const kel_l2_dbEntry_t &node)
 // The entry in a slot of the static table, or null. The caller holds g_l2_dbSem.
 kel_l2_dbEntry_t *_kel_l2_dbStatic_ret(u32 slot);
 bool _kel_l2_dbNotified_ret();
-// Removes the switch's own addresses. The caller holds g_l2_dbSem.
+// The switch's own addresses. The caller holds g_l2_dbSem.
 void _kel_l2_dbSystemMacs_forget();
+// Forgets those for which kept(own) does not hold.
+void _kel_l2_dbSystemMacs_keep(bool (*kept)(const kel_l2_macEntry_t &own));
+// Whether there is room for an entry of the key once those have been forgotten: SYS_ERR_L2_FULL where there is not.
+sys_err_t _kel_l2_dbSystemMacRoom_get(const kel_l2_macEntry_t &key);
 
 sys_err_t kel_l2_db_init();
 sys_err_t kel_l2_dbEntry_add(const kel_l2_macEntry_t *entry);

@@ -13,14 +13,21 @@ namespace {
 // Orders the writers of the addresses. Readers of the record take no lock.
 constinit sys_mutex g_l3_dbIntfmSem{SYS_COMP_L3, "g_l3_dbIntfmSem"};
 
-sys_err_t _kel_l3_vlanEvent_handler(u32 event, void *data)
-{
-    SYS_NULL_CHK(data);
-    if (event != SYS_NT_VLAN_MGMT_VID_CHG)
-        return SYS_ERR_OK;
+// Written only by start and the VLAN observer, whose events are raised one at a time. The page starts with the same.
+constinit u32 g_l3_mgmtVid = KEL_VLAN_DEFAULT_VID;
 
-    u32 oldVid = sys_read_once(g_l3DbIntfMgmt->vid);
-    u32 newVid = static_cast<const kel_vlan_event_t *>(data)->vid;
+void _kel_l3_mgmtVid_publish(u32 vid)
+{
+    sys_write_once(g_l3_mgmtVid, vid);
+    sys_write_once(g_l3DbIntfMgmt->vid, vid);
+}
+
+// What the last change of the management VLAN gave. Written by the VLAN observer only.
+constinit sys_err_t g_l3_mgmtVlanMoveErr = SYS_ERR_OK;
+
+sys_err_t _kel_l3_mgmtVlan_move(u32 newVid)
+{
+    u32 oldVid = kel_l3_mgmtVid_ret();
 
     KEL_L3_INFO("[L3 INTF] MGMT VLAN old %u new %u\n", oldVid, newVid);
     if (newVid == oldVid)
@@ -28,9 +35,19 @@ sys_err_t _kel_l3_vlanEvent_handler(u32 event, void *data)
     if (kel_chip_is_jut())
         SYS_ERR_CHK(kel_l3_jut_intf_move(oldVid, newVid));
 
-    sys_write_once(g_l3DbIntfMgmt->vid, newVid);
+    _kel_l3_mgmtVid_publish(newVid);
     sys_message_send(TOV_MSG_MGMT_VLAN, newVid);
     return SYS_ERR_OK;
+}
+
+sys_err_t _kel_l3_vlanEvent_handler(u32 event, void *data)
+{
+    SYS_NULL_CHK(data);
+    if (event != SYS_NT_VLAN_MGMT_VID_CHG)
+        return SYS_ERR_OK;
+
+    g_l3_mgmtVlanMoveErr = _kel_l3_mgmtVlan_move(static_cast<const kel_vlan_event_t *>(data)->vid);
+    return g_l3_mgmtVlanMoveErr;
 }
 
 // ---- The stored addresses
@@ -125,12 +142,23 @@ sys_err_t kel_l3_intf_init()
 
     SYS_ERR_CHK(kel_sys_macAddr_get(SYS_UNIT, &mac));
     SYS_ERR_CHK(g_l3_dbIntfmSem.create());
+    _kel_l3_mgmtVid_publish(KEL_VLAN_DEFAULT_VID);
     SYS_ERR_CHK(kel_l3_svi_start(mac));
     if (kel_chip_is_jut())
-        SYS_ERR_CHK(kel_l3_jut_intf_start(sys_read_once(g_l3DbIntfMgmt->vid)));
+        SYS_ERR_CHK(kel_l3_jut_intf_start(kel_l3_mgmtVid_ret()));
     SYS_ERR_CHK(sys_notifier_observer_register("l3_intf", SYS_NT_VLAN, SYS_NT_VLAN_MGMT_VID_CHG,
                                                _kel_l3_vlanEvent_handler, SYS_NT_PRI_HIGH));
     return SYS_ERR_OK;
+}
+
+u32 kel_l3_mgmtVid_ret()
+{
+    return sys_read_once(g_l3_mgmtVid);
+}
+
+sys_err_t kel_l3_mgmtVlanMove_ret()
+{
+    return g_l3_mgmtVlanMoveErr;
 }
 
 sys_err_t kel_l3_intfIp_add(u32 type, const sys_l3_intfId_t *intf, u32, const kel_l3_intfIp_t *ip)
@@ -179,6 +207,7 @@ sys_err_t kel_l3_intfMgmt_get(sys_l3_intfMgmt_t *mgmt)
     SYS_NULL_CHK(g_l3DbIntfMgmt);
 
     sys_copy_once(*mgmt, *g_l3DbIntfMgmt);
+    mgmt->vid = kel_l3_mgmtVid_ret();
     return SYS_ERR_OK;
 }
 

@@ -39,7 +39,7 @@ sys_err_t _kel_l3_jut_intf_del(u32 vid)
 // The chip would refuse the next load a second interface in the same VLAN.
 void _kel_l3_jut_intf_stop()
 {
-    _kel_l3_jut_intf_del(sys_read_once(g_l3DbIntfMgmt->vid));
+    _kel_l3_jut_intf_del(kel_l3_mgmtVid_ret());
 }
 
 } // namespace

@@ -54,9 +54,8 @@ sys_err_t _kel_l3_sviPkt_tx(drv_nic_pkt_t *packet, const sys_l3_intfId_t *intf, 
 {
     SYS_NULL_CHK(packet);
     SYS_NULL_CHK(intf);
-    SYS_NULL_CHK(g_l3DbIntfMgmt);
 
-    u32 vid = sys_read_once(g_l3DbIntfMgmt->vid);
+    u32 vid = kel_l3_mgmtVid_ret();
     _kel_l3_sniff(packet, vid, SYS_DBG_TX);
     if (intf->type == SYS_L3_INTF_MGMT)
         SYS_ERR_CHK(kel_nic_pktByVlanDmac_txcb(packet, vid, callback, cookie));

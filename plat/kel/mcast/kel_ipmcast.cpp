@@ -1,4 +1,6 @@
 // Group entries: the L2 entries, which are alike on every chip, and the way to each family's IP entries.
+#include <tov/vlanmask.h>
+
 #include "plat/kel/mcast/kel_ipmcast_private.h"
 #include "plat/kel/sys/kel_chip.h"
 
@@ -7,6 +9,14 @@ static const kel_ipmcast_mapper_t *g_ipmcast_mapper;
 
 #define IPMCAST_INIT_CHK() SYS_PARAM_CHK(g_ipmcast_mapper == nullptr, SYS_ERR_NOT_INIT)
 
+// For the operations that go by an entry's key. The chip keeps 16 bits of a VLAN id while its deletes take all 32, so
+// an id that would be cut could add what it cannot delete.
+#define IPMCAST_ENTRY_CHK(entry)                                    \
+    do {                                                            \
+        SYS_NULL_CHK(entry);                                        \
+        SYS_PARAM_CHK((entry)->vid >= SYS_VLAN_IDS, SYS_ERR_INPUT); \
+    } while (0)
+
 namespace {
 
 template <typename Entry>
@@ -14,7 +24,7 @@ sys_err_t _kel_ipmcast_call(kel_ipmcast_op_t<Entry> kel_ipmcast_mapper_t::*opera
                             sys_site_t site = sys_site_t::here())
 {
     IPMCAST_INIT_CHK();
-    SYS_NULL_CHK(entry);
+    IPMCAST_ENTRY_CHK(entry);
 
     return sys_check_err((g_ipmcast_mapper->*operation)(*entry), site);
 }
@@ -34,31 +44,31 @@ sys_err_t _kel_ipmcast_chipPorts_get(const sys_logic_portmask_t &lports, kel_ipm
 
 sys_err_t kel_l2McastEntry_add(kel_l2Mcast_entry_t *entry)
 {
-    SYS_NULL_CHK(entry);
+    IPMCAST_ENTRY_CHK(entry);
     return _kel_ipmcast_row_write(*entry, qon_l2_mcastAddr_add, WITHOUT_CPU);
 }
 
 sys_err_t kel_l2McastEntry_set(kel_l2Mcast_entry_t *entry)
 {
-    SYS_NULL_CHK(entry);
+    IPMCAST_ENTRY_CHK(entry);
     return _kel_ipmcast_row_write(*entry, qon_l2_mcastAddr_set, WITHOUT_CPU);
 }
 
 sys_err_t kel_l2McastEntryIncCPU_set(kel_l2Mcast_entry_t *entry)
 {
-    SYS_NULL_CHK(entry);
+    IPMCAST_ENTRY_CHK(entry);
     return _kel_ipmcast_row_write(*entry, qon_l2_mcastAddr_set, WITH_CPU);
 }
 
 sys_err_t kel_l2McastEntry_del(kel_l2Mcast_entry_t *entry)
 {
-    SYS_NULL_CHK(entry);
+    IPMCAST_ENTRY_CHK(entry);
     return sys_check_xlate(qon_l2_mcastAddr_del(SYS_UNIT, entry->vid, &entry->mac));
 }
 
 sys_err_t kel_l2McastEntry_get(kel_l2Mcast_entry_t *entry)
 {
-    SYS_NULL_CHK(entry);
+    IPMCAST_ENTRY_CHK(entry);
     return _kel_ipmcast_row_read(*entry, qon_l2_mcastAddr_get);
 }
 
@@ -121,9 +131,13 @@ sys_err_t kel_ipMcastEntry_getFirst(kel_ipMcast_entry_t *entry)
     return kel_ipMcastEntry_getNext(entry);
 }
 
+// A walk goes by the index: whatever else a record that starts one holds is no key.
 sys_err_t kel_ipMcastEntry_getNext(kel_ipMcast_entry_t *entry)
 {
-    return _kel_ipmcast_call(&kel_ipmcast_mapper_t::ipMcastEntry_getNext, entry);
+    IPMCAST_INIT_CHK();
+    SYS_NULL_CHK(entry);
+
+    return sys_check_err(g_ipmcast_mapper->ipMcastEntry_getNext(*entry));
 }
 
 sys_err_t kel_ip6McastEntry_add(kel_ip6Mcast_entry_t *entry)

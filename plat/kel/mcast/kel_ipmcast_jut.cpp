@@ -123,6 +123,53 @@ template <typename Entry> sys_err_t _kel_ipmcast_jut_addr_add(const Entry &entry
     return SYS_ERR_OK;
 }
 
+bool _kel_ipmcast_jut_key_same(const qon_ipmc_addr_t &addr, const qon_ipmc_addr_t &key)
+{
+    constexpr u32 KEY_FLAGS = QON_IPMC_FLAG_IPV6 | QON_IPMC_FLAG_SOURCE;
+
+    if ((addr.flags & KEY_FLAGS) != key.flags || addr.vid != key.vid)
+        return false;
+    if (key.flags & QON_IPMC_FLAG_IPV6)
+        return addr.sip.ipv6 == key.sip.ipv6 && addr.dip.ipv6 == key.dip.ipv6;
+    return addr.sip.ipv4 == key.sip.ipv4 && addr.dip.ipv4 == key.dip.ipv4;
+}
+
+// The group that the chip's address of the entry points at, or KEL_MCAST_GROUP_NONE where the chip has no such address.
+template <typename Entry> sys_err_t _kel_ipmcast_jut_addr_group_get(const Entry &entry, u32 *groupId)
+{
+    const qon_ipmc_addr_t key = _kel_ipmcast_jut_key_ret(entry);
+    const u32 version = key.flags & QON_IPMC_FLAG_IPV6;
+
+    *groupId = KEL_MCAST_GROUP_NONE;
+    // The walk ends at an index of -1, or at one that does not move on.
+    for (i32 index = KEL_MCAST_INDEX_NONE, before = index;; before = index) {
+        qon_ipmc_addr_t addr{};
+
+        if (sys_err_t err = SYS_ERR_XLATE(qon_ipmc_nextValidAddr_get(SYS_UNIT, version, &index, &addr)))
+            return err;
+        if (index <= before)
+            return SYS_ERR_OK;
+        if (_kel_ipmcast_jut_key_same(addr, key)) {
+            *groupId = addr.groupId;
+            return SYS_ERR_OK;
+        }
+    }
+}
+
+// A record whose id is not that of the group which the chip's address points at would, by a delete or a replacement,
+// strand the address's group or empty another entry's: it is refused before anything changes. `absent` is the result
+// where the chip does not hold the address.
+template <typename Entry> sys_err_t _kel_ipmcast_jut_owner_chk(const Entry &entry, sys_err_t absent)
+{
+    u32 groupId;
+
+    SYS_ERR_CHK(_kel_ipmcast_jut_addr_group_get(entry, &groupId));
+    if (groupId == KEL_MCAST_GROUP_NONE)
+        return absent;
+    SYS_PARAM_CHK(groupId != entry.groupId, SYS_ERR_INPUT);
+    return SYS_ERR_OK;
+}
+
 template <typename Entry> sys_err_t _kel_ipmcast_jut_addr_del(const Entry &entry)
 {
     const qon_ipmc_addr_t addr = _kel_ipmcast_jut_key_ret(entry);
@@ -150,6 +197,7 @@ template <typename Entry> sys_err_t _kel_ipmcast_jut_entry_create(Entry &entry, 
 
 template <typename Entry> sys_err_t _kel_ipmcast_jut_entry_replace(Entry &entry)
 {
+    SYS_ERR_CHK(_kel_ipmcast_jut_owner_chk(entry, SYS_ERR_ENTRY_NOT_FOUND));
     SYS_ERR_CHK(_kel_ipmcast_jut_egressIntf_clear(entry.groupId));
     SYS_ERR_CHK(_kel_ipmcast_jut_egressIntf_add(entry.groupId, entry.portmask, WITHOUT_CPU));
     SYS_ERR_CHK(_kel_ipmcast_jut_addr_del(entry));
@@ -160,8 +208,10 @@ template <typename Entry> sys_err_t _kel_ipmcast_jut_entry_replace(Entry &entry)
     return err;
 }
 
+// Where the chip does not hold the address, its delete says so.
 template <typename Entry> sys_err_t _kel_ipmcast_jut_entry_del(Entry &entry)
 {
+    SYS_ERR_CHK(_kel_ipmcast_jut_owner_chk(entry, SYS_ERR_OK));
     SYS_ERR_CHK(_kel_ipmcast_jut_addr_del(entry));
 
     sys_scope_exit abandon([&] { _kel_ipmcast_jut_group_abandon(&entry.groupId); });
@@ -195,8 +245,10 @@ template <typename Entry> sys_err_t _kel_ipmcast_jut_entry_set(Entry &entry)
     return _kel_ipmcast_jut_entry_create(entry, WITH_CPU);
 }
 
+// Adds to the group's ports, so a record that names another entry's group must not reach it.
 template <typename Entry> sys_err_t _kel_ipmcast_jut_entryIncCPU_set(Entry &entry)
 {
+    SYS_ERR_CHK(_kel_ipmcast_jut_owner_chk(entry, SYS_ERR_ENTRY_NOT_FOUND));
     return _kel_ipmcast_jut_egressIntf_add(entry.groupId, entry.portmask, WITH_CPU);
 }
 

@@ -85,6 +85,7 @@ sys_err_t kel_mld_enable_get(u32 *enable);
 sys_err_t kel_mcast_l2_addressRsv_set();
 
 // ---- Group entries. A trunk in a mask stands for the members that it has now; a mask read back names the members.
+// All but the walks refuse a VLAN id above 4095 with SYS_ERR_INPUT.
 
 sys_err_t kel_l2McastEntry_add(kel_l2Mcast_entry_t *entry);
 sys_err_t kel_l2McastEntry_set(kel_l2Mcast_entry_t *entry);
@@ -105,6 +106,9 @@ sys_err_t kel_ipmcast_init();
 // - A delete, and so an add without ports, puts the id back to KEL_MCAST_GROUP_NONE once the address has gone, also
 //   when the removal of the group then fails: the chip may hand that id to another group. One that fails at the
 //   address keeps the id.
+// - A delete, a replacement of the ports or an IncCPU whose record has not the id of the group that the chip's
+//   address points at, such as KEL_MCAST_GROUP_NONE for a delete, is refused with SYS_ERR_INPUT before anything
+//   changes. A replacement or an IncCPU of an address that the chip does not hold gives SYS_ERR_ENTRY_NOT_FOUND.
 // - IncCPU adds to the ports that the group has, and get goes by the id alone.
 sys_err_t kel_ipMcastEntry_add(kel_ipMcast_entry_t *entry);
 sys_err_t kel_ipMcastEntry_set(kel_ipMcast_entry_t *entry);

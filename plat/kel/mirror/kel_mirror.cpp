@@ -50,6 +50,9 @@ sys_err_t _mirror_group_write(u32 session, kel_mirror_group_t group, change_t &c
 
     group.valid = true;
     group.reserved1 = 0;
+    // The bits past the last port name none.
+    group.igrSrcPortmask = logic_ports(group.igrSrcPortmask);
+    group.egrSrcPortmask = logic_ports(group.egrSrcPortmask);
     group.dstUnit = dst.unit;
     group.dstPort = dst.port;
     g_mirrorGroup[session] = group;
@@ -67,9 +70,12 @@ sys_err_t _mirror_group_clear(u32 session, change_t &change)
     return SYS_ERR_OK;
 }
 
-// The first session with this destination, or KEL_MIRROR_SESSIONS.
+// The first session with this destination, or KEL_MIRROR_SESSIONS. A session in no use holds KEL_MIRROR_DST_NONE,
+// which is no port's destination.
 u32 _mirror_session_find(u32 dstLport)
 {
+    if (dstLport == KEL_MIRROR_DST_NONE)
+        return KEL_MIRROR_SESSIONS;
     return std::ranges::find(g_mirrorGroup, dstLport, &kel_mirror_group_t::dstLport) - g_mirrorGroup;
 }
 

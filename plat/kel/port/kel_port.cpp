@@ -63,11 +63,12 @@ sys_err_t _kel_port_linkMon_start()
 sys_err_t kel_port_init()
 {
     SYS_ERR_CHK(g_port_configLock.create());
+    SYS_ERR_CHK(g_port_comboLock.create());
     SYS_ERR_CHK(_kel_port_linkMon_start());
     SYS_ERR_CHK(kel_port_specialCongest_init());
     SYS_ERR_CHK(kel_port_enable_init());
     SYS_ERR_CHK(kel_port_monitor_init());
-    kel_port_state_init();
+    SYS_ERR_CHK(kel_port_state_init());
     if (kel_chip_is_hov())
         SYS_ERR_XLATE_CHK(qon_switch_snapMode_set(SYS_UNIT, QON_SNAP_MODE_ANY_OUI));
     SYS_ERR_CHK(kel_port_10gMedia_init());

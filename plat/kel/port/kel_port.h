@@ -7,6 +7,7 @@
 #include <tov/port.h>
 
 #include "plat/common/sys_features.h" // kel_port_linkStatus_get
+#include "plat/common/sys_lock.h"
 
 inline constexpr u32 KEL_PORT_TEXT_SIZE = 64;
 
@@ -38,6 +39,9 @@ sys_err_t kel_port_media_set(u32 lport, u32 media);
 sys_err_t kel_port_media_get(u32 lport, u32 *media);
 sys_err_t kel_port_comboMediaPrefer_set(u32 lport, u32 prefer);
 sys_err_t kel_port_comboMediaPrefer_get(u32 lport, u32 *prefer);
+// Held from a decision on a combo port's media to its chip write and its store: by the preference setter, and by the
+// board as it follows a combo port's line, so that the last of them is what the chip shows. kel_port_init creates it.
+extern sys_mutex g_port_comboLock;
 
 // ---- 10G media: a board_fiber_media_t
 
@@ -50,15 +54,18 @@ sys_err_t kel_port_10gMedia_state_get(u32 lport, u32 *media);
 //
 // A port is up when it is requested to be, is administratively enabled, is not error-disabled, and its time range,
 // if it has one, is active. The request is not remembered: a change of the other three counts as a request.
-// A trunk's members are up as their trunk is; a port that leaves one has its own conditions again.
+// A trunk's members are up as their trunk is once the trunk's enable has been asked for; until then each keeps its
+// own. A port that leaves a trunk has its own conditions again.
 //
 // A member's error-disable is its trunk's: a fault on a member, or one that a port brings along when it joins, takes
-// the trunk down. Where the trunk has a fault already, it keeps the one that holds longer (a fault without recovery
-// longest). Asking a member for its fault, recovering it, and asking for or setting its countdown go by its trunk.
-// An administrative enable of a member ends no fault of its trunk: the member stays down with it.
-// A member that brought a fault into its trunk, or on which one was reported, takes the trunk's fault along when it
-// leaves, with what is left of the countdown; unless the trunk's fault has ended meanwhile, or the member has been
-// administratively enabled. The other members that leave go by their own conditions.
+// every configured member down. A fault asks for no enable of the trunk: when it ends, the members of a trunk whose
+// enable has not been asked for go by their own conditions again. Where the trunk has a fault already, it keeps the
+// one that holds longer (a fault without recovery longest). A trunk left without members keeps no fault. Asking a
+// member for its fault, recovering it, and asking for or setting its countdown go by its trunk. An administrative
+// enable of a member ends no fault of its trunk: the member stays down with it. A member that brought a fault into its
+// trunk, or on which one was reported, takes the trunk's fault along when it leaves, with what is left of the
+// countdown; unless the trunk's fault has ended meanwhile, or the member has been administratively enabled. The other
+// members that leave go by their own conditions.
 
 // Raises SYS_NT_PORT_ADMIN_CHG with the outcome.
 sys_err_t kel_port_enable_set(u32 lport, u32 request);

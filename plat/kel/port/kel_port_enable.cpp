@@ -43,9 +43,10 @@ constinit sys_mutex enable_lock{SYS_COMP_PORT, "g_port_enableLock"};
 sys_logic_portmask_t admin_enabled;
 binding_t bindings[SYS_MAX_LOGIC_PORTS];
 
-// The ports whose enable has been asked for or that have been error-disabled. Start-up writes no enable, so until then
-// a front port has the enable that its chip port had at start: a trunk may take it down or up, but when the port
-// leaves, it gets that back.
+// The ports whose enable has been asked for, and the front ports that have been error-disabled. Start-up writes no
+// enable, so until then a front port has the enable that its chip port had at start: a trunk may take it down or up,
+// but when the port leaves, it gets that back. A trunk whose enable has not been asked for leaves its members to their
+// own enables, and takes them all down only while it has a fault: a fault asks for no enable of the trunk.
 sys_logic_portmask_t decided;
 sys_logic_portmask_t enabled_at_start;
 
@@ -114,6 +115,65 @@ bool _kel_port_mayBeUp_ret(u32 lport)
 
     return admin_enabled.test(lport) && error_reason[lport] == KEL_PORT_ERRDISABLE_NONE &&
            (range.name[0] == '\0' || range.active);
+}
+
+// What a front port's own conditions give it, also while it is a member: once its enable has been asked for, the
+// model's outcome, else what its chip port had at start. The caller holds the lock.
+bool _kel_port_ownEnable_ret(u32 lport)
+{
+    return sys_mask_test_once(decided, lport) ? _kel_port_mayBeUp_ret(lport) : enabled_at_start.test(lport);
+}
+
+// Writes the operational enable that the request and the conditions give, and tells whether it is up: for a trunk
+// whose enable has not been asked for, whether any member is. The caller holds the lock.
+sys_err_t _kel_port_operEnable_write(u32 lport, u32 request, bool *up)
+{
+    if (!sys_port_isTrunk_ret(lport) || sys_mask_test_once(decided, lport)) {
+        *up = request == SYS_ENABLED && _kel_port_mayBeUp_ret(lport);
+        return sys_trunk_skip_ok(_kel_port_enable_set(lport, *up));
+    }
+
+    const bool faulty = error_reason[lport] != KEL_PORT_ERRDISABLE_NONE;
+    sys_err_t firstFailure = SYS_ERR_OK;
+
+    *up = false;
+    for (u32 member : kel_port_members_ret(lport)) {
+        const bool on = request == SYS_ENABLED && !faulty && _kel_port_ownEnable_ret(member);
+        sys_physic_port_t phys;
+
+        if (sys_err_t err = SYS_ERR_NORET(sys_logic_to_physic_port(member, &phys))) {
+            sys_firstErr_keep(firstFailure, err);
+            continue;
+        }
+        sys_firstErr_keep(firstFailure, _kel_port_chipEnable_set(phys.port, on));
+        *up = *up || on;
+    }
+    return firstFailure;
+}
+
+// Whether the port forwards: a trunk while any of its configured members does. The caller holds the lock.
+sys_err_t _kel_port_forwards_get(u32 lport, bool *forwards)
+{
+    *forwards = false;
+    for (u32 port : kel_port_members_ret(lport)) {
+        u32 enable = SYS_DISABLED;
+
+        SYS_ERR_CHK(kel_port_enable_get(port, &enable));
+        if (enable == SYS_ENABLED) {
+            *forwards = true;
+            break;
+        }
+    }
+    return SYS_ERR_OK;
+}
+
+// The port's error-disable has ended, and so, for a trunk, has that of every member that would have taken it along.
+// The caller holds the lock.
+void _kel_port_fault_end(u32 lport)
+{
+    error_reason.set(lport, KEL_PORT_ERRDISABLE_NONE);
+    recovery_left.set(lport, 0);
+    _kel_port_faultHolders_release(lport);
 }
 
 sys_err_t _kel_port_adminChange_raise(u32 lport, u32 enable)
@@ -225,7 +285,6 @@ sys_err_t _kel_port_errDisable_handOver(const sys_logic_portmask_t &joiners, u32
         if (_kel_port_errDisableHold_ret(lport) > _kel_port_errDisableHold_ret(trunkPort)) {
             error_reason.set(trunkPort, error_reason[lport]);
             recovery_left.set(trunkPort, recovery_left[lport]);
-            sys_mask_set_once(decided, trunkPort, true);
         }
         error_reason.set(lport, KEL_PORT_ERRDISABLE_NONE);
         recovery_left.set(lport, 0);
@@ -235,6 +294,8 @@ sys_err_t _kel_port_errDisable_handOver(const sys_logic_portmask_t &joiners, u32
 
 // A port that leaves a trunk in which it holds a fault takes the trunk's error-disable along as it stands: its reason
 // and what the countdown has left of it. A leave ends no fault sooner than it would have ended in the trunk.
+// A trunk left without members keeps no fault: that has gone with the members that held it, and a trunk made again
+// under the id starts without one.
 sys_err_t _kel_port_errDisable_takeBack(const sys_logic_portmask_t &leavers, u32 trunkPort)
 {
     SYS_LOCK(enable_lock);
@@ -249,31 +310,43 @@ sys_err_t _kel_port_errDisable_takeBack(const sys_logic_portmask_t &leavers, u32
         recovery_left.set(lport, recovery_left[trunkPort]);
         sys_mask_set_once(decided, lport, true);
     }
+    if (kel_port_members_ret(trunkPort).none())
+        _kel_port_fault_end(trunkPort);
     return SYS_ERR_OK;
 }
 
-// A port that leaves a trunk goes by its own conditions again; one whose enable was never asked for gets what its chip
-// port had at start.
+// A port that leaves a trunk goes by its own conditions again.
 sys_err_t _kel_port_ownEnable_restore(u32 lport)
 {
-    bool asked;
-    u32 enable = SYS_DISABLED;
+    bool up;
     {
         SYS_LOCK(enable_lock);
-        asked = sys_mask_test_once(decided, lport);
-        if (!asked) {
-            enable = enabled_at_start.test(lport);
-            SYS_ERR_CHK(sys_trunk_skip_ok(_kel_port_enable_set(lport, enable)));
-        }
+        up = _kel_port_ownEnable_ret(lport);
+        SYS_ERR_CHK(sys_trunk_skip_ok(_kel_port_enable_set(lport, up)));
     }
-    if (asked)
-        return _kel_port_enable_update(lport);
-    SYS_ERR_CHK(_kel_port_adminChange_raise(lport, enable));
+    SYS_ERR_CHK(_kel_port_adminChange_raise(lport, up));
     return SYS_ERR_OK;
 }
 
-// A port that joins a trunk is enabled as the trunk is, once the trunk's enable has been asked for, and one that leaves
-// gets its own back. Runs under g_vlan_lock. A port that fails does not keep the others from being written.
+// Applies the enable that the request and the port's conditions give, and announces it. Only a request that is asked
+// for decides a trunk's enable.
+sys_err_t _kel_port_enable_apply(u32 lport, u32 request, bool asked)
+{
+    bool up;
+    {
+        SYS_LOCK(enable_lock);
+        if (asked)
+            sys_mask_set_once(decided, lport, true);
+        if (sys_err_t err = _kel_port_operEnable_write(lport, request, &up))
+            return err;
+    }
+    SYS_ERR_CHK(_kel_port_adminChange_raise(lport, up));
+    return SYS_ERR_OK;
+}
+
+// A port that joins a trunk is enabled as the trunk is, once the trunk's enable has been asked for, and goes down with
+// the trunk's fault; one that leaves gets its own back. Runs under g_vlan_lock. A port that fails does not keep the
+// others from being written.
 sys_err_t _kel_port_trunkEvent_handler(u32 event, void *data)
 {
     SYS_NULL_CHK(data);
@@ -286,8 +359,8 @@ sys_err_t _kel_port_trunkEvent_handler(u32 event, void *data)
         const u32 trunkPort = sys_trunk_lport_ret(change.trunkId);
 
         firstFailure = SYS_ERR_NORET(_kel_port_errDisable_handOver(ports, trunkPort));
-        if (sys_mask_test_once(decided, trunkPort))
-            sys_firstErr_keep(firstFailure, SYS_ERR_NORET(_kel_port_enable_update(trunkPort)));
+        if (sys_mask_test_once(decided, trunkPort) || error_reason[trunkPort] != KEL_PORT_ERRDISABLE_NONE)
+            sys_firstErr_keep(firstFailure, SYS_ERR_NORET(kel_port_enable_resume(trunkPort)));
         return firstFailure;
     }
     firstFailure = SYS_ERR_NORET(_kel_port_errDisable_takeBack(ports, sys_trunk_lport_ret(change.trunkId)));
@@ -334,16 +407,15 @@ sys_err_t kel_port_enable_set(u32 lport, u32 request)
     SYS_LPORT_CHK(lport);
     SYS_PARAM_CHK(request > SYS_ENABLED, SYS_ERR_INPUT);
 
-    bool up;
-    {
-        SYS_LOCK(enable_lock);
-        sys_mask_set_once(decided, lport, true);
-        up = request == SYS_ENABLED && _kel_port_mayBeUp_ret(lport);
-        if (sys_err_t err = sys_trunk_skip_ok(_kel_port_enable_set(lport, up)))
-            return err;
-    }
-    SYS_ERR_CHK(_kel_port_adminChange_raise(lport, up));
-    return SYS_ERR_OK;
+    return _kel_port_enable_apply(lport, request, true);
+}
+
+sys_err_t kel_port_enable_resume(u32 lport)
+{
+    SYS_LPORT_CHK(lport);
+
+    // A front port is enabled by the model from now on, as after any request.
+    return _kel_port_enable_apply(lport, SYS_ENABLED, !sys_port_isTrunk_ret(lport));
 }
 
 sys_err_t kel_port_enable_get(u32 lport, u32 *enable)
@@ -426,18 +498,24 @@ sys_err_t kel_port_errDisable_set(u32 lport, u32 reason)
         // port that has it, also while the port leaves.
         SYS_LOCK(g_vlan_lock);
         SYS_LOCK(enable_lock);
-        u32 enable = SYS_DISABLED;
+
+        bool forwards = false;
 
         // A fault seen on a member takes the whole trunk down, and the member takes it along when it leaves.
         if (u32 owner = _kel_port_errDisableOwner_ret(lport); owner != lport) {
             _kel_port_faultHolder_set(lport, owner);
             lport = owner;
         }
+        // A trunk without members keeps no fault: it would hold the next trunk of its id down.
+        if (kel_port_members_ret(lport).none())
+            return SYS_ERR_TRUNK_EMPTY;
         error_reason.set(lport, reason);
         recovery_left.set(lport, recovery_interval);
-        sys_mask_set_once(decided, lport, true);
-        SYS_ERR_CHK(kel_port_enable_get(lport, &enable));
-        if (enable != SYS_ENABLED)
+        if (!sys_port_isTrunk_ret(lport))
+            sys_mask_set_once(decided, lport, true);
+        // A trunk is down only once every member is.
+        SYS_ERR_CHK(_kel_port_forwards_get(lport, &forwards));
+        if (!forwards)
             return SYS_ERR_OK;
         SYS_ERR_CHK(sys_trunk_skip_ok(_kel_port_enable_set(lport, SYS_DISABLED)));
     }
@@ -460,9 +538,7 @@ sys_err_t kel_port_errDisable_clear(u32 lport)
     SYS_LPORT_CHK(lport);
     SYS_LOCK(enable_lock);
 
-    error_reason.set(lport, KEL_PORT_ERRDISABLE_NONE);
-    recovery_left.set(lport, 0);
-    _kel_port_faultHolders_release(lport);
+    _kel_port_fault_end(lport);
     return SYS_ERR_OK;
 }
 
@@ -472,7 +548,7 @@ sys_err_t kel_port_errDisable_recover(u32 lport)
 
     lport = _kel_port_errDisableOwner_ret(lport);
     SYS_ERR_CHK(kel_port_errDisable_clear(lport));
-    return _kel_port_enable_update(lport);
+    return kel_port_enable_resume(lport);
 }
 
 kel_port_errDisableReason_t kel_port_errDisable_tick(u32 lport)

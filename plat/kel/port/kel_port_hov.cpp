@@ -40,31 +40,45 @@ const storm_t *_kel_port_storm_find(const sys_physic_port_t &phys)
     return nullptr;
 }
 
-void _kel_port_storm_shutdown(u32 lport, const storm_t &storm)
+// The lines name the port that was polled; the storm is reported on the front port whose chip port it was seen on.
+void _kel_port_storm_shutdown(u32 lport, u32 seenOn, const storm_t &storm)
 {
     const char *port = sys_port_lPortStr_ret(lport);
 
     SYS_LOG(SYS_LOG_RATE_STCTL_SHUTDOWN, storm.name, port);
     // The second request does no more than restart the countdown, unless the first has failed.
-    kel_port_errDisable_set(lport, storm.reason);
-    if (kel_port_errDisable_set(lport, storm.reason) != SYS_ERR_OK)
+    kel_port_errDisable_set(seenOn, storm.reason);
+    if (kel_port_errDisable_set(seenOn, storm.reason) != SYS_ERR_OK)
         SYS_DBG(SYS_COMP_PORT, SYS_DBG_ERROR, "A %s storm errdisabled port %s failed", storm.name, port);
+}
+
+// The front port whose chip port was polled: for a trunk, the member that stands for it.
+u32 _kel_port_polled_ret(u32 lport, const sys_physic_port_t &phys)
+{
+    u32 front = lport;
+
+    if (sys_port_isTrunk_ret(lport) &&
+        SYS_ERR_NORET(sys_physic_to_logic_port(phys.unit, phys.port, &front)) == SYS_ERR_OK &&
+        front < sys_front_port_num_ret())
+        return front;
+    return lport;
 }
 
 void _kel_port_storm_check(u32 lport)
 {
-    // A member is configured and disabled through its trunk, so a storm on it is the trunk's.
-    u32 trunkOrSelf = sys_trunk_portTrunkInfo_ret(lport, SYS_TRUNK_INFO_LPORT);
+    // A member is configured through its trunk, so the trunk's action counts for a storm on it. The storm is reported
+    // on the member, whose error-disable is resolved to its trunk's as membership stands then: so the member takes it
+    // along when it leaves.
     u32 action = KEL_RATE_STORM_ACTION_DROP;
     sys_physic_port_t phys;
 
-    kel_rate_stormControlAction_get(trunkOrSelf, &action);
+    kel_rate_stormControlAction_get(sys_trunk_portTrunkInfo_ret(lport, SYS_TRUNK_INFO_LPORT), &action);
     if (SYS_ERR_NORET(sys_logic_to_physic_port(lport, &phys)) != SYS_ERR_OK)
         return;
 
     if (const storm_t *storm = _kel_port_storm_find(phys)) {
         if (action == KEL_RATE_STORM_ACTION_SHUTDOWN)
-            _kel_port_storm_shutdown(trunkOrSelf, *storm);
+            _kel_port_storm_shutdown(lport, _kel_port_polled_ret(lport, phys), *storm);
         qon_rate_portStormCtrlExceed_reset(phys.unit, phys.port, storm->type);
     }
 }
@@ -73,7 +87,7 @@ void _kel_port_errRecovery_monitor()
 {
     for (u32 lport : logic_ports()) {
         if (u32 reason = kel_port_errDisable_tick(lport)) {
-            kel_port_enable_set(lport, SYS_ENABLED);
+            kel_port_enable_resume(lport);
             SYS_LOG(SYS_LOG_PM_ERRDISABLE_RECOVERY, text_port_errdisable[reason], sys_port_lPortStr_ret(lport));
         }
     }

@@ -7,6 +7,8 @@
 
 const char text_port_log_media[KEL_PORT_PREFER_END][KEL_PORT_TEXT_SIZE] = {"auto", "copper", "fiber"};
 
+constinit sys_mutex g_port_comboLock{SYS_COMP_PORT, "g_port_comboLock"};
+
 namespace {
 
 kel_port_words media_preference;
@@ -115,6 +117,8 @@ sys_err_t kel_port_comboMediaPrefer_set(u32 lport, u32 prefer)
         return SYS_ERR_INPUT;
 
     u32 media = prefer == KEL_PORT_PREFER_FIBER ? SYS_PORT_MEDIA_FIBER : SYS_PORT_MEDIA_COPPER;
+    SYS_LOCK(g_port_comboLock);
+
     if (prefer != KEL_PORT_PREFER_AUTO)
         SYS_ERR_CHK(kel_port_media_set(lport, media));
     media_preference.set(lport, prefer);
@@ -154,11 +158,13 @@ sys_err_t kel_port_10gMediaEvent_handler(u32 lport, u32 media)
         return _kel_port_10gMedia_direct_set(lport, media);
 
     // Only the media write stops the change: a member whose chip port could not be read gets what its trunk was
-    // given, and the failure of the read is reported.
+    // given, and the failure of the read is reported. So does one that is owed it: its chip port holds what the
+    // refused restore left.
+    const bool owed = flowCtrl_owed.test(lport);
     u32 flowCtrl = SYS_DISABLED;
-    sys_err_t first = SYS_ERR_NORET(kel_port_flowCtrl_kept_get(lport, &flowCtrl));
+    sys_err_t first = owed ? SYS_ERR_OK : SYS_ERR_NORET(kel_port_flowCtrl_kept_get(lport, &flowCtrl));
     SYS_ERR_CHK(_kel_port_10gMedia_direct_set(lport, media));
-    if (first != SYS_ERR_OK)
+    if (owed || first != SYS_ERR_OK)
         flowCtrl = _kel_port_flowCtrl_configured_ret(lport);
     sys_firstErr_keep(first, _kel_port_flowCtrl_give(lport, flowCtrl));
     return first;

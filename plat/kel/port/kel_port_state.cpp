@@ -1,13 +1,18 @@
 // Spanning-tree states. The chip has one for each instance and port, and three protocols have a say in it.
 #include <algorithm>
 
+#include "plat/common/sys_notifier.h"
 #include "plat/kel/port/kel_port_private.h"
+#include "plat/kel/trunk/kel_trunk.h"
 #include "siblings/qon/stp.h"
 
 namespace {
 
 // Written under g_port_configLock; the transmit path reads them without it.
 kel_port_words states[KEL_PORT_MSTI_NUM][KEL_PORT_PROTO_END];
+// The front ports that joined or left a trunk and whose new state the chip has refused in some instance. Written
+// under g_port_configLock.
+sys_logic_portmask_t rearbitration_owed;
 
 struct verdict_t {
     u32 state;
@@ -74,14 +79,51 @@ sys_err_t _kel_port_trunkState_write(u32 msti, u32 trunkPort, const verdict_t &v
     return SYS_ERR_OK;
 }
 
+// Gives each port that is owed its state, in every instance where the chip holds another, past any refusal. A port
+// is owed it until the chip has taken it in all of them. The caller holds g_port_configLock.
+sys_err_t _kel_port_owed_rearbitrate()
+{
+    sys_err_t first = SYS_ERR_OK;
+
+    for (u32 lport : sys_logic_portmask_t(rearbitration_owed)) {
+        sys_err_t own = SYS_ERR_OK;
+
+        for (u32 msti = 0; msti < KEL_PORT_MSTI_NUM; msti++) {
+            verdict_t verdict = _kel_port_state_arbitrate(msti, lport);
+            if (verdict.state != states[msti][KEL_PORT_PROTO_APPLIED][lport])
+                sys_firstErr_keep(own, _kel_port_state_write(msti, lport, lport, verdict));
+        }
+        rearbitration_owed.set(lport, own != SYS_ERR_OK);
+        sys_firstErr_keep(first, own);
+    }
+    return first;
+}
+
+// Called under g_vlan_lock, once the ports' roles have changed. A port that joins takes the states of its trunk and one
+// that leaves gets those of its own wishes back, each with its own LACP wish. The protocols see no change of the
+// trunk's state and set none, so a state that the chip refuses here is tried again at the next change or state set.
+sys_err_t _kel_port_stateTrunkEvent_handler(u32, void *data)
+{
+    SYS_NULL_CHK(data);
+    const auto &change = *static_cast<const kel_trunk_event_t *>(data);
+    SYS_LOCK(g_port_configLock);
+
+    rearbitration_owed |= front_ports(change.portmask);
+    return _kel_port_owed_rearbitrate();
+}
+
 } // namespace
 
-void kel_port_state_init()
+sys_err_t kel_port_state_init()
 {
     for (auto &instance : states)
         for (kel_port_words &row : instance)
             for (u32 lport : logic_ports())
                 row.set(lport, KEL_PORT_STATE_FORWARDING);
+
+    SYS_ERR_CHK((sys_notifier_observer_keep<SYS_NT_TRUNK, _kel_port_stateTrunkEvent_handler>(
+        "port", SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE, SYS_NT_PRI_MID)));
+    return SYS_ERR_OK;
 }
 
 sys_err_t kel_port_state_set(u32 proto, u32 lport, u32 state, u32 msti)
@@ -90,6 +132,10 @@ sys_err_t kel_port_state_set(u32 proto, u32 lport, u32 state, u32 msti)
     SYS_PARAM_CHK(msti >= KEL_PORT_MSTI_NUM, SYS_ERR_INPUT);
     SYS_PARAM_CHK(proto >= KEL_PORT_PROTO_APPLIED, SYS_ERR_INPUT);
     SYS_LOCK(g_port_configLock);
+
+    // Its own result is the request's.
+    if (rearbitration_owed.any())
+        SYS_ERR_NORET(_kel_port_owed_rearbitrate());
 
     states[msti][proto].set(lport, state);
 

@@ -82,6 +82,9 @@ void _psecure_storedMacs_program(u32 lport)
     }
 }
 
+// Where the database does not follow the chip, its learned addresses are those that the last generation found: a host
+// may have moved to another port since, or aged out. Only those that the chip still has on the port become sticky,
+// before the port's flush takes them from the chip.
 void _psecure_learnedMacs_stick(u32 lport)
 {
     sys_buffer<kel_l2_macEntry_t> buffer(SYS_COMP_PSEC, SYS_L2_PSECURE_PORT_SLOTS);
@@ -90,11 +93,17 @@ void _psecure_learnedMacs_stick(u32 lport)
 
     kel_l2_macEntry_t *entries = buffer.get();
     kel_l2_dbPortDynamicEntries_get(lport, SYS_L2_PSECURE_PORT_SLOTS, &entries);
-    kel_l2_mac_clearByPort(lport);
-
-    for (kel_l2_macEntry_t &entry : std::span(entries, SYS_L2_PSECURE_PORT_SLOTS)) {
+    const bool current = kel_l2_dbFollowsChip_ret();
+    u32 held = 0;
+    for (const kel_l2_macEntry_t &entry : std::span(entries, SYS_L2_PSECURE_PORT_SLOTS)) {
         if (entry.vid == 0)
             break;
+        if (current || kel_l2_portMacLearned_ret(&entry))
+            entries[held++] = entry;
+    }
+    kel_l2_mac_clearByPort(lport);
+
+    for (kel_l2_macEntry_t &entry : std::span(entries, held)) {
         entry.type = KEL_L2_TYPE_SECURE_STICKY;
         _psecure_mac_install(&entry);
     }

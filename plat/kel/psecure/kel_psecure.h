@@ -38,5 +38,8 @@ sys_err_t kel_psecure_dynamicMac_learn(kel_l2_macEntry_t *entry);
 // The store passes over entries that are not of a secure type.
 sys_err_t kel_psecure_dbMac_add(kel_l2_macEntry_t *entry);
 sys_err_t kel_psecure_dbMac_del(kel_l2_macEntry_t *entry);
+// Deletes the entry's address where the store still has it as learned on the entry's port: for a learned secure
+// address whose entry in the database has gone, or given way to another.
+sys_err_t kel_psecure_dbLearnedMac_del(kel_l2_macEntry_t *entry);
 // Whether the port is active and at its maximum.
 u32 kel_psecure_portAddrExceed_ret(u32 lport);

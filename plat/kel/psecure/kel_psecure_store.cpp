@@ -95,6 +95,16 @@ sys_err_t _psecure_slot_del(const kel_l2_macEntry_t &entry)
     return SYS_ERR_OK;
 }
 
+// A slot that port security has made sticky or static since is no longer a learned address's.
+sys_err_t _psecure_learnedSlot_del(const kel_l2_macEntry_t &entry)
+{
+    const kel_l2_macEntry_t *slot = _psecure_slot_find(entry);
+
+    if (!slot || sys_read_once(slot->type) != KEL_L2_TYPE_SECURE_DYNAMIC)
+        return SYS_ERR_PSECURE_MAC_NOT_FOUND;
+    return _psecure_slot_del(entry);
+}
+
 // ---- These take it
 
 sys_err_t _psecure_store_change(kel_l2_macEntry_t *entry, sys_err_t (*change)(const kel_l2_macEntry_t &))
@@ -173,6 +183,11 @@ sys_err_t kel_psecure_dbMac_add(kel_l2_macEntry_t *entry)
 sys_err_t kel_psecure_dbMac_del(kel_l2_macEntry_t *entry)
 {
     return _psecure_store_change(entry, _psecure_slot_del);
+}
+
+sys_err_t kel_psecure_dbLearnedMac_del(kel_l2_macEntry_t *entry)
+{
+    return _psecure_store_change(entry, _psecure_learnedSlot_del);
 }
 
 sys_err_t kel_psecure_mac_claerByPort(u32 lport)

@@ -97,29 +97,43 @@ sys_err_t _kel_qos_portRemarkCos_write(u32 lport, u32 enable)
 
 } // namespace
 
-// What the chip ports have at start.
-sys_err_t _kel_qos_portQueues_init()
+// What the chip ports have at start. The chip starts all its ports alike: a port whose chip port does not tell its
+// weights or a strict flag, and a trunk, which has no chip port, hold what the first port that told them holds; with
+// none, the zero of load. A refusal is logged, and costs the other ports and settings nothing.
+void _kel_qos_portQueues_init()
 {
+    const u32 strictFlags = kel_chip_is_selko() ? 0 : KEL_QOS_QUEUES;
+    sys_logic_portmask_t toldWeights{}, toldStrict[KEL_QOS_QUEUES]{};
+
     for (u32 lport : front_ports()) {
         kel_qos_queues_t &queues = g_qos_portQueues[lport];
+        qon_qos_queue_weights_t weights;
         sys_physic_port_t phys;
 
         if (SYS_ERR_NORET(sys_logic_to_physic_port(lport, &phys)) != SYS_ERR_OK)
             continue;
-        SYS_ERR_XLATE_CHK(qon_qos_schedulingQueue_get(phys.unit, phys.port, &queues.weights));
-        if (kel_chip_is_selko())
-            continue;
-        for (u32 queue = 0; queue < KEL_QOS_QUEUES; queue++) {
-            u32 strict;
+        if (sys_check_told(qon_qos_schedulingQueue_get(phys.unit, phys.port, &weights))) {
+            queues.weights = weights;
+            toldWeights.set(lport);
+        }
+        for (u32 queue = 0; queue < strictFlags; queue++) {
+            u32 strict = SYS_DISABLED;
 
-            SYS_ERR_XLATE_CHK(qon_qos_portQueueStrictEnable_get(phys.unit, phys.port, queue, &strict));
-            queues.strict.set(queue, strict == SYS_ENABLED);
+            if (sys_check_told(qon_qos_portQueueStrictEnable_get(phys.unit, phys.port, queue, &strict))) {
+                queues.strict.set(queue, strict == SYS_ENABLED);
+                toldStrict[queue].set(lport);
+            }
         }
     }
-    // A trunk starts with the schedule that the chip gives its ports.
-    for (u32 lport = sys_front_port_num_ret(); lport < sys_logic_port_num_ret(); lport++)
-        g_qos_portQueues[lport] = g_qos_portQueues[0];
-    return SYS_ERR_OK;
+
+    if (toldWeights.any())
+        for (u32 lport : logic_ports() - toldWeights)
+            g_qos_portQueues[lport].weights = g_qos_portQueues[toldWeights.lowest()].weights;
+    for (u32 queue = 0; queue < strictFlags; queue++)
+        if (toldStrict[queue].any())
+            for (u32 lport : logic_ports() - toldStrict[queue])
+                g_qos_portQueues[lport].strict.set(queue,
+                                                   g_qos_portQueues[toldStrict[queue].lowest()].strict.test(queue));
 }
 
 u32 _kel_qos_portPriority_ret(u32 lport)

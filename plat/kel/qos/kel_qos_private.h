@@ -37,7 +37,7 @@ struct kel_qos_queues_t {
     qon_qos_queue_weights_t weights;   // as given: bruna takes 1 for 0
 };
 
-sys_err_t _kel_qos_portQueues_init();
+void _kel_qos_portQueues_init();
 u32 _kel_qos_portPriority_ret(u32 lport);
 // Also for a trunk member or a trunk without members, whose chip ports are written when it leaves or gains members.
 void _kel_qos_portPriority_store(u32 lport, u32 priority);

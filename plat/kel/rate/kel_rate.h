@@ -98,5 +98,7 @@ sys_err_t kel_rate_cpuEgrQueueCtrlEnable_set(u32 queue, u32 enable);
 
 // ---- VLAN rate limits
 
-// Deleting a limit that does not exist is no error.
+// Deleting a limit that does not exist is no error. A trunk's limit meters the members that it has at any time, also
+// while it has none; a port's own limit meters it while it is in no trunk, and is kept for when it leaves. Takes
+// g_vlan_lock.
 sys_err_t kel_rate_igrVlanCtrl_set(kel_rate_igrVlanCtrl_t *request);

@@ -1,9 +1,10 @@
 // The limits that the chip holds for each port, and how they follow a trunk's members.
 //
 // Each logical port keeps what was last written through it, or what its chip port held at start. A trunk has no chip
-// port of its own; the chip starts all its ports alike, so a trunk starts as the first front port did. A port that
-// joins a trunk is written with what the trunk keeps, so that every member limits as the trunk was told, and a port
-// that leaves is written with what it keeps itself.
+// port of its own; the chip starts all its ports alike, so a trunk starts as the first front port that told its limits
+// did, and so does a port whose chip port did not tell them. A port that joins a trunk is written with what the trunk
+// keeps, so that every member limits as the trunk was told, and a port that leaves is written with what it keeps
+// itself.
 #include <algorithm>
 #include <iterator>
 
@@ -122,20 +123,30 @@ template <typename Call> sys_err_t _kel_rate_limits_each(Call call)
     return first;
 }
 
-sys_err_t _kel_rate_startLimits_keep()
+// The chip starts all its ports alike. A port whose chip port does not tell a limit, and a trunk, which has no chip
+// port, hold what the first port that told it holds; with none, the zero of load. A refusal is logged.
+void _kel_rate_startLimits_keep()
 {
-    for (u32 lport : front_ports()) {
-        sys_physic_port_t phys;
+    _kel_rate_limits_each([](kel_rate_limit_t limit, u32 key) {
+        const u32 words = limit_chips[limit].words;
+        sys_logic_portmask_t told{};
 
-        SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
-        SYS_ERR_CHK(_kel_rate_limits_each([&](kel_rate_limit_t limit, u32 key) {
-            return sys_check_xlate(
-                limit_chips[limit].get(phys.unit, phys.port, key, _kel_rate_held_ret(lport, limit, key)));
-        }));
-    }
-    for (u32 trunk : logic_ports() - front_ports())
-        g_portLimits[trunk] = g_portLimits[front_ports().lowest()];
-    return SYS_ERR_OK;
+        for (u32 lport : front_ports()) {
+            sys_physic_port_t phys;
+            u32 read[MOST_WORDS] = {};
+
+            if (SYS_ERR_NORET(sys_logic_to_physic_port(lport, &phys)) == SYS_ERR_OK &&
+                sys_check_told(limit_chips[limit].get(phys.unit, phys.port, key, read))) {
+                std::copy_n(read, words, _kel_rate_held_ret(lport, limit, key));
+                told.set(lport);
+            }
+        }
+        if (told.any())
+            for (u32 lport : logic_ports() - told)
+                std::copy_n(_kel_rate_held_ret(told.lowest(), limit, key), words,
+                            _kel_rate_held_ret(lport, limit, key));
+        return SYS_ERR_OK;
+    });
 }
 
 // Writes every limit that `owner` keeps on the chip port of a front port, whatever fails.
@@ -168,7 +179,7 @@ sys_err_t _kel_rate_trunkEvent_handler(u32 event, void *data)
 
 sys_err_t _kel_rate_trunk_init()
 {
-    SYS_ERR_CHK(_kel_rate_startLimits_keep());
+    _kel_rate_startLimits_keep();
     SYS_ERR_CHK((sys_notifier_observer_keep<SYS_NT_TRUNK, _kel_rate_trunkEvent_handler>(
         "rate", SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE, SYS_NT_PRI_MID)));
     return SYS_ERR_OK;

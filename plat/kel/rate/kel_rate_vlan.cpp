@@ -1,12 +1,16 @@
-// VLAN ingress rate limits. Each is one metered ACL entry, and the ACL engine is the only list of them.
+// VLAN ingress rate limits. Each is one metered ACL entry, and the ACL engine is the only list of them; of a trunk's
+// only the VLANs are kept, so that its entries follow the members.
 #include <algorithm>
 #include <iterator>
 
 #include <tov/vlanmask.h>
 
 #include "os/console.h"
+#include "plat/common/sys_notifier.h"
 #include "plat/kel/acl/kel_acl.h"
 #include "plat/kel/rate/kel_rate_private.h"
+#include "plat/kel/trunk/kel_trunk.h"
+#include "plat/kel/vlan/kel_vlan.h"
 
 namespace {
 
@@ -37,6 +41,11 @@ constexpr bypass_t bypasses[] = {
 
 constinit sys_mutex g_rate_vlanLock{SYS_COMP_RATE, "g_rate_vlanLock"};
 u32 bypass_users; // the limits that exist; vardo only
+
+// The VLANs in which each port and each trunk has a limit of its own. The chip has a trunk's members in place of the
+// trunk, so a trunk's entries are written again when the members change; a member is limited as its trunk is, so its
+// own entries wait, disabled, until it leaves. Written under g_vlan_lock.
+sys_vlanmask_t g_rate_portVlans[SYS_MAX_LOGIC_PORTS];
 
 // Their keys have VLAN ids that no limit can have.
 kel_acl_entryKey_t _kel_rate_bypassKey_ret(u32 index)
@@ -84,21 +93,79 @@ kel_acl_entryAction_t _kel_rate_limitAction_ret(u32 units, u32 burst)
             .actionMask = KEL_ACL_ACTION_RATE_LIMIT | KEL_ACL_ACTION_LOG_COUNTER};
 }
 
-// Adds or changes a limit; without an action, deletes it.
-sys_err_t _kel_rate_limit_set(const limit_key_t &limit, const kel_acl_entryAction_t *action)
+// A trunk's limit matches every member that the trunk has now; a port's, the port.
+kel_acl_entryField_t _kel_rate_limitMatch_ret(const limit_key_t &limit)
 {
-    kel_acl_entryKey_t key = kel_acl_entryKey_t::of(limit);
     kel_acl_entryField_t fields{.vid = u16(limit.vid)};
 
-    if (!action)
-        return kel_acl_entry_del(KEL_ACL_PROTO_RATE_VLAN, &key);
-
     fields.select(KEL_ACL_FIELD_VID);
-    if (limit.lport != KEL_RATE_ALL_PORTS) {
+    if (sys_port_isTrunk_ret(limit.lport)) {
+        fields.select(KEL_ACL_FIELD_SPM);
+        fields.spm = sys_logic_portmask_t::of(limit.lport);
+    } else if (limit.lport != KEL_RATE_ALL_PORTS) {
         fields.select(KEL_ACL_FIELD_SPN);
         fields.spn = limit.lport;
     }
-    return kel_acl_entry_add(KEL_ACL_PROTO_RATE_VLAN, &key, action, &fields, SYS_ENABLED);
+    return fields;
+}
+
+// A port's own limit meters the port while it is in no trunk.
+u32 _kel_rate_limitEnable_ret(const limit_key_t &limit)
+{
+    return limit.lport != KEL_RATE_ALL_PORTS && sys_port_isTrunkMember_ret(limit.lport) ? SYS_DISABLED : SYS_ENABLED;
+}
+
+// Adds or changes a limit; without an action, deletes it. Called under g_vlan_lock.
+sys_err_t _kel_rate_limit_set(const limit_key_t &limit, const kel_acl_entryAction_t *action)
+{
+    const kel_acl_entryKey_t key = kel_acl_entryKey_t::of(limit);
+    const kel_acl_entryField_t fields = _kel_rate_limitMatch_ret(limit);
+    const u32 enable = _kel_rate_limitEnable_ret(limit);
+    kel_acl_entry_t stored;
+    sys_err_t err = SYS_ERR_OK;
+
+    // hov rewrites an entry without disabling it, and a member's entry that its join could not disable is enabled.
+    if (action && enable == SYS_DISABLED && kel_acl_entry_get(KEL_ACL_PROTO_RATE_VLAN, &key, &stored) == SYS_ERR_OK)
+        err = kel_acl_entryEnable_set(KEL_ACL_PROTO_RATE_VLAN, &key, SYS_DISABLED);
+    if (err == SYS_ERR_OK)
+        err = action ? kel_acl_entry_add(KEL_ACL_PROTO_RATE_VLAN, &key, action, &fields, enable)
+                     : kel_acl_entry_del(KEL_ACL_PROTO_RATE_VLAN, &key);
+
+    // Whatever the result: a refused rewrite leaves the entry in the chip, and a refused delete keeps it there.
+    if (limit.lport != KEL_RATE_ALL_PORTS)
+        g_rate_portVlans[limit.lport].set(limit.vid,
+                                          kel_acl_entry_get(KEL_ACL_PROTO_RATE_VLAN, &key, &stored) == SYS_ERR_OK);
+    return err;
+}
+
+// Called under g_vlan_lock, once the trunk's members and the ports' roles have changed. Every entry is written,
+// whatever fails before.
+sys_err_t _kel_rate_trunkEvent_handler(u32, void *data)
+{
+    SYS_NULL_CHK(data);
+    const auto &change = *static_cast<const kel_trunk_event_t *>(data);
+    SYS_PARAM_CHK(change.trunkId >= sys_trunk_num_ret(), SYS_ERR_TRUNK_ID);
+    const u32 trunkPort = sys_trunk_lport_ret(change.trunkId);
+    const sys_logic_portmask_t ports = sys_logic_portmask_t::of(trunkPort);
+    SYS_LOCK(g_vlan_lock);
+    sys_err_t first = SYS_ERR_OK;
+
+    for (u32 vid : g_rate_portVlans[trunkPort]) {
+        const auto key = kel_acl_entryKey_t::of(limit_key_t{vid, trunkPort});
+
+        sys_firstErr_keep(first, SYS_ERR_NORET(kel_acl_entrySpm_set(KEL_ACL_PROTO_RATE_VLAN, &key, &ports)));
+    }
+    // The ports that joined put their own limits aside, and those that left take them up again.
+    for (u32 lport : front_ports(change.portmask)) {
+        for (u32 vid : g_rate_portVlans[lport]) {
+            const limit_key_t limit{vid, lport};
+            const auto key = kel_acl_entryKey_t::of(limit);
+
+            sys_firstErr_keep(first, SYS_ERR_NORET(kel_acl_entryEnable_set(KEL_ACL_PROTO_RATE_VLAN, &key,
+                                                                           _kel_rate_limitEnable_ret(limit))));
+        }
+    }
+    return first;
 }
 
 // The same, keeping the bypass entries for exactly as long as there is a limit.
@@ -155,7 +222,10 @@ sys_err_t _kel_rate_vlan_init()
     static constexpr kel_acl_cb_t callbacks{.entry2str = _kel_rate_aclEntry2Str_get};
 
     SYS_ERR_CHK(g_rate_vlanLock.create());
-    return kel_acl_cb_register(KEL_ACL_PROTO_RATE_VLAN, &callbacks);
+    SYS_ERR_CHK(kel_acl_cb_register(KEL_ACL_PROTO_RATE_VLAN, &callbacks));
+    SYS_ERR_CHK((sys_notifier_observer_keep<SYS_NT_TRUNK, _kel_rate_trunkEvent_handler>(
+        "rate vlan", SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE, SYS_NT_PRI_MID)));
+    return SYS_ERR_OK;
 }
 
 sys_err_t kel_rate_igrVlanCtrl_set(kel_rate_igrVlanCtrl_t *request)
@@ -176,6 +246,8 @@ sys_err_t kel_rate_igrVlanCtrl_set(kel_rate_igrVlanCtrl_t *request)
 
     kel_acl_entryAction_t action = _kel_rate_limitAction_ret(units, request->burst);
     const kel_acl_entryAction_t *wanted = request->enable == SYS_ENABLED ? &action : nullptr;
+    // A trunk's entry matches the members that it has, so none may join or leave until the entry is noted.
+    SYS_LOCK(g_vlan_lock);
     SYS_ERR_CHK(kel_chip_is_vardo() ? _kel_rate_vardo_limit_set(limit, wanted) : _kel_rate_limit_set(limit, wanted));
 
     request->rate = units * KEL_RATE_UNIT_KBPS;

@@ -17,29 +17,40 @@ sys_err_t _kel_switch_hov_maxFrameSize_set(u32 size)
     return SYS_ERR_OK;
 }
 
-// Trunk members too are written through their own chip ports.
-sys_err_t _kel_switch_jut_maxFrameSize_set(u32 size)
+// `write(chip port)`, which logs its own failure, for each front port up to the first failure. Trunk members too are
+// written through their own chip ports, and a board's chip ports need not start at 0.
+template <typename Write> sys_err_t _kel_switch_jut_ports_write(Write write)
 {
     for (u32 lport : front_ports()) {
         sys_physic_port_t phys;
 
         SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
-        for (u32 speedClass = 0; speedClass < QON_SWITCH_SPEED_CLASSES; speedClass++)
-            SYS_ERR_XLATE_CHK(qon_switch_portMaxPktLenLinkSpeed_set(phys.unit, phys.port, speedClass, size));
+        if (sys_err_t err = write(phys))
+            return err;
     }
     return SYS_ERR_OK;
+}
+
+sys_err_t _kel_switch_jut_maxFrameSize_set(u32 size)
+{
+    return _kel_switch_jut_ports_write([size](const sys_physic_port_t &phys) -> sys_err_t {
+        for (u32 speedClass = 0; speedClass < QON_SWITCH_SPEED_CLASSES; speedClass++)
+            SYS_ERR_XLATE_CHK(qon_switch_portMaxPktLenLinkSpeed_set(phys.unit, phys.port, speedClass, size));
+        return SYS_ERR_OK;
+    });
 }
 
 } // namespace
 
 sys_err_t kel_switch_init()
 {
-    if (kel_chip_is_hov()) {
+    if (kel_chip_is_hov())
         SYS_ERR_XLATE_CHK(qon_switch_maxPktLenTagLenCntIncEnable_set(SYS_UNIT, SYS_ENABLED));
-    } else if (kel_chip_is_jut()) {
-        for (u32 port = 0; port < sys_front_port_num_ret(); port++)
-            SYS_ERR_XLATE_CHK(qon_switch_portMaxPktLenTagLenCntIncEnable_set(SYS_UNIT, port, SYS_ENABLED));
-    }
+    else if (kel_chip_is_jut())
+        return _kel_switch_jut_ports_write([](const sys_physic_port_t &phys) -> sys_err_t {
+            SYS_ERR_XLATE_CHK(qon_switch_portMaxPktLenTagLenCntIncEnable_set(phys.unit, phys.port, SYS_ENABLED));
+            return SYS_ERR_OK;
+        });
     return SYS_ERR_OK;
 }
 

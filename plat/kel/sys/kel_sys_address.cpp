@@ -73,7 +73,7 @@ sys_err_t kel_sys_intfIpv6Addr_get(kel_sys_ipv6List_t *list)
     SYS_NULL_CHK(list);
     SYS_PARAM_CHK(g_l3DbIntfMgmt == nullptr, SYS_ERR_FAILED);
 
-    const sys_l3_intfId_t id = {SYS_L3_INTF_MGMT, sys_read_once(g_l3DbIntfMgmt->vid)};
+    const sys_l3_intfId_t id = {SYS_L3_INTF_MGMT, kel_l3_mgmtVid_ret()};
     char device[SYS_L3_INTF_TEXT_SIZE];
     SYS_ERR_CHK(sys_l3_intfId2Str(&id, device));
 

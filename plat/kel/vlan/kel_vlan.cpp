@@ -51,14 +51,35 @@ sys_logic_portmask_t _kel_vlan_ports_release(u32 vid)
     return forbidden | members;
 }
 
-// The chip's part of a delete, and its events. Until they are raised, the ports that the delete took out of the VLAN
-// keep the VLAN marked in changeUnwritten. GVRP may have had the VLAN removed in the meantime.
+// Moves off a VLAN that is deleted the PVID of each port that is not in general mode: the configured one, or the
+// one in force that a refused request has yet to replace by the configured one. Every port is tried; the first
+// refusal is returned.
+sys_err_t _kel_vlan_pvids_move(u32 vid)
+{
+    sys_err_t first = SYS_ERR_OK;
+
+    for (u32 port : logic_ports()) {
+        const kel_vlan_portAdmin_t &admin = db.portAdmin[port];
+
+        if (admin.mode == KEL_VLAN_MODE_GENERAL)
+            continue;
+        if (admin.pvid == vid)
+            sys_firstErr_keep(first, kel_vlan_portAdminPvid_set(port, db.defaultVid));
+        else if (db.pvidUnlogged.test(port) && db.portOper[port].pvid == vid)
+            sys_firstErr_keep(first, kel_vlan_portAdminPvid_set(port, admin.pvid));
+    }
+    return first;
+}
+
+// The ports still on the VLAN, the chip's part of a delete, and its events. Until they are raised, the ports that the
+// delete took out of the VLAN keep the VLAN marked in changeUnwritten. GVRP may have had the VLAN removed in the
+// meantime.
 sys_err_t _kel_vlan_destroy_finish(u32 vid)
 {
-    if (db.operExist.test(vid)) {
-        SYS_ERR_CHK(_kel_vlan_operEntry_update(vid));
-        SYS_ERR_CHK(_kel_vlan_destroy(vid));
-    }
+    if (sys_err_t err = _kel_vlan_pvids_move(vid))
+        return err;
+    if (sys_err_t err = _kel_vlan_source_remove(vid))
+        return err;
     db.destroyUnfinished.reset(vid);
 
     kel_vlan_notice_t notice{.maskVid = vid};
@@ -88,6 +109,28 @@ void _kel_vlan_name_copy(char (&to)[KEL_VLAN_NAME_SIZE], const char *from)
 {
     memset(to, 0, sizeof(to));
     memcpy(to, from, strnlen(from, sizeof(to) - 1));
+}
+
+void _kel_vlan_creation_undo(u32 vid)
+{
+    _kel_vlan_refused_undo(vid);
+    if (db.operExist.test(vid) && !db.adminExist.test(vid) && !db.gvrpExist.test(vid))
+        db.removalUnfinished.set(vid);
+}
+
+sys_err_t _kel_vlan_source_remove(u32 vid)
+{
+    if (db.operExist.test(vid)) {
+        SYS_ERR_CHK(_kel_vlan_operEntry_update(vid));
+        SYS_ERR_CHK(_kel_vlan_destroy(vid));
+    }
+    db.removalUnfinished.reset(vid);
+    return SYS_ERR_OK;
+}
+
+sys_err_t _kel_vlan_removal_finish(u32 vid)
+{
+    return db.removalUnfinished.test(vid) ? _kel_vlan_source_remove(vid) : SYS_ERR_OK;
 }
 
 u32 _kel_vlan_membership_ret(u32 port, const sys_logic_portmask_t &forbidden, const sys_logic_portmask_t &member,
@@ -155,10 +198,12 @@ sys_err_t kel_vlan_adminEntry_create(u32 vid, const char *name)
     SYS_LOCK(g_vlan_lock);
     SYS_PARAM_CHK(db.adminExist.test(vid), SYS_ERR_VLAN_EXISTS);
     SYS_NULL_CHK(name);
-    // The VLAN is created afresh, not taken over from a delete that the chip stopped.
+    // The VLAN is created afresh, not taken over from a delete or a removal that the chip stopped.
     if (db.destroyUnfinished.test(vid))
         if (sys_err_t err = _kel_vlan_destroy_finish(vid))
             return err;
+    if (sys_err_t err = _kel_vlan_removal_finish(vid))
+        return err;
 
     kel_vlan_adminEntry_t entry{};
     _kel_vlan_name_copy(entry.name, name);
@@ -171,7 +216,7 @@ sys_err_t kel_vlan_adminEntry_create(u32 vid, const char *name)
     sys_scope_exit forget([vid] {
         sys_mask_set_once(db.adminExist, vid, false);
         _kel_vlan_ports_release(vid);
-        _kel_vlan_refused_undo(vid);
+        _kel_vlan_creation_undo(vid);
     });
     SYS_ERR_CHK(_kel_vlan_create(vid, KEL_VLAN_TYPE_STATIC));
     SYS_ERR_CHK(_kel_vlan_operEntry_update(vid));
@@ -192,15 +237,13 @@ sys_err_t kel_vlan_adminEntry_destroy(u32 vid)
     SYS_PARAM_CHK(vid == db.defaultVid, SYS_ERR_VLAN_DEFAULT_DELETE);
     KEL_VLAN_DBG("vid = %u", vid);
 
-    for (u32 port : logic_ports())
-        if (db.portAdmin[port].mode != KEL_VLAN_MODE_GENERAL && db.portAdmin[port].pvid == vid)
-            kel_vlan_portAdminPvid_set(port, db.defaultVid);
-
+    sys_err_t refused = _kel_vlan_pvids_move(vid);
     sys_mask_set_once(db.adminExist, vid, false);
     for (u32 port : _kel_vlan_ports_release(vid))
         db.changeUnwritten[port].set(vid);
     db.destroyUnfinished.set(vid);
-    return _kel_vlan_destroy_finish(vid);
+    // A port left on the VLAN would lose its untagged frames: the chip's part waits until the port is moved.
+    return refused ? refused : _kel_vlan_destroy_finish(vid);
 }
 
 sys_err_t kel_vlan_adminEntry_set(u32 vid, const kel_vlan_adminEntry_t *entry)
@@ -209,7 +252,12 @@ sys_err_t kel_vlan_adminEntry_set(u32 vid, const kel_vlan_adminEntry_t *entry)
     KEL_VLAN_ADMIN_CHK(vid);
     SYS_NULL_CHK(entry);
 
-    sys_copy_once(db.adminEntry[vid], *entry);
+    // Only the ports that exist: the bits past them name no port, and no getter may show them.
+    kel_vlan_adminEntry_t stored = *entry;
+    stored.lpmForbidden = logic_ports(stored.lpmForbidden);
+    stored.lpmMember = logic_ports(stored.lpmMember);
+    stored.lpmUntag = logic_ports(stored.lpmUntag);
+    sys_copy_once(db.adminEntry[vid], stored);
     SYS_ERR_CHK(_kel_vlan_operEntry_update(vid));
     return SYS_ERR_OK;
 }
@@ -248,13 +296,19 @@ sys_err_t kel_vlan_name_get(u32 vid, char name[KEL_VLAN_NAME_SIZE])
     return SYS_ERR_OK;
 }
 
+// An entry is stored once the chip takes it, so a former default whose entry the chip refused still reads as the
+// default, with the voice tagging of the default. Every move, the same one asked again among them, finishes it.
 sys_err_t kel_vlan_defaultVid_set(u32 vid)
 {
     KEL_VLAN_VID_OR_NONE_CHK(vid);
     SYS_LOCK(g_vlan_lock);
     KEL_VLAN_DBG("defaultVid = %u", vid);
 
-    SYS_ERR_CHK(_kel_vlan_formerEntry_update(sys_exchange(db.defaultVid, vid)));
+    u32 old = sys_exchange(db.defaultVid, vid);
+    SYS_ERR_CHK(_kel_vlan_formerEntry_update(old));
+    for (u32 former : db.operExist)
+        if (former != old && former != vid && db.operEntry[former].type == KEL_VLAN_TYPE_DEFAULT)
+            SYS_ERR_CHK(_kel_vlan_operEntry_update(former));
     SYS_ERR_CHK(_kel_vlan_operEntry_update(vid));
     return SYS_ERR_OK;
 }

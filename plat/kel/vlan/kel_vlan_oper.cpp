@@ -120,12 +120,14 @@ u32 _kel_vlan_portOperPvid_ret(u32 port)
     return admin.vlans.forbidden.test(admin.pvid) ? KEL_VLAN_VID_NONE : admin.pvid;
 }
 
-// A front port without a PVID in force, as after a refused write at start, has the one that its chip port shows.
+// A front port without a PVID in force, as after a refused write at start, has the one that its chip port shows;
+// not where that may be another port's, as after a trunk that it left.
 void _kel_vlan_heldPvid_keep(u32 port)
 {
     u32 held = KEL_VLAN_VID_UNSET;
 
-    if (kel_vlan_chip_portPvid_get(port, &held) != SYS_ERR_OK || held == KEL_VLAN_VID_UNSET)
+    if (db.pvidUnwritten.test(port) || kel_vlan_chip_portPvid_get(port, &held) != SYS_ERR_OK ||
+        held == KEL_VLAN_VID_UNSET)
         return;
     sys_write_once(db.portOper[port].pvid, held);
     _kel_vlan_event_raise(SYS_NT_VLAN_OPERPVID_CHG, {.port = port, .vid = held});
@@ -141,9 +143,17 @@ sys_err_t _kel_vlan_portOperPvid_write(u32 port)
     return err;
 }
 
-// Gives the chip ports of a logical port its settings again. A setting that the chip refuses costs none of the
-// others; the first refusal is returned.
-sys_err_t _kel_vlan_port_restore(u32 port)
+// Puts in force the PVID that the port's own settings give, on chip ports that may hold another port's. They are
+// marked until the chip takes it, since after a refusal the chip keeps that other PVID there.
+sys_err_t _kel_vlan_ownPvid_update(u32 port)
+{
+    db.pvidUnwritten.set(port);
+    return _kel_vlan_portOperPvid_update(port);
+}
+
+// Gives the chip ports of a trunk that members join, or of a port that leaves one, its settings again. A setting
+// that the chip refuses costs none of the others; the first refusal is returned.
+sys_err_t _kel_vlan_port_restore(u32 port, bool leaves)
 {
     const kel_vlan_portAdmin_t &admin = db.portAdmin[port];
     sys_err_t first = SYS_ERR_OK;
@@ -152,16 +162,13 @@ sys_err_t _kel_vlan_port_restore(u32 port)
     sys_firstErr_keep(first, _kel_vlan_portRoleUplinkEnable_set(port, admin.roleUplinkEnable));
     sys_firstErr_keep(first, _kel_vlan_portAcceptFrameType_set(port, admin.acceptFrameType));
     sys_firstErr_keep(first, _kel_vlan_portIgrFilterEnable_set(port, admin.igrFilterEnable));
-    // A port whose PVID the chip neither took nor showed at start has none in force yet, so it is given the one it
-    // should have.
-    if (db.portOper[port].pvid != KEL_VLAN_VID_UNSET)
-        sys_firstErr_keep(first, _kel_vlan_portOperPvid_write(port));
+    // Joiners take the PVID that the trunk has in force. A leaver gets its own, which need not be the one that it
+    // kept while the chip showed another, as after a refused start; so does a port that has none in force.
+    if (leaves || db.portOper[port].pvid == KEL_VLAN_VID_UNSET)
+        sys_firstErr_keep(first, _kel_vlan_ownPvid_update(port));
     else
-        sys_firstErr_keep(first, _kel_vlan_portOperPvid_update(port));
-
-    // The TPID may have left the chip's table, or never have been in it. That must not cost the port its VLANs.
-    if (db.tunnelTpid[port] != KEL_VLAN_TPID_UNSET)
-        SYS_ERR_NORET(kel_vlan_chip_portDot1qTunnelTpid_set(port, db.tunnelTpid[port]));
+        sys_firstErr_keep(first, _kel_vlan_portOperPvid_write(port));
+    _kel_vlan_portTpid_rewrite(port);
     return first;
 }
 
@@ -185,6 +192,14 @@ sys_err_t _kel_vlan_portMode_write(u32 port, u32 mode)
 
     db.modeUnwritten.set(port, err != SYS_ERR_OK);
     return err;
+}
+
+// The TPID may have left the chip's table, or never have been in it. That must not cost the port its VLANs, and the
+// port's TPID asked for again writes it.
+void _kel_vlan_portTpid_rewrite(u32 port)
+{
+    if (db.tunnelTpid[port] != KEL_VLAN_TPID_UNSET)
+        SYS_ERR_NORET(kel_vlan_chip_portDot1qTunnelTpid_set(port, db.tunnelTpid[port]));
 }
 
 sys_err_t _kel_vlan_portRoleUplinkEnable_set(u32 port, u32 enable)
@@ -344,11 +359,11 @@ sys_err_t _kel_vlan_trkEvt_handler(u32 event, void *data)
         SYS_PARAM_CHK(trunk.trunkId >= sys_trunk_num_ret(), SYS_ERR_TRUNK_ID);
         u32 port = sys_trunk_lport_ret(trunk.trunkId);
 
-        sys_firstErr_keep(first, _kel_vlan_port_restore(port));
+        sys_firstErr_keep(first, _kel_vlan_port_restore(port, false));
         KEL_VLAN_DBG("<SYS_NT_TRK_MBR_JOIN> port = %u", port);
     } else {
         for (u32 port : logic_ports(trunk.portmask)) {
-            sys_firstErr_keep(first, _kel_vlan_port_restore(port));
+            sys_firstErr_keep(first, _kel_vlan_port_restore(port, true));
             KEL_VLAN_DBG("<SYS_NT_TRK_MBR_LEAVE> port = %u", port);
         }
     }
@@ -388,7 +403,7 @@ sys_err_t kel_vlan_operEntrySort_get(u32 position, u32 *vid, kel_vlan_operEntry_
     return SYS_ERR_ENTRY_NOT_FOUND;
 }
 
-// A port whose PVID the chip neither took nor showed at start has none in force.
+// A port whose PVID the chip neither took nor showed at start, nor took as the port left a trunk, has none in force.
 sys_err_t kel_vlan_portOperPvid_get(u32 port, u32 *vid)
 {
     SYS_LPORT_CHK(port);

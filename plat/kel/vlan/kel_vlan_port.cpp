@@ -147,24 +147,16 @@ void _kel_vlan_changes_mark(u32 port, u32 membership, bool add, const sys_vlanma
             changes.set(vid);
 }
 
-sys_err_t _kel_vlan_portVlanmask_change(u32 port, u32 membership, const sys_vlanmask_t *vlans, bool add)
+// The body of a mask command. The caller takes the event data, cleared, before anything changes, so that once the
+// command has changed something it cannot stop for want of memory.
+sys_err_t _kel_vlan_portVlanmask_apply(u32 port, u32 membership, const sys_vlanmask_t &vlans, bool add,
+                                       kel_vlan_event_t &event)
 {
-    SYS_LPORT_CHK(port);
-    SYS_PARAM_CHK(membership > SYS_VLAN_UNTAGGED, SYS_ERR_VLAN_MEMBERSHIP);
-    SYS_NULL_CHK(vlans);
-    if (membership == SYS_VLAN_EXCLUDED && !add)
-        return SYS_ERR_OK;
-
-    sys_buffer<kel_vlan_event_t> event(SYS_COMP_VLAN);
-    if (!event)
-        return SYS_ERR_NO_MEMORY;
-    SYS_LOCK(g_vlan_lock);
-
-    sys_vlanmask_t &changes = event->vlanmask;
-    _kel_vlan_changes_mark(port, membership, add, *vlans, changes);
+    sys_vlanmask_t &changes = event.vlanmask;
+    _kel_vlan_changes_mark(port, membership, add, vlans, changes);
     // Asked again for the VLAN of its PVID, the port catches up with a PVID that the chip refused.
     if (changes.none())
-        return vlans->test(db.portAdmin[port].pvid) ? _kel_vlan_portOperPvid_retry(port) : SYS_ERR_OK;
+        return vlans.test(db.portAdmin[port].pvid) ? _kel_vlan_portOperPvid_retry(port) : SYS_ERR_OK;
 
     for (u32 vid : changes) {
         KEL_VLAN_DBG("%s, port = %u, vid = %u", text_membership[membership], port, vid);
@@ -183,25 +175,42 @@ sys_err_t _kel_vlan_portVlanmask_change(u32 port, u32 membership, const sys_vlan
         }
     }
 
-    event->port = port;
-    sys_notifier_event_dispatcher(SYS_NT_VLAN, SYS_NT_VLAN_ADMINENTRY_CHG, event.get());
+    event.port = port;
+    sys_notifier_event_dispatcher(SYS_NT_VLAN, SYS_NT_VLAN_ADMINENTRY_CHG, &event);
     return SYS_ERR_OK;
+}
+
+sys_err_t _kel_vlan_portVlanmask_change(u32 port, u32 membership, const sys_vlanmask_t *vlans, bool add)
+{
+    SYS_LPORT_CHK(port);
+    SYS_PARAM_CHK(membership > SYS_VLAN_UNTAGGED, SYS_ERR_VLAN_MEMBERSHIP);
+    SYS_NULL_CHK(vlans);
+    if (membership == SYS_VLAN_EXCLUDED && !add)
+        return SYS_ERR_OK;
+
+    sys_buffer<kel_vlan_event_t> event(SYS_COMP_VLAN);
+    if (!event)
+        return SYS_ERR_NO_MEMORY;
+    SYS_LOCK(g_vlan_lock);
+    return _kel_vlan_portVlanmask_apply(port, membership, *vlans, add, *event);
 }
 
 struct allowed_work_t {
     sys_vlanmask_t changed;
-    sys_vlanmask_t single; // empty between two VLANs
+    sys_vlanmask_t single;  // empty between two VLANs
+    kel_vlan_event_t event; // taken before the allowed VLANs are stored, so that no VLAN's change finds no memory
 };
 
-sys_err_t _kel_vlan_trunkAllowed_apply(u32 port, u32 vid, sys_vlanmask_t &single)
+sys_err_t _kel_vlan_trunkAllowed_apply(u32 port, u32 vid, allowed_work_t &work)
 {
     if (!db.adminExist.test(vid))
         return _kel_vlan_operEntry_update(vid);
 
-    single.set(vid);
-    sys_err_t err =
-        _kel_vlan_portVlanmask_change(port, SYS_VLAN_TAGGED, &single, db.portAdmin[port].trunkAllowed.test(vid));
-    single.reset(vid);
+    work.single.set(vid);
+    work.event = {};
+    sys_err_t err = _kel_vlan_portVlanmask_apply(port, SYS_VLAN_TAGGED, work.single,
+                                                 db.portAdmin[port].trunkAllowed.test(vid), work.event);
+    work.single.reset(vid);
     return err;
 }
 
@@ -217,9 +226,11 @@ sys_err_t kel_vlan_portAdminMode_set(u32 port, u32 mode)
     kel_vlan_portAdmin_t &admin = db.portAdmin[port];
     // A change that the chip stopped is done again from the start when it is asked for again.
     if (mode == admin.mode && !db.modeUnfinished.test(port)) {
-        // So is the mode that the chip refused some of the port's chip ports.
-        if (db.modeUnwritten.test(port))
+        // So is the mode that the chip refused some of the port's chip ports, and after it their TPID.
+        if (db.modeUnwritten.test(port)) {
             SYS_ERR_CHK(_kel_vlan_portMode_write(port, mode));
+            _kel_vlan_portTpid_rewrite(port);
+        }
         return _kel_vlan_portOperPvid_retry(port);
     }
     // The chip layer drops the role of a port bound for tunnel mode first, whether the rest is written or not.
@@ -387,7 +398,7 @@ sys_err_t kel_vlan_portTrunkAllowedVlan_set(u32 port, const sys_vlanmask_t *vlan
 
     sys_err_t first = SYS_ERR_OK;
     for (u32 vid : work->changed)
-        sys_firstErr_keep(first, _kel_vlan_trunkAllowed_apply(port, vid, work->single));
+        sys_firstErr_keep(first, _kel_vlan_trunkAllowed_apply(port, vid, *work));
     return first;
 }
 

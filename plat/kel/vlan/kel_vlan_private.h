@@ -44,6 +44,9 @@ struct kel_vlan_db_t {
     sys_vlanmask_t changeUnwritten[SYS_MAX_LOGIC_PORTS];
     // The VLANs that configuration no longer has, whose delete the chip stopped before it was announced.
     sys_vlanmask_t destroyUnfinished;
+    // The VLANs that no source holds any more, whose removal from the chip the chip stopped: GVRP's, or the clean-up
+    // of a creation that it refused. A creation of the VLAN removes it first, and so does GVRP's removal asked again.
+    sys_vlanmask_t removalUnfinished;
 
     sys_vlanmask_t operExist;
     u32 operEntryNum;
@@ -128,6 +131,14 @@ sys_err_t _kel_vlan_destroy(u32 vid);
 // After a creation that the chip refused, and the source taken back: the VLAN's entry without it, and the VLAN
 // out of the chip again unless another source holds it.
 void _kel_vlan_refused_undo(u32 vid);
+// As _kel_vlan_refused_undo, and a VLAN that the chip would not give back is marked in removalUnfinished.
+void _kel_vlan_creation_undo(u32 vid);
+// The chip's part of the removal of a source: the VLAN's entry without it, and the VLAN out of the chip unless
+// another source holds it. Nothing for a VLAN that the chip no longer has. Either way no removal is left unfinished.
+sys_err_t _kel_vlan_source_remove(u32 vid);
+// For a VLAN about to be created: removes first what a stopped removal left in the chip, so that the VLAN is created
+// afresh, with its instance and profile, and not counted twice.
+sys_err_t _kel_vlan_removal_finish(u32 vid);
 void _kel_vlan_operEntry_add(u32 vid, u32 type);
 // Recomputes a VLAN and writes it to the chip, changed or not, which makes good an earlier failed write.
 sys_err_t _kel_vlan_operEntry_update(u32 vid);
@@ -146,6 +157,9 @@ sys_err_t _kel_vlan_portMode_set(u32 port, u32 mode);
 // Marks the port whose chip ports the chip may not all have given the mode, so that asking for the stored mode
 // writes it again.
 sys_err_t _kel_vlan_portMode_write(u32 port, u32 mode);
+// Points the port's chip ports at its stored TPID again, after its mode was written: that puts them back to the
+// first entry of the chip's table.
+void _kel_vlan_portTpid_rewrite(u32 port);
 sys_err_t _kel_vlan_portRoleUplinkEnable_set(u32 port, u32 enable);
 sys_err_t _kel_vlan_portAcceptFrameType_set(u32 port, u32 type);
 sys_err_t _kel_vlan_portIgrFilterEnable_set(u32 port, u32 enable);

@@ -1,6 +1,7 @@
 // The VLANs and memberships that other features own: GVRP, management, guest, 802.1X, RSPAN and voice.
 #include "plat/common/sys_features.h"
 #include "plat/kel/l2/kel_l2.h"
+#include "plat/kel/l3/kel_l3.h"
 #include "plat/kel/vlan/kel_vlan_private.h"
 #include "siblings/defdb.h"
 
@@ -20,18 +21,12 @@ sys_err_t _kel_vlan_portGvrpVlan_change(u32 port, u32 vid, bool joins)
     return SYS_ERR_OK;
 }
 
-sys_err_t _kel_vlan_systemMac_move(u32 from, u32 to)
+// The switch's address in the new VLAN takes the place of the one in the old VLAN, which a refused add leaves there.
+sys_err_t _kel_vlan_systemMac_move(u32 to)
 {
-    kel_l2_macEntry_t entry{.vid = from, .type = KEL_L2_TYPE_SYSTEM};
+    kel_l2_macEntry_t entry{.vid = to, .type = KEL_L2_TYPE_SYSTEM};
 
     SYS_ERR_CHK(kel_sys_macAddr_get(SYS_UNIT, &entry.mac));
-
-    // The entry is gone if user space has deleted it, or if an earlier move failed halfway.
-    sys_err_t err = kel_l2_mac_del(&entry);
-    if (err != SYS_ERR_L2_NOT_FOUND && err != SYS_ERR_ENTRY_NOT_FOUND && err != SYS_ERR_FAILED)
-        SYS_ERR_CHK(err);
-
-    entry.vid = to;
     SYS_ERR_CHK(kel_l2_mac_add(&entry));
     return SYS_ERR_OK;
 }
@@ -87,8 +82,9 @@ void _kel_vlan_authorPortmask_update(u32 port)
 }
 
 // Recomputes all the VLANs of the port's hosts, the one that comes or goes included. A host's VLAN that does not exist
-// yet is no error: it is written when it is created. The first entry that the chip refuses is returned, so that the
-// caller knows; asked again, every entry is written again.
+// yet is no error: it is written when it is created. Only a refusal of the VLAN asked for is returned, so that the
+// caller knows whether that host is admitted; asked again, every entry is written again. The request does not change
+// the entries of the other VLANs, so a refusal of one of them leaves the chip as it was.
 sys_err_t _kel_vlan_hostAuthorVlan_change(u32 port, u32 vid, bool authorized)
 {
     SYS_LPORT_CHK(port);
@@ -106,16 +102,16 @@ sys_err_t _kel_vlan_hostAuthorVlan_change(u32 port, u32 vid, bool authorized)
     stored.set(vid, authorized);
     _kel_vlan_authorPortmask_update(port);
 
-    sys_err_t first = SYS_ERR_OK;
+    sys_err_t asked = SYS_ERR_OK;
     for (u32 hostVid : touched) {
         if (!sys_vlan_is_valid(hostVid))
             continue;
         bool exists = db.operExist.test(hostVid);
         sys_err_t err = _kel_vlan_operEntry_update(hostVid);
-        if (exists)
-            sys_firstErr_keep(first, err);
+        if (exists && hostVid == vid)
+            asked = err;
     }
-    return first;
+    return asked;
 }
 
 // Calls `step(vid)` for each VLAN that is in only one of two masks, up to the first failure.
@@ -162,6 +158,9 @@ sys_err_t kel_vlan_gvrpVlan_create(u32 vid, const char *name)
     SYS_LOCK(g_vlan_lock);
     SYS_PARAM_CHK(db.gvrpExist.test(vid), SYS_ERR_VLAN_EXISTS);
     SYS_NULL_CHK(name);
+    // The VLAN is registered afresh, not taken over from a removal that the chip stopped.
+    if (sys_err_t err = _kel_vlan_removal_finish(vid))
+        return err;
 
     // Nothing reads the name until the VLAN is registered.
     _kel_vlan_name_copy(db.gvrpEntry[vid].name, name);
@@ -173,7 +172,7 @@ sys_err_t kel_vlan_gvrpVlan_create(u32 vid, const char *name)
     // A VLAN that the chip has refused must not stand in the way of a retry.
     sys_scope_exit forget([vid] {
         db.gvrpExist.reset(vid);
-        _kel_vlan_refused_undo(vid);
+        _kel_vlan_creation_undo(vid);
     });
     SYS_ERR_CHK(_kel_vlan_create(vid, KEL_VLAN_TYPE_DYNAMIC));
     SYS_ERR_CHK(_kel_vlan_operEntry_update(vid));
@@ -181,18 +180,21 @@ sys_err_t kel_vlan_gvrpVlan_create(u32 vid, const char *name)
     return SYS_ERR_OK;
 }
 
+// Asked again, a removal that the chip stopped is finished: GVRP no longer registers the VLAN, but the chip may have
+// it. Configuration may have taken the VLAN, or deleted it, since.
 sys_err_t kel_vlan_gvrpVlan_destroy(u32 vid)
 {
     KEL_VLAN_VID_CHK(vid);
     SYS_LOCK(g_vlan_lock);
+    if (db.removalUnfinished.test(vid))
+        return _kel_vlan_source_remove(vid);
     SYS_PARAM_CHK(!db.gvrpExist.test(vid), SYS_ERR_VLAN_NOT_FOUND);
     KEL_VLAN_DBG("vid = %u", vid);
 
     db.gvrpExist.reset(vid);
     db.gvrpEntry[vid].lpm = {};
-    SYS_ERR_CHK(_kel_vlan_operEntry_update(vid));
-    SYS_ERR_CHK(_kel_vlan_destroy(vid));
-    return SYS_ERR_OK;
+    db.removalUnfinished.set(vid);
+    return _kel_vlan_source_remove(vid);
 }
 
 sys_err_t kel_vlan_portGvrpVlan_add(u32 port, u32 vid)
@@ -211,14 +213,16 @@ sys_err_t kel_vlan_mgmtVid_set(u32 vid)
     SYS_LOCK(g_vlan_lock);
     KEL_VLAN_DBG("mgmtVid = %u", vid);
 
-    if (sys_err_t err = _kel_vlan_systemMac_move(db.mgmtVid, vid))
+    if (sys_err_t err = _kel_vlan_systemMac_move(vid))
         return err;
     for (u32 tag : {QON_VLAN_TAG_INNER, QON_VLAN_TAG_OUTER})
         SYS_ERR_XLATE_CHK(qon_vlan_portPvid_set(SYS_UNIT, sys_cpu_port_ret(SYS_UNIT), tag, vid));
 
     sys_write_once(db.mgmtVid, vid);
     SYS_ERR_CHK(_kel_vlan_event_raise(SYS_NT_VLAN_MGMT_VID_CHG, {.vid = vid}));
-    return SYS_ERR_OK;
+    // The management interface follows through its observer, whose failure the notifier passes over: the request
+    // fails with it, and asked again has the interface try once more.
+    return kel_l3_mgmtVlanMove_ret();
 }
 
 sys_err_t kel_vlan_mgmtVid_get(u32 *vid)

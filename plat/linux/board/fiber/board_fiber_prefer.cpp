@@ -20,10 +20,13 @@ bool _fiber_is_combo(const board_fiber_detectConf_t &row)
     return sys_port_lPortMedia_ret(row.lport) == SYS_PORT_MEDIA_COMBO;
 }
 
-sys_err_t _fiber_media_apply(u32 lport, bool onFiber)
+// With the preference read and the chip written as one step, a preference given meanwhile is written after the line's
+// media, not under it.
+sys_err_t _fiber_chipMedia_follow(u32 lport, bool onFiber)
 {
     sys_physic_port_t phys;
     u32 prefer, chipMedia;
+    SYS_LOCK(g_port_comboLock);
 
     SYS_ERR_CHK(kel_port_comboMediaPrefer_get(lport, &prefer));
     if (sys_err_t err = SYS_ERR_NORET(sys_logic_to_physic_port(lport, &phys)))
@@ -33,6 +36,13 @@ sys_err_t _fiber_media_apply(u32 lport, bool onFiber)
     if (prefer == KEL_PORT_PREFER_AUTO)
         SYS_ERR_XLATE_CHK(qon_port_phyComboPortMedia_set(phys.unit, phys.port,
                                                          onFiber ? QON_PORT_MEDIA_FIBER : QON_PORT_MEDIA_COPPER));
+    return SYS_ERR_OK;
+}
+
+sys_err_t _fiber_media_apply(u32 lport, bool onFiber)
+{
+    if (sys_err_t err = _fiber_chipMedia_follow(lport, onFiber))
+        return err;
     SYS_ERR_CHK(kel_port_linkMediaEvent_handler(lport, onFiber ? SYS_PORT_MEDIA_FIBER : SYS_PORT_MEDIA_COPPER));
     return SYS_ERR_OK;
 }
