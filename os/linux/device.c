@@ -65,7 +65,8 @@ static int device_open(struct inode *inode, struct file *file)
     }
     up_read(&device_gate);
 
-    // Interrupted or not, the open is refused. The sleep lasts a tick longer than asked, so 0 waits for the next tick.
+    // Interrupted or not, the open is refused. The sleep is rounded up to whole ticks and then lasts until the next
+    // tick, so 0 waits for the next tick.
     if (refused && READ_ONCE(registered[imajor(inode)]))
         msleep_interruptible(refused_open_delay_ms);
     return err;

@@ -460,6 +460,7 @@ TEST_P(ModuleStartRefused, EndsWhileOpenersRetryAtOnce)
     std::vector<std::thread> openers;
 
     ASSERT_NO_FATAL_FAILURE(unload());
+    ASSERT_GT(files_kb(), 0) << "/proc/slabinfo shows no cache of files";
     for (size_t i = 0; i < answers.size(); i++)
         openers.emplace_back([&, i] {
             while (!stop) {
@@ -473,11 +474,14 @@ TEST_P(ModuleStartRefused, EndsWhileOpenersRetryAtOnce)
     std::mutex ending;
     std::condition_variable ended;
     bool start_ended = false, held = false;
+    // At its busiest a sound start leaves RCU a few MB of files to free; a held one passes an eighth of the memory
+    // within half a minute, and the openers then stop before they take the rest.
     long available = available_kb(), files = files_kb(), most_files = files;
     std::thread watch([&] {
         std::unique_lock lock(ending);
 
-        for (Clock::time_point end = Clock::now() + DEADLINE; !start_ended && Clock::now() < end;) {
+        for (Clock::time_point end = Clock::now() + DEADLINE;
+             !start_ended && Clock::now() < end && most_files - files < available / 8;) {
             most_files = std::max(most_files, files_kb());
             ended.wait_for(lock, 1s, [&] { return start_ended; });
         }
@@ -498,8 +502,6 @@ TEST_P(ModuleStartRefused, EndsWhileOpenersRetryAtOnce)
         opener.join();
 
     EXPECT_FALSE(held) << "the start ended only once the openers had stopped";
-    // At its busiest a sound start leaves RCU a few MB of files to free; a held one passes an eighth of the memory
-    // within half a minute.
     EXPECT_LT(most_files - files, available / 8)
         << "the refused opens' files waited to be freed in " << most_files - files << " kB of " << available;
     EXPECT_EQ(SIM_CALL(sim_resources_ret), 0u);
