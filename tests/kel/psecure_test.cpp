@@ -244,6 +244,31 @@ TEST_P(PsecureOn, TurningClassicOnMakesStickyOnlyTheHostsThatTheChipStillHasOnTh
     EXPECT_TRUE(pinned_in_chip(C));
 }
 
+// A database that follows the chip by polling compares only counts: a host that has moved on, and one that has aged
+// out while another came, leave it as it was. Turning classic on pins neither of them.
+TEST_P(PsecureOn, TurningClassicOnWhereTheDatabasePollsTheChipPinsOnlyWhatTheChipHasOnThePort)
+{
+    l2db().dbMode = SYS_L2_MODE_ON;
+    learn(PORT, A);
+    learn(PORT, B);
+    advance(2s);
+    ASSERT_THAT(l2db_entries(), UnorderedElementsAre(mac_entry(A, PORT), mac_entry(B, PORT)));
+    learn(OTHER, A);
+    age_out(B);
+    learn(OTHER, C);
+    advance(10s);
+    ASSERT_THAT(l2db_entries(), UnorderedElementsAre(mac_entry(A, PORT), mac_entry(B, PORT)));
+
+    psecure_port(PORT, classic(2, KEL_PSECURE_ACTION_SHUTDOWN));
+    EXPECT_THAT(psecure_store(PORT), IsEmpty());
+    const std::optional<qon_l2_ucastAddr_t> moved = chip_mac(A);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(std::tuple(moved->port, moved->flags & QON_L2_FLAG_STATIC), std::tuple(chip_port(OTHER), 0u));
+    EXPECT_EQ(frame_from(OTHER, A), QON_L2_ACTION_FORWARD);
+    EXPECT_FALSE(chip_mac(B));
+    EXPECT_THAT(counts(), ElementsAre(0, 0, 0));
+}
+
 TEST_F(Psecure, NewSettingsKeepTheAddressesOnlyIfTheyStillFit)
 {
     struct {

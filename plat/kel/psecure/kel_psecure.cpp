@@ -82,9 +82,10 @@ void _psecure_storedMacs_program(u32 lport)
     }
 }
 
-// Where the database does not follow the chip, its learned addresses are those that the last generation found: a host
-// may have moved to another port since, or aged out. Only those that the chip still has on the port become sticky,
-// before the port's flush takes them from the chip.
+// The database's learned addresses may be behind the chip: those that the last generation found, or where it follows
+// the chip by polling, those that the counts have not told it about. A host may have moved to another port since, or
+// aged out. Only those that the chip still has on the port become sticky, before the port's flush takes them from the
+// chip.
 void _psecure_learnedMacs_stick(u32 lport)
 {
     sys_buffer<kel_l2_macEntry_t> buffer(SYS_COMP_PSEC, SYS_L2_PSECURE_PORT_SLOTS);
@@ -93,12 +94,11 @@ void _psecure_learnedMacs_stick(u32 lport)
 
     kel_l2_macEntry_t *entries = buffer.get();
     kel_l2_dbPortDynamicEntries_get(lport, SYS_L2_PSECURE_PORT_SLOTS, &entries);
-    const bool current = kel_l2_dbFollowsChip_ret();
     u32 held = 0;
     for (const kel_l2_macEntry_t &entry : std::span(entries, SYS_L2_PSECURE_PORT_SLOTS)) {
         if (entry.vid == 0)
             break;
-        if (current || kel_l2_portMacLearned_ret(&entry))
+        if (kel_l2_portMacLearned_ret(&entry))
             entries[held++] = entry;
     }
     kel_l2_mac_clearByPort(lport);
