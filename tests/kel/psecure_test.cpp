@@ -901,4 +901,51 @@ TEST_F(PsecureNotified, MovedAddressThatCannotBeSecuredStaysDynamic)
     EXPECT_THAT(l2db_entries(), ElementsAre(mac_entry(A, PORT)));
 }
 
+class PsecureNotifiedOn : public PsecureNotified, public testing::WithParamInterface<Board> {
+protected:
+    Board board() const override { return GetParam(); }
+};
+
+RUN_ON(PsecureNotifiedOn, EACH_FAMILY);
+
+// The chip's report that a learned address has gone may come after another owner has taken the address: it takes
+// nothing from that owner's entry, nor from port security's store.
+TEST_P(PsecureNotifiedOn, AnAgeOutHeardAfterAnotherOwnerHasTakenTheAddressLeavesItsEntry)
+{
+    const struct {
+        const char *taker;
+        void (*take)();
+        kel_l2_macEntry_t held;
+        MacEntries stored;
+    } takers[] = {
+        {"a user's static",
+         [] { ASSERT_EQ(mac_add(mac_entry(A, PORT, KEL_L2_TYPE_STATIC)), SYS_ERR_OK); },
+         mac_entry(A, PORT, KEL_L2_TYPE_STATIC),
+         {}},
+        {"port security's static",
+         [] { ASSERT_EQ(secure_add(A, STATIC), SYS_ERR_OK); },
+         mac_entry(A, PORT, STATIC),
+         {mac_entry(A, PORT, STATIC)}},
+    };
+    psecure_port(PORT, dynamic(2));
+
+    for (const auto &[taker, take, held, stored] : takers) {
+        SCOPED_TRACE(taker);
+        mac_del(A);
+        psecure_port(PORT, {});
+        psecure_port(PORT, dynamic(2));
+        learn(PORT, A);
+        deliver_l2_notifications();
+        ASSERT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, LEARNED)));
+
+        age_out(A);
+        take();
+        deliver_l2_notifications();
+        EXPECT_EQ(mac_search(A), held);
+        EXPECT_THAT(psecure_store(PORT), testing::ElementsAreArray(stored));
+        EXPECT_EQ(psecure_info(PORT).statics, stored.size());
+        EXPECT_TRUE(pinned_in_chip(A));
+    }
+}
+
 } // namespace

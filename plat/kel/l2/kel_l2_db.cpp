@@ -393,6 +393,18 @@ sys_err_t kel_l2_dbEntry_del(const kel_l2_macEntry_t *entry)
     return SYS_ERR_OK;
 }
 
+sys_err_t kel_l2_dbLearnedEntry_del(const kel_l2_macEntry_t *entry)
+{
+    SYS_LOCK(g_l2_dbSem);
+
+    kel_l2_dbCursor at = kel_l2_dbCursor::find(*entry);
+    if (!at)
+        return SYS_ERR_L2_NOT_FOUND;
+    if (_kel_l2_isLearned_ret(at.entry().type))
+        at.remove();
+    return SYS_ERR_OK;
+}
+
 sys_err_t kel_l2_dbEntry_get(kel_l2_macEntry_t *entry)
 {
     SYS_LOCK(g_l2_dbSem);

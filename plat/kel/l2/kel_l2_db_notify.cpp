@@ -78,9 +78,12 @@ sys_err_t _kel_l2_notifyEntry_add(const kel_l2_macEntry_t &entry)
     return SYS_ERR_OK;
 }
 
-sys_err_t _kel_l2_notifyEntry_del(const kel_l2_macEntry_t &entry)
+// The report may come after another owner, such as a user's static, has taken the address: that one stays, in the
+// database and in port security's store.
+sys_err_t _kel_l2_notifyEntry_del(kel_l2_macEntry_t &entry)
 {
-    SYS_ERR_CHK(kel_l2_dbEntry_del(&entry));
+    kel_psecure_dbLearnedMac_del(&entry);
+    SYS_ERR_CHK(kel_l2_dbLearnedEntry_del(&entry));
     return SYS_ERR_OK;
 }
 
@@ -118,7 +121,6 @@ void _kel_l2_notifyEntry_apply(u32 type, kel_l2_macEntry_t &entry, sys_err_t &re
         break;
     case DRV_L2NTFY_GONE:
         result = _kel_l2_notifyEntry_del(entry);
-        kel_psecure_dbMac_del(&entry);
         break;
     case DRV_L2NTFY_HASH_FULL:
         entry.type = KEL_L2_TYPE_HASH_FULL;
