@@ -400,7 +400,7 @@ sys_err_t kel_l2_dbLearnedEntry_del(const kel_l2_macEntry_t *entry)
     kel_l2_dbCursor at = kel_l2_dbCursor::find(*entry);
     if (!at)
         return SYS_ERR_L2_NOT_FOUND;
-    if (_kel_l2_isLearned_ret(at.entry().type))
+    if (const u32 type = at.entry().type; _kel_l2_isLearned_ret(type) || type == KEL_L2_TYPE_HASH_FULL)
         at.remove();
     return SYS_ERR_OK;
 }

@@ -104,8 +104,8 @@ sys_err_t _kel_l2_dbSystemMacRoom_get(const kel_l2_macEntry_t &key);
 sys_err_t kel_l2_db_init();
 sys_err_t kel_l2_dbEntry_add(const kel_l2_macEntry_t *entry);
 sys_err_t kel_l2_dbEntry_del(const kel_l2_macEntry_t *entry);
-// For an address that the chip no longer has as learned: an entry of another owner, which has taken the address since,
-// stays.
+// For an address that the chip no longer has as learned: only an entry that the chip's reports have made goes, and one
+// of another owner, which has taken the address since, stays.
 sys_err_t kel_l2_dbLearnedEntry_del(const kel_l2_macEntry_t *entry);
 // Asks the chip for an address that the database does not have, and records it.
 sys_err_t kel_l2_dbEntry_get(kel_l2_macEntry_t *entry);
