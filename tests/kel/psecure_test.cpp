@@ -948,4 +948,88 @@ TEST_P(PsecureNotifiedOn, AnAgeOutHeardAfterAnotherOwnerHasTakenTheAddressLeaves
     }
 }
 
+// The chip's report that it has learned an address, or seen it move, may come after another owner has taken the
+// address: the report replaces nothing of that owner's, in the table or in port security's store. An address that only
+// learning has put there takes the type of the port's mode. The chip learns nothing on a classic port, so a report for
+// one is from before the port became active.
+TEST_P(PsecureNotifiedOn, ALearningHeardAfterAnotherOwnerHasTakenTheAddressLeavesItsEntry)
+{
+    const struct {
+        const char *report;
+        void (*make)();
+    } reports[] = {
+        {"learned", [] { learn(PORT, A); }},
+        {"moved",
+         [] {
+             learn(OTHER, A);
+             deliver_l2_notifications();
+             ASSERT_EQ(mac_search(A), mac_entry(A, OTHER));
+             learn(PORT, A);
+         }},
+    };
+    const struct {
+        const char *mode;
+        kel_psecure_portCfg_t cfg;
+        u32 learnedAs;
+    } modes[] = {{"dynamic", dynamic(2), LEARNED}, {"classic", classic(2), STICKY}};
+    struct Taker {
+        const char *taker;
+        void (*take)();
+        kel_l2_macEntry_t held;
+        MacEntries stored;
+        std::vector<u32> counts;
+    };
+
+    for (const auto &[mode, cfg, learnedAs] : modes) {
+        const bool classicMode = learnedAs == STICKY;
+        std::vector<Taker> takers = {
+            {"a user's sticky on the port",
+             [] { ASSERT_EQ(mac_add(mac_entry(A, PORT, STICKY)), SYS_ERR_OK); },
+             mac_entry(A, PORT, STICKY),
+             {},
+             {0, 0, 0}},
+            {"port security's sticky",
+             [] { ASSERT_EQ(secure_add(A, STICKY), SYS_ERR_OK); },
+             mac_entry(A, PORT, STICKY),
+             {mac_entry(A, PORT, STICKY)},
+             {1, 0, classicMode}},
+            {"port security's static",
+             [] { ASSERT_EQ(secure_add(A, STATIC), SYS_ERR_OK); },
+             mac_entry(A, PORT, STATIC),
+             {mac_entry(A, PORT, STATIC)},
+             {0, 1, 1}},
+            {"nobody", [] {}, mac_entry(A, PORT, learnedAs), {mac_entry(A, PORT, learnedAs)}, {classicMode, 0, 1}},
+        };
+        for (const auto &[holder, hold, held] : OTHER_OWNERS_ON_THE_PORT)
+            takers.push_back({holder, hold, held, {}, {0, 0, 0}});
+
+        for (const auto &[report, make] : reports) {
+            for (const auto &[taker, take, held, stored, expected] : takers) {
+                SCOPED_TRACE(std::string(report) + " on a " + mode + " port after " + taker);
+                kel_auth_macBasedAuthMac_del(1, PORT, &A);
+                mac_del(A);
+                psecure_port(PORT, {});
+                if (classicMode) {
+                    ASSERT_NO_FATAL_FAILURE(make());
+                }
+                psecure_port(PORT, cfg);
+                if (!classicMode) {
+                    ASSERT_NO_FATAL_FAILURE(make());
+                }
+
+                take();
+                deliver_l2_notifications();
+                EXPECT_EQ(mac_search(A), held);
+                EXPECT_THAT(l2db_entries(), ElementsAre(held));
+                EXPECT_THAT(psecure_store(PORT), testing::ElementsAreArray(stored));
+                EXPECT_EQ(counts(), expected);
+                const std::optional<qon_l2_ucastAddr_t> chip = chip_mac(A);
+                ASSERT_TRUE(chip);
+                EXPECT_EQ(std::tuple(chip->port, chip->flags & QON_L2_FLAG_STATIC),
+                          std::tuple(chip_port(PORT), held.type == LEARNED ? 0u : QON_L2_FLAG_STATIC));
+            }
+        }
+    }
+}
+
 } // namespace

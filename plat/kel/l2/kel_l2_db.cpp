@@ -22,6 +22,18 @@ bool _kel_l2_isLearned_ret(u32 type)
     return type == KEL_L2_TYPE_DYNAMIC || type == KEL_L2_TYPE_SECURE_DYNAMIC;
 }
 
+// The types that the chip's reports make, and that a later report may change. Every other type is another owner's.
+bool _kel_l2_isReported_ret(u32 type)
+{
+    return _kel_l2_isLearned_ret(type) || type == KEL_L2_TYPE_HASH_FULL;
+}
+
+// SYS_ERR_L2_EXISTS where the cursor is at another owner's entry.
+sys_err_t _kel_l2_dbReported_chk(const kel_l2_dbCursor &at)
+{
+    return at && !_kel_l2_isReported_ret(at.entry().type) ? SYS_ERR_L2_EXISTS : SYS_ERR_OK;
+}
+
 sys_l2_bucket_t &_kel_l2_dbBucket_ret(const kel_l2_macEntry_t &key)
 {
     return g_l2DbHash[sys_l2_bucket_of(key.vid, key.mac)];
@@ -400,9 +412,26 @@ sys_err_t kel_l2_dbLearnedEntry_del(const kel_l2_macEntry_t *entry)
     kel_l2_dbCursor at = kel_l2_dbCursor::find(*entry);
     if (!at)
         return SYS_ERR_L2_NOT_FOUND;
-    if (const u32 type = at.entry().type; _kel_l2_isLearned_ret(type) || type == KEL_L2_TYPE_HASH_FULL)
+    if (_kel_l2_dbReported_chk(at) == SYS_ERR_OK)
         at.remove();
     return SYS_ERR_OK;
+}
+
+sys_err_t kel_l2_dbLearnedEntry_chk(const kel_l2_macEntry_t *entry)
+{
+    SYS_LOCK(g_l2_dbSem);
+
+    return _kel_l2_dbReported_chk(kel_l2_dbCursor::find(*entry));
+}
+
+sys_err_t kel_l2_dbLearnedEntry_add(const kel_l2_macEntry_t *entry)
+{
+    SYS_LOCK(g_l2_dbSem);
+
+    kel_l2_dbCursor at = kel_l2_dbCursor::find(*entry);
+    if (sys_err_t err = _kel_l2_dbReported_chk(at))
+        return err;
+    return at.store(*entry);
 }
 
 sys_err_t kel_l2_dbEntry_get(kel_l2_macEntry_t *entry)

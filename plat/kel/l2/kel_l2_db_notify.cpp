@@ -72,9 +72,17 @@ sys_err_t _kel_l2_notifyPort_get(u32 unit, const kel_l2_ntfyEntry_t &notice, u32
     return SYS_ERR_OK;
 }
 
+// The chip's report that it has learned an address, or seen it move, may come after another owner, such as a user's
+// static or port security's own address, has taken the address: that one stays, in the database and in port security's
+// store, which the report does not reach then.
+bool _kel_l2_notifyEntry_late(const kel_l2_macEntry_t &entry)
+{
+    return kel_l2_dbLearnedEntry_chk(&entry) == SYS_ERR_L2_EXISTS;
+}
+
 sys_err_t _kel_l2_notifyEntry_add(const kel_l2_macEntry_t &entry)
 {
-    SYS_ERR_CHK(kel_l2_dbEntry_add(&entry));
+    SYS_ERR_CHK(kel_l2_dbLearnedEntry_add(&entry));
     return SYS_ERR_OK;
 }
 
@@ -110,6 +118,10 @@ void _kel_l2_notifyEntry_apply(u32 type, kel_l2_macEntry_t &entry, sys_err_t &re
         return;
     KEL_L2_DBG(SYS_DBG_INFO, "%s %02x:%02x:%02x:%02x:%02x:%02x vid:%d port:%u", names[type], SYS_MAC_OCTETS(entry.mac),
                entry.vid, entry.lport);
+    if ((type == DRV_L2NTFY_NEW_LEARN || type == DRV_L2NTFY_PORT_MOVE) && _kel_l2_notifyEntry_late(entry)) {
+        result = SYS_ERR_OK;
+        return;
+    }
 
     switch (type) {
     case DRV_L2NTFY_NEW_LEARN:
