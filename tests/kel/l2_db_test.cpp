@@ -294,6 +294,27 @@ TEST_P(MacNotifications, TheDatabaseFollowsWhatTheChipLearnsAndForgets)
     EXPECT_EQ(calls("qon_l2_nextValidAddr_get"), 0u);
 }
 
+// The chip's report that it had no room for an address may come after a user has given the address a static entry,
+// for which a place in its bucket has come free meanwhile: that entry stays.
+TEST_P(MacNotifications, AFullBucketHeardAfterAUserHasTakenTheAddressLeavesTheStatic)
+{
+    auto in_bucket = [](u32 host) { return host_mac(host * SIM_L2_BUCKETS); };
+    const sys_mac_t full = in_bucket(SIM_L2_BUCKET_SLOTS);
+    const kel_l2_macEntry_t kept = mac_entry(full, 2, KEL_L2_TYPE_STATIC);
+
+    for (u32 host = 0; host <= SIM_L2_BUCKET_SLOTS; host++)
+        learn(1, in_bucket(host));
+    age_out(in_bucket(0));
+    ASSERT_EQ(mac_add(kept), SYS_ERR_OK);
+
+    deliver_l2_notifications();
+    EXPECT_EQ(mac_search(full), kept);
+    EXPECT_THAT(l2db_entries(), testing::Contains(kept));
+    EXPECT_THAT(l2db_entries(), SizeIs(SIM_L2_BUCKET_SLOTS));
+    ASSERT_TRUE(chip_mac(full));
+    EXPECT_TRUE(chip_mac(full)->flags & QON_L2_FLAG_STATIC);
+}
+
 TEST_P(MacNotifications, AnAddressBeyondASecurePortsMaximumIsTakenOutOfTheChipAgain)
 {
     psecure_port(1, {.enable = SYS_ENABLED, .max = 1});

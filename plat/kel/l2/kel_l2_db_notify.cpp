@@ -136,7 +136,7 @@ void _kel_l2_notifyEntry_apply(u32 type, kel_l2_macEntry_t &entry, sys_err_t &re
         break;
     case DRV_L2NTFY_HASH_FULL:
         entry.type = KEL_L2_TYPE_HASH_FULL;
-        result = kel_l2_dbEntry_add(&entry);
+        result = kel_l2_dbLearnedEntry_add(&entry);
         break;
     }
 }

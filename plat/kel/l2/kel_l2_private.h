@@ -107,9 +107,9 @@ sys_err_t kel_l2_dbEntry_del(const kel_l2_macEntry_t *entry);
 // For an address that the chip no longer has as learned: only an entry that the chip's reports have made goes, and one
 // of another owner, which has taken the address since, stays.
 sys_err_t kel_l2_dbLearnedEntry_del(const kel_l2_macEntry_t *entry);
-// For an address that the chip reports as learned: SYS_ERR_L2_EXISTS where another owner has taken it since. The add
-// records it in place of only an entry that the chip's reports have made, so that an owner who comes after the check
-// keeps the entry too.
+// For an address that the chip reports as learned, or as one it had no room for: SYS_ERR_L2_EXISTS where another owner
+// has taken it since. The add records it in place of only an entry that the chip's reports have made, so that an owner
+// who comes after the check keeps the entry too.
 sys_err_t kel_l2_dbLearnedEntry_chk(const kel_l2_macEntry_t *entry);
 sys_err_t kel_l2_dbLearnedEntry_add(const kel_l2_macEntry_t *entry);
 // Asks the chip for an address that the database does not have, and records it.
