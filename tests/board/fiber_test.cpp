@@ -240,6 +240,26 @@ TEST_P(FiberCombo, PreferenceGivenWhileTheLineSettlesIsWhatTheChipShows)
     EXPECT_EQ(port_get(TOV_PORT_COMBOMEDIAPREFER_GET, COMBO1), KEL_PORT_PREFER_FIBER);
 }
 
+// A refused chip call stops the chip side's start before the port driver starts. The board goes on, and so does the
+// combo port's media, for which the port driver's preference reads automatic.
+class FiberComboWithoutPorts : public SwitchOn {
+    void prepare() override { fail("qon_vlan_port_set", {.code = QON_ERR_TIMEOUT, .times = SIM_FOREVER}); }
+};
+
+RUN_ON(FiberComboWithoutPorts, EVERY_BOARD);
+
+TEST_P(FiberComboWithoutPorts, ComboPortFollowsItsLine)
+{
+    const u32 &inChip = sim_port.comboMedia.at(chip_port(COMBO1));
+    ASSERT_NE(command(TOV_PORT_LINKSTATUS_GET, tov_port_ioctl_t{}), SYS_ERR_OK);
+
+    for (bool onFiber : {true, false}) {
+        sim_line_set(SIM_LINE_SFP_SIGNAL, onFiber);
+        advance(3s);
+        EXPECT_EQ(inChip, onFiber ? QON_PORT_MEDIA_FIBER : QON_PORT_MEDIA_COPPER);
+    }
+}
+
 class SparseFiber : public Fiber {
     void prepare() override
     {

@@ -40,7 +40,8 @@ sys_err_t kel_port_media_get(u32 lport, u32 *media);
 sys_err_t kel_port_comboMediaPrefer_set(u32 lport, u32 prefer);
 sys_err_t kel_port_comboMediaPrefer_get(u32 lport, u32 *prefer);
 // Held from a decision on a combo port's media to its chip write and its store: by the preference setter, and by the
-// board as it follows a combo port's line, so that the last of them is what the chip shows. kel_port_init creates it.
+// board as it follows a combo port's line, so that the last of them is what the chip shows. kel_port_init creates it,
+// and so does the board's start, which follows the lines also when the port driver has not started.
 extern sys_mutex g_port_comboLock;
 
 // ---- 10G media: a board_fiber_media_t

@@ -78,6 +78,9 @@ sys_err_t board_fiber_prefer_init(const board_fiber_conf_t *conf)
     if (!conf->detect)
         return SYS_ERR_FAILED;
 
+    // Also where the chip side's start stopped before the port driver's, which creates it too: the lines are followed
+    // all the same.
+    SYS_ERR_CHK(g_port_comboLock.create());
     fiber = conf;
     for (u32 i = 0; i < conf->count; i++) {
         if (_fiber_is_combo(conf->detect[i]))
