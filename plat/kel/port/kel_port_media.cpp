@@ -12,7 +12,8 @@ constinit sys_mutex g_port_comboLock{SYS_COMP_PORT, "g_port_comboLock"};
 namespace {
 
 kel_port_words media_preference;
-u32 media_10g[SYS_MAX_CHIP_PORTS]; // by logical port: what the chip was last given
+kel_port_words media_preference_given; // counts the preferences stored
+u32 media_10g[SYS_MAX_CHIP_PORTS];     // by logical port: what the chip was last given
 // The ports whose chip port refused the flow control that their last media write took from it.
 sys_logic_portmask_t flowCtrl_owed;
 
@@ -113,7 +114,13 @@ sys_err_t kel_port_comboMediaPrefer_set(u32 lport, u32 prefer)
     if (prefer != KEL_PORT_PREFER_AUTO)
         SYS_ERR_CHK(kel_port_media_set(lport, media));
     media_preference.set(lport, prefer);
+    media_preference_given.set(lport, media_preference_given[lport] + 1);
     return SYS_ERR_OK;
+}
+
+u32 kel_port_comboMediaPrefer_given_ret(u32 lport)
+{
+    return media_preference_given[lport];
 }
 
 sys_err_t kel_port_comboMediaPrefer_get(u32 lport, u32 *prefer)
