@@ -240,6 +240,83 @@ TEST_P(FiberCombo, PreferenceGivenWhileTheLineSettlesIsWhatTheChipShows)
     EXPECT_EQ(port_get(TOV_PORT_COMBOMEDIAPREFER_GET, COMBO1), KEL_PORT_PREFER_FIBER);
 }
 
+// The monitor looks at the preference once a second. Whatever came between its looks, a preference given as automatic
+// puts the chip on the line's media; a change of the line that was settling meanwhile still counts.
+TEST_P(FiberCombo, BackToAutomaticTheChipFollowsTheLine)
+{
+    static auto inChip = [] { return sim_port.comboMedia.at(chip_port(COMBO1)); };
+    static auto prefer = [](u32 prefer) { port_set(TOV_PORT_COMBOMEDIAPREFER_SET, COMBO1, prefer); };
+    static auto line = [](bool onFiber) { sim_line_set(SIM_LINE_SFP_SIGNAL, onFiber); };
+    const struct {
+        const char *how;
+        void (*steps)();
+        u32 expected;
+    } cases[] = {
+        {"fiber, and automatic within the second",
+         [] {
+             prefer(KEL_PORT_PREFER_FIBER);
+             prefer(KEL_PORT_PREFER_AUTO);
+         },
+         QON_PORT_MEDIA_COPPER},
+        {"automatic while the line settles on fiber",
+         [] {
+             prefer(KEL_PORT_PREFER_COPPER);
+             advance(2s);
+             line(true);
+             advance(1s);
+             prefer(KEL_PORT_PREFER_AUTO);
+         },
+         QON_PORT_MEDIA_FIBER},
+        {"automatic asked again after the monitor's chip write was refused",
+         [] {
+             prefer(KEL_PORT_PREFER_FIBER);
+             advance(2s);
+             fail("qon_port_phyComboPortMedia_set", {.code = QON_ERR_TIMEOUT});
+             prefer(KEL_PORT_PREFER_AUTO);
+             advance(3s);
+             EXPECT_EQ(inChip(), QON_PORT_MEDIA_FIBER);
+             prefer(KEL_PORT_PREFER_AUTO);
+         },
+         QON_PORT_MEDIA_COPPER},
+    };
+
+    for (const auto &[how, steps, expected] : cases) {
+        SCOPED_TRACE(how);
+        // Automatic on a copper line, and the monitor has seen it.
+        prefer(KEL_PORT_PREFER_COPPER);
+        line(false);
+        advance(2s);
+        prefer(KEL_PORT_PREFER_AUTO);
+        advance(3s);
+        ASSERT_EQ(inChip(), QON_PORT_MEDIA_COPPER);
+
+        steps();
+        advance(3s);
+        EXPECT_EQ(inChip(), expected);
+        EXPECT_EQ(port_get(TOV_PORT_COMBOMEDIAPREFER_GET, COMBO1), KEL_PORT_PREFER_AUTO);
+    }
+}
+
+// A refused chip call stops the chip side's start before the port driver starts. The board goes on, and so does the
+// combo port's media, for which the port driver's preference reads automatic.
+class FiberComboWithoutPorts : public SwitchOn {
+    void prepare() override { fail("qon_vlan_port_set", {.code = QON_ERR_TIMEOUT, .times = SIM_FOREVER}); }
+};
+
+RUN_ON(FiberComboWithoutPorts, EVERY_BOARD);
+
+TEST_P(FiberComboWithoutPorts, ComboPortFollowsItsLine)
+{
+    const u32 &inChip = sim_port.comboMedia.at(chip_port(COMBO1));
+    ASSERT_NE(command(TOV_PORT_LINKSTATUS_GET, tov_port_ioctl_t{}), SYS_ERR_OK);
+
+    for (bool onFiber : {true, false}) {
+        sim_line_set(SIM_LINE_SFP_SIGNAL, onFiber);
+        advance(3s);
+        EXPECT_EQ(inChip, onFiber ? QON_PORT_MEDIA_FIBER : QON_PORT_MEDIA_COPPER);
+    }
+}
+
 class SparseFiber : public Fiber {
     void prepare() override
     {

@@ -1234,17 +1234,24 @@ TEST_P(PortTrunk, MediaChangeOfAMemberGivesItsOwnChipPortTheFlowControlItHad)
 // A member's own setting differs from its trunk's, so that a member that got its own back would show it.
 class PortTrunkMedia : public PortTrunk {
 protected:
-    static void join(bool member)
+    // TE1 by itself with flow control; or with TE2 in trunk 0, which is given it; or in trunk 1, which never is, so
+    // that its members keep their own: TE1 with it, TE2 without.
+    enum Membership { ALONE, IN_A_TRUNK_GIVEN_IT, IN_A_TRUNK_NEVER_GIVEN_IT };
+
+    static void join(Membership membership)
     {
         static_trunk(0, {});
+        static_trunk(1, {});
         for (u32 lport : {TE1, TE2})
             port_set(TOV_PORT_FLOWCTRL_SET, lport, SYS_DISABLED);
-        if (member) {
+        if (membership == IN_A_TRUNK_GIVEN_IT) {
             static_trunk(0, {TE1, TE2});
             port_set(TOV_PORT_FLOWCTRL_SET, trunk(0), SYS_ENABLED);
         } else {
             port_set(TOV_PORT_FLOWCTRL_SET, TE1, SYS_ENABLED);
         }
+        if (membership == IN_A_TRUNK_NEVER_GIVEN_IT)
+            static_trunk(1, {TE1, TE2});
     }
 
     static sys_err_t request(u32 media)
@@ -1260,7 +1267,7 @@ RUN_ON(PortTrunkMedia, EACH_FAMILY);
 
 TEST_P(PortTrunkMedia, ModuleInAMemberCageGetsItsMediaWhenFlowControlCannotBeRead)
 {
-    join(true);
+    join(IN_A_TRUNK_GIVEN_IT);
     ASSERT_EQ(flowCtrl(TE1), SYS_ENABLED);
 
     fail("qon_port_flowctrl_get", {.code = QON_ERR_TIMEOUT});
@@ -1277,44 +1284,50 @@ TEST_P(PortTrunkMedia, OnlyARefusedMediaWriteStopsAMediaChange)
     constexpr u32 UNREAD = ~0u;
     const struct {
         const char *step;
-        bool member;
+        Membership membership;
         std::vector<std::pair<const char *, qon_err_t>> refused;
         sys_err_t result;
         u32 mediaAfter;
         u32 flowCtrlAfter; // UNREAD where the chip port was left without it
     } cases[] = {
         {"media write",
-         true,
+         IN_A_TRUNK_GIVEN_IT,
          {{"qon_port_10gMedia_set", QON_ERR_TIMEOUT}},
          SYS_ERR_TIMEOUT,
          BOARD_FIBER_MEDIA_10G,
          SYS_ENABLED},
         {"flow-control read",
-         true,
+         IN_A_TRUNK_GIVEN_IT,
          {{"qon_port_flowctrl_get", QON_ERR_TIMEOUT}},
          SYS_ERR_TIMEOUT,
          BOARD_FIBER_MEDIA_1G,
          SYS_ENABLED},
         {"flow-control restore",
-         true,
+         IN_A_TRUNK_GIVEN_IT,
          {{"qon_port_phyForceModeAbility_set", QON_ERR_INPUT}},
          SYS_ERR_INPUT,
          BOARD_FIBER_MEDIA_1G,
          UNREAD},
         {"read and restore",
-         true,
+         IN_A_TRUNK_GIVEN_IT,
          {{"qon_port_flowctrl_get", QON_ERR_TIMEOUT}, {"qon_port_phyForceModeAbility_set", QON_ERR_INPUT}},
          SYS_ERR_TIMEOUT,
          BOARD_FIBER_MEDIA_1G,
          UNREAD},
+        {"flow-control read of a member of a trunk never given it",
+         IN_A_TRUNK_NEVER_GIVEN_IT,
+         {{"qon_port_flowctrl_get", QON_ERR_TIMEOUT}},
+         SYS_ERR_TIMEOUT,
+         BOARD_FIBER_MEDIA_1G,
+         SYS_ENABLED},
         {"flow-control read of a port by itself",
-         false,
+         ALONE,
          {{"qon_port_flowctrl_get", QON_ERR_TIMEOUT}},
          SYS_ERR_OK,
          BOARD_FIBER_MEDIA_1G,
          SYS_ENABLED},
         {"flow-control restore of a port by itself",
-         false,
+         ALONE,
          {{"qon_port_phyForceModeAbility_set", QON_ERR_INPUT}},
          SYS_ERR_INPUT,
          BOARD_FIBER_MEDIA_1G,
@@ -1325,7 +1338,7 @@ TEST_P(PortTrunkMedia, OnlyARefusedMediaWriteStopsAMediaChange)
         port_set(TOV_PORT_AUTONEGOENABLE_SET, lport, SYS_DISABLED);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.step);
-        join(c.member);
+        join(c.membership);
         ASSERT_EQ(request(BOARD_FIBER_MEDIA_10G), SYS_ERR_OK);
         ASSERT_EQ(flowCtrl(TE1), SYS_ENABLED);
 
@@ -1337,7 +1350,7 @@ TEST_P(PortTrunkMedia, OnlyARefusedMediaWriteStopsAMediaChange)
         if (c.flowCtrlAfter != UNREAD) {
             EXPECT_EQ(flowCtrl(TE1), c.flowCtrlAfter);
         }
-        EXPECT_EQ(flowCtrl(TE2), c.member ? SYS_ENABLED : SYS_DISABLED);
+        EXPECT_EQ(flowCtrl(TE2), c.membership == IN_A_TRUNK_GIVEN_IT ? SYS_ENABLED : SYS_DISABLED);
 
         // Asked again, the change is there, or is made now with what the port had, or is finished with what the
         // port was given. Once finished, the same media writes nothing.
@@ -1350,7 +1363,8 @@ TEST_P(PortTrunkMedia, OnlyARefusedMediaWriteStopsAMediaChange)
     }
 }
 
-// The refused restore leaves the chip port without flow control, which it must not take for what it had.
+// The refused restore leaves the chip port without flow control, which it must not take for what it had. What it is
+// given is its own, or its trunk's where the trunk was given one; also when the same media is asked again.
 TEST_P(PortTrunkMedia, FlowControlOwedAfterARefusedRestoreIsGivenAtTheNextOtherMedia)
 {
     const struct {
@@ -1359,6 +1373,7 @@ TEST_P(PortTrunkMedia, FlowControlOwedAfterARefusedRestoreIsGivenAtTheNextOtherM
         u32 media;
     } nexts[] = {
         {"asked for", [] { EXPECT_EQ(request(BOARD_FIBER_MEDIA_10G), SYS_ERR_OK); }, BOARD_FIBER_MEDIA_10G},
+        {"the same asked again", [] { EXPECT_EQ(request(BOARD_FIBER_MEDIA_1G), SYS_ERR_OK); }, BOARD_FIBER_MEDIA_1G},
         {"of a module in the cage",
          [] {
              ask(TOV_PORT_10GMEDIA_SET, tov_port_ioctl_t{.media10g = {TE1, {BOARD_FIBER_MODE_DETECT, 0}}});
@@ -1367,13 +1382,22 @@ TEST_P(PortTrunkMedia, FlowControlOwedAfterARefusedRestoreIsGivenAtTheNextOtherM
          },
          BOARD_FIBER_MEDIA_DAC_300CM},
     };
+    const struct {
+        const char *how;
+        Membership membership;
+        u32 trunkId; // where it is a member
+    } memberships[] = {
+        {"by itself", ALONE, 0},
+        {"member of a trunk given flow control", IN_A_TRUNK_GIVEN_IT, 0},
+        {"member of a trunk never given flow control", IN_A_TRUNK_NEVER_GIVEN_IT, 1},
+    };
 
     for (u32 lport : {TE1, TE2})
         port_set(TOV_PORT_AUTONEGOENABLE_SET, lport, SYS_DISABLED);
-    for (bool member : {true, false}) {
+    for (auto [how, membership, trunkId] : memberships) {
         for (const auto &[next, change, nextMedia] : nexts) {
-            SCOPED_TRACE(std::string(next) + (member ? ", member" : ", by itself"));
-            join(member);
+            SCOPED_TRACE(std::string(next) + ", " + how);
+            join(membership);
             ASSERT_EQ(request(BOARD_FIBER_MEDIA_10G), SYS_ERR_OK);
             fail("qon_port_phyForceModeAbility_set", {.code = QON_ERR_INPUT});
             ASSERT_EQ(request(BOARD_FIBER_MEDIA_1G), SYS_ERR_INPUT);
@@ -1382,9 +1406,9 @@ TEST_P(PortTrunkMedia, FlowControlOwedAfterARefusedRestoreIsGivenAtTheNextOtherM
             change();
             EXPECT_EQ(media(), nextMedia);
             EXPECT_EQ(flowCtrl(TE1), SYS_ENABLED);
-            EXPECT_EQ(flowCtrl(TE2), member ? SYS_ENABLED : SYS_DISABLED);
-            if (member) {
-                EXPECT_EQ(flowCtrl(trunk(0)), SYS_ENABLED);
+            EXPECT_EQ(flowCtrl(TE2), membership == IN_A_TRUNK_GIVEN_IT ? SYS_ENABLED : SYS_DISABLED);
+            if (membership != ALONE) {
+                EXPECT_EQ(flowCtrl(trunk(trunkId)), SYS_ENABLED);
             }
 
             sim_sfp_remove(TE1);

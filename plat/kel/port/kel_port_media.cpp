@@ -12,7 +12,8 @@ constinit sys_mutex g_port_comboLock{SYS_COMP_PORT, "g_port_comboLock"};
 namespace {
 
 kel_port_words media_preference;
-u32 media_10g[SYS_MAX_CHIP_PORTS]; // by logical port: what the chip was last given
+kel_port_words media_preference_given; // counts the preferences stored
+u32 media_10g[SYS_MAX_CHIP_PORTS];     // by logical port: what the chip was last given
 // The ports whose chip port refused the flow control that their last media write took from it.
 sys_logic_portmask_t flowCtrl_owed;
 
@@ -36,15 +37,6 @@ sys_err_t _kel_port_10gMedia_direct_set(u32 lport, u32 media)
     media_10g[lport] = media;
     flowCtrl_owed.reset(lport);
     return SYS_ERR_OK;
-}
-
-// What a port by itself was given, or a member's trunk. The caller holds g_port_configLock.
-u32 _kel_port_flowCtrl_configured_ret(u32 lport)
-{
-    u32 enable = SYS_DISABLED;
-
-    SYS_ERR_NORET(kel_port_flowCtrl_kept_get(sys_trunk_portTrunkInfo_ret(lport, SYS_TRUNK_INFO_LPORT), &enable));
-    return enable;
 }
 
 // Gives a port flow control after its media write. The caller holds g_port_configLock.
@@ -122,7 +114,13 @@ sys_err_t kel_port_comboMediaPrefer_set(u32 lport, u32 prefer)
     if (prefer != KEL_PORT_PREFER_AUTO)
         SYS_ERR_CHK(kel_port_media_set(lport, media));
     media_preference.set(lport, prefer);
+    media_preference_given.set(lport, media_preference_given[lport] + 1);
     return SYS_ERR_OK;
+}
+
+u32 kel_port_comboMediaPrefer_given_ret(u32 lport)
+{
+    return media_preference_given[lport];
 }
 
 sys_err_t kel_port_comboMediaPrefer_get(u32 lport, u32 *prefer)
@@ -148,24 +146,25 @@ sys_err_t kel_port_10gMediaEvent_handler(u32 lport, u32 media)
     SYS_LOCK(g_port_configLock);
 
     // Asked again for the media it has, a port gets the flow control that its chip port refused after the write.
-    // What that port held is gone with the write, so a member gets what its trunk was given.
+    // What that port held is gone with the write, so it gets what it was given: a member its trunk's, or its own where
+    // the trunk was never given one.
     if (media == media_10g[lport])
-        return flowCtrl_owed.test(lport) ? _kel_port_flowCtrl_give(lport, _kel_port_flowCtrl_configured_ret(lport))
+        return flowCtrl_owed.test(lport) ? _kel_port_flowCtrl_give(lport, kel_port_flowCtrl_configured_ret(lport))
                                          : SYS_ERR_OK;
     // A port by itself gets its setting back when media returns. A member has what its chip port held, read at each
     // change, so its chip port gets that back also when the media goes.
     if (media == BOARD_FIBER_MEDIA_NONE && !sys_port_isTrunkMember_ret(lport))
         return _kel_port_10gMedia_direct_set(lport, media);
 
-    // Only the media write stops the change: a member whose chip port could not be read gets what its trunk was
-    // given, and the failure of the read is reported. So does one that is owed it: its chip port holds what the
+    // Only the media write stops the change: a member whose chip port could not be read gets what it was given, as
+    // above, and the failure of the read is reported. So does one that is owed it: its chip port holds what the
     // refused restore left.
     const bool owed = flowCtrl_owed.test(lport);
     u32 flowCtrl = SYS_DISABLED;
     sys_err_t first = owed ? SYS_ERR_OK : SYS_ERR_NORET(kel_port_flowCtrl_kept_get(lport, &flowCtrl));
     SYS_ERR_CHK(_kel_port_10gMedia_direct_set(lport, media));
     if (owed || first != SYS_ERR_OK)
-        flowCtrl = _kel_port_flowCtrl_configured_ret(lport);
+        flowCtrl = kel_port_flowCtrl_configured_ret(lport);
     sys_firstErr_keep(first, _kel_port_flowCtrl_give(lport, flowCtrl));
     return first;
 }

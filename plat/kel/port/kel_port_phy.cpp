@@ -11,6 +11,8 @@ namespace {
 
 kel_port_words flow_ctrl;
 kel_port_words flow_ctrl_auto;
+// The ports that have been given flow control. The members of a trunk that never has been keep their own.
+sys_logic_portmask_t flow_ctrl_given;
 
 template <typename... Values>
 sys_err_t _kel_port_phy_write(u32 lport, qon_err_t (*write)(u32 unit, u32 port, Values...),
@@ -240,6 +242,7 @@ sys_err_t kel_port_flowCtrl_set(u32 lport, u32 enable)
 
     SYS_ERR_CHK(_kel_port_pause_write(lport, enable, false));
     flow_ctrl.set(lport, enable);
+    sys_mask_set_once(flow_ctrl_given, lport, true);
     return SYS_ERR_OK;
 }
 
@@ -249,6 +252,13 @@ sys_err_t kel_port_flowCtrl_kept_get(u32 lport, u32 *enable)
     if (sys_port_isTrunkMember_ret(lport))
         return kel_port_flowCtrl_get(lport, enable);
     return flow_ctrl.get(lport, enable);
+}
+
+u32 kel_port_flowCtrl_configured_ret(u32 lport)
+{
+    const u32 trunkOrSelf = sys_trunk_portTrunkInfo_ret(lport, SYS_TRUNK_INFO_LPORT);
+
+    return flow_ctrl[sys_mask_test_once(flow_ctrl_given, trunkOrSelf) ? trunkOrSelf : lport];
 }
 
 sys_err_t kel_port_flowCtrl_restore(u32 lport, u32 enable)

@@ -24,6 +24,9 @@ sys_err_t kel_port_enable_resume(u32 lport);
 // A change of 10G media takes flow control from the front port's PHY. What the port is to get back: its last
 // setting, or as a trunk's member what its chip port holds before the change. No other member's PHY has changed.
 sys_err_t kel_port_flowCtrl_kept_get(u32 lport, u32 *enable);
+// What a port was given: by itself its last setting, as a member its trunk's, or its own while the trunk has never
+// been given one (its chip port then keeps the port's own).
+u32 kel_port_flowCtrl_configured_ret(u32 lport);
 // Writes it to the front port's own chip port, also while the port is a member.
 sys_err_t kel_port_flowCtrl_restore(u32 lport, u32 enable);
 

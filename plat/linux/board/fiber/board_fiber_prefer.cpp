@@ -9,7 +9,7 @@ namespace {
 
 struct combo_t {
     fiber_debounce_t line;
-    u32 prefer;
+    u32 given; // the port driver's count of preferences at the last look
 };
 
 const board_fiber_conf_t *fiber;
@@ -50,11 +50,15 @@ sys_err_t _fiber_media_apply(u32 lport, bool onFiber)
 void _fiber_combo_follow(u32 lport, const board_gpio_t *line, combo_t &combo)
 {
     bool onFiber = gpio_active_ret(line);
-    u32 prefer = KEL_PORT_PREFER_AUTO;
+    u32 prefer = KEL_PORT_PREFER_AUTO, given = combo.given;
 
-    kel_port_comboMediaPrefer_get(lport, &prefer);
-    bool backToAuto = prefer == KEL_PORT_PREFER_AUTO && combo.prefer != KEL_PORT_PREFER_AUTO;
-    combo.prefer = prefer;
+    sys_locked(g_port_comboLock, [&] {
+        given = kel_port_comboMediaPrefer_given_ret(lport);
+        return kel_port_comboMediaPrefer_get(lport, &prefer);
+    });
+    // Automatic given since the last look, whatever came between: the line's media is applied again.
+    bool backToAuto = prefer == KEL_PORT_PREFER_AUTO && given != combo.given;
+    combo.given = given;
 
     if (combo.line.sample(onFiber, backToAuto) == fiber_debounce_t::SETTLED)
         _fiber_media_apply(lport, onFiber);
@@ -78,6 +82,9 @@ sys_err_t board_fiber_prefer_init(const board_fiber_conf_t *conf)
     if (!conf->detect)
         return SYS_ERR_FAILED;
 
+    // Also where the chip side's start stopped before the port driver's, which creates it too: the lines are followed
+    // all the same.
+    SYS_ERR_CHK(g_port_comboLock.create());
     fiber = conf;
     for (u32 i = 0; i < conf->count; i++) {
         if (_fiber_is_combo(conf->detect[i]))

@@ -23,6 +23,7 @@ const Row *fiber_row_find(const board_fiber_conf_t *conf, const Row *board_fiber
 }
 
 // Follows a line that is sampled once a second, starting from inactive. A change counts when the next sample agrees.
+// A sample taken as a change settles at the next that agrees, also where a change was settling: it cancels none.
 struct fiber_debounce_t {
     bool active;
     bool unsettled;
@@ -33,7 +34,7 @@ struct fiber_debounce_t {
     {
         if (now != active || asChange) {
             active = now;
-            unsettled = !unsettled;
+            unsettled = asChange || !unsettled;
             return CHANGED;
         }
 
