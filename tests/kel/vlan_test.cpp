@@ -1150,8 +1150,12 @@ TEST_F(Vlan, ChangeThatTheChipRefusedIsAnnouncedOnceAndGoesWithItsVlan)
         << "the delete takes only port 6 out of the VLAN, and the refused change of port 5 goes with it";
     vlan_create({10});
     events();
-    EXPECT_EQ(command(TOV_VLAN_PORTADMINVLANMASK_DEL, argument), SYS_ERR_OK);
-    EXPECT_THAT(events(), IsEmpty()) << "the VLAN created again has none of the refused change";
+    for (u32 lport : {5u, 6u}) {
+        argument.mask.lport = lport;
+        EXPECT_EQ(command(TOV_VLAN_PORTADMINVLANMASK_DEL, argument), SYS_ERR_OK);
+        EXPECT_THAT(events(), IsEmpty()) << "the VLAN created again has nothing left of port " << lport
+                                         << "'s changes: neither the refused one nor the delete's";
+    }
 }
 
 TEST_F(Vlan, PortTpidIsWrittenEachTimeAndAnnouncedOnce)
