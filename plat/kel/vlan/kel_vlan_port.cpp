@@ -25,6 +25,15 @@ u32 _kel_vlan_uplinkKept_ret(u32 mode, u32 enable)
     return mode == KEL_VLAN_MODE_TUNNEL ? u32{SYS_DISABLED} : enable;
 }
 
+// The chip programs the role with the port's mode, which points the chip ports at the first TPID entry.
+sys_err_t _kel_vlan_portUplink_write(u32 port, u32 enable)
+{
+    if (sys_err_t err = _kel_vlan_portRoleUplinkEnable_set(port, enable))
+        return err;
+    _kel_vlan_portTpid_rewrite(port);
+    return SYS_ERR_OK;
+}
+
 sys_err_t _kel_vlan_portSetting_set(u32 port, u32 value, const port_setting_t &setting)
 {
     SYS_LPORT_CHK(port);
@@ -269,7 +278,7 @@ sys_err_t kel_vlan_portAdminMode_get(u32 port, u32 *mode)
 sys_err_t kel_vlan_portAdminRoleUplinkEnable_set(u32 port, u32 enable)
 {
     return _kel_vlan_portSetting_set(port, enable,
-                                     {"port = %u, enable = %u", SYS_ENABLED, _kel_vlan_portRoleUplinkEnable_set,
+                                     {"port = %u, enable = %u", SYS_ENABLED, _kel_vlan_portUplink_write,
                                       &kel_vlan_portAdmin_t::roleUplinkEnable, _kel_vlan_uplinkKept_ret});
 }
 
