@@ -311,11 +311,8 @@ sys_err_t kel_vlan_portAdminIgrFilterEnable_get(u32 port, u32 *enable)
     return _kel_vlan_portAdmin_read(port, enable, &kel_vlan_portAdmin_t::igrFilterEnable);
 }
 
-sys_err_t kel_vlan_portAdminPvid_set(u32 port, u32 vid)
+sys_err_t _kel_vlan_portAdminPvid_apply(u32 port, u32 vid)
 {
-    SYS_LPORT_CHK(port);
-    KEL_VLAN_VID_OR_NONE_CHK(vid);
-    SYS_LOCK(g_vlan_lock);
     KEL_VLAN_DBG("port = %u, pvid = %u", port, vid);
 
     u32 old = db.portAdmin[port].pvid;
@@ -334,6 +331,25 @@ sys_err_t kel_vlan_portAdminPvid_set(u32 port, u32 vid)
     SYS_ERR_CHK(_kel_vlan_portOperPvid_update(port));
     db.pvidUnlogged.reset(port);
     SYS_LOG(SYS_LOG_VLAN_PORT_PVID, sys_port_lPortStr_ret(port), vid);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_vlan_portAdminPvid_set(u32 port, u32 vid)
+{
+    SYS_LPORT_CHK(port);
+    KEL_VLAN_VID_OR_NONE_CHK(vid);
+    SYS_LOCK(g_vlan_lock);
+
+    if (sys_err_t err = _kel_vlan_portAdminPvid_apply(port, vid))
+        return err;
+    // A port set to the VID of a delete that the chip stopped keeps it when the delete is finished. What the delete's
+    // move stored of its memberships and the chip refused is written here instead.
+    if (db.pvidOwed[vid].test(port)) {
+        for (u32 unwritten : db.changeUnwritten[port])
+            if (db.adminExist.test(unwritten))
+                SYS_ERR_CHK(_kel_vlan_portChange_write(port, unwritten));
+        db.pvidOwed[vid].reset(port);
+    }
     return SYS_ERR_OK;
 }
 
