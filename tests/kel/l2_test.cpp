@@ -3,6 +3,7 @@
 #include "plat/common/sys_notifier.h"
 #include "plat/kel/l2/kel_l2.h"
 #include "plat/kel/vlan/kel_vlan.h"
+#include "sim/chip/vlan.h"
 #include "tests/support/log.h"
 #include "tests/support/port.h"
 #include "tests/support/trunk.h"
@@ -245,27 +246,34 @@ TEST_P(MacTable, TheSwitchsOwnAddressMovesWithTheManagementVlan)
     EXPECT_FALSE(chip_mac(A));
 }
 
-// A move of the management VLAN that the chip or the database refuses leaves the switch's address in the VLAN that is
-// still the management VLAN, for as long as the refusal lasts.
+// A move of the management VLAN that the chip or the database refuses leaves the switch's address, and the PVIDs of
+// the CPU port, in the VLAN that is still the management VLAN, for as long as the refusal lasts.
 TEST_P(MacTable, ARefusedMoveOfTheManagementVlanLeavesTheSwitchsAddressWhereItWas)
 {
     const kel_l2_macEntry_t own = mac_entry(sim_board.mac, 0, KEL_L2_TYPE_SYSTEM);
     const struct {
         const char *refusal;
-        u32 groups; // the entries that multicast groups take
-        bool writeRefused;
+        u32 groups;          // the entries that multicast groups take
+        const char *refused; // the chip call that fails, if any
+        u32 onCall;
         sys_err_t result;
     } cases[] = {
-        {"a write that the chip refuses", 0, true, SYS_ERR_TIMEOUT},
-        {"no room in the database", l2db().num.capacity, false, SYS_ERR_L2_FULL},
+        {"a write of the address that the chip refuses", 0, "qon_l2_addr_add", 1, SYS_ERR_TIMEOUT},
+        {"no room in the database", l2db().num.capacity, nullptr, 0, SYS_ERR_L2_FULL},
+        {"the CPU port's inner PVID", 0, "qon_vlan_portPvid_set", 1, SYS_ERR_TIMEOUT},
+        {"the CPU port's outer PVID", 0, "qon_vlan_portPvid_set", 2, SYS_ERR_TIMEOUT},
+    };
+    const auto cpu_pvids = [] {
+        return std::pair(sim_vlan.pvid.at(cpu_port(), QON_VLAN_TAG_INNER),
+                         sim_vlan.pvid.at(cpu_port(), QON_VLAN_TAG_OUTER));
     };
     vlan_create({10});
 
-    for (const auto &[refusal, groups, writeRefused, result] : cases) {
+    for (const auto &[refusal, groups, refused, onCall, result] : cases) {
         SCOPED_TRACE(refusal);
         groups_take(groups);
-        if (writeRefused)
-            fail("qon_l2_addr_add", {.code = QON_ERR_TIMEOUT});
+        if (refused)
+            fail(refused, {.on_call = onCall, .code = QON_ERR_TIMEOUT});
         EXPECT_EQ(kel_vlan_mgmtVid_set(10), result);
         groups_take(0);
 
@@ -277,11 +285,13 @@ TEST_P(MacTable, ARefusedMoveOfTheManagementVlanLeavesTheSwitchsAddressWhereItWa
         EXPECT_EQ(std::tuple(held->port, held->flags), std::tuple(cpu_port(), u32{QON_L2_FLAG_STATIC}));
         EXPECT_EQ(mac_search(own.mac, 1), own);
         EXPECT_FALSE(chip_mac(own.mac, 10));
+        EXPECT_EQ(cpu_pvids(), std::pair(1u, 1u));
     }
 
     EXPECT_EQ(kel_vlan_mgmtVid_set(10), SYS_ERR_OK);
     EXPECT_FALSE(chip_mac(own.mac, 1) || mac_search(own.mac, 1));
     EXPECT_EQ(mac_search(own.mac, 10), mac_entry(own.mac, 0, KEL_L2_TYPE_SYSTEM, 10));
+    EXPECT_EQ(cpu_pvids(), std::pair(10u, 10u));
 }
 
 TEST_P(MacTable, TheSwitchHasOneOwnAddressInTheChipAndTheDatabase)

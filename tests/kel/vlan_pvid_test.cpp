@@ -161,6 +161,56 @@ TEST_P(VlanPvid, PvidThatADeleteCouldNotMoveIsMovedByTheSameRequest)
     }
 }
 
+// A delete that the chip stopped, finished later, moves only the ports that it could not move: a port set to the
+// VLAN's VID since, whether the delete had moved it or not, keeps that PVID, as after a delete that went through.
+TEST_P(VlanPvid, DeleteFinishedLaterLeavesThePvidsSetSince)
+{
+    const struct {
+        const char *refused;
+        const char *call; // none: the delete goes through
+        u32 onCall;
+    } refusals[] = {
+        {"nothing", nullptr, 0},
+        {"the default VLAN's entry", "qon_vlan_port_set", 1},
+        {"the PVID", "qon_vlan_portPvid_set", 1},
+    };
+
+    u32 lport = 0;
+    for (const auto &[refused, call, onCall] : refusals) {
+        for (auto [setsOwed, whose] : {std::pair{true, ", the port that was on it"}, {false, ", another port"}}) {
+            for (auto [again, retry] : {std::pair{TOV_VLAN_ADMINENTRY_DESTROY, ", deleted again"},
+                                        {TOV_VLAN_ADMINENTRY_CREATE, ", created again"}}) {
+                SCOPED_TRACE(std::string("refused ") + refused + whose + retry);
+                const u32 owed = ++lport, other = ++lport; // the delete is to move `owed` off the VLAN
+                const u32 target = setsOwed ? owed : other;
+                vlan_create({10});
+                vlan_mode(owed, KEL_VLAN_MODE_ACCESS);
+                vlan_mode(other, KEL_VLAN_MODE_ACCESS);
+                vlan_pvid(owed, 10);
+
+                if (call)
+                    fail(call, {.on_call = onCall, .code = QON_ERR_TIMEOUT});
+                EXPECT_EQ(set(TOV_VLAN_ADMINENTRY_DESTROY, 10), call ? SYS_ERR_TIMEOUT : SYS_ERR_OK);
+                EXPECT_EQ(pvid_set(target, 10), SYS_ERR_OK);
+                bool finishes = call || again == TOV_VLAN_ADMINENTRY_CREATE;
+                EXPECT_EQ(set(again, 10), finishes ? SYS_ERR_OK : SYS_ERR_VLAN_NOT_FOUND);
+
+                EXPECT_EQ(get(TOV_VLAN_PORTADMINPVID_GET, target), 10);
+                expect_in_force(target, 10);
+                if (!setsOwed) {
+                    EXPECT_EQ(get(TOV_VLAN_PORTADMINPVID_GET, owed), 1);
+                    expect_in_force(owed, 1);
+                }
+                for (u32 port : {owed, other})
+                    EXPECT_EQ(chip_vlans(port), "1u") << port;
+                vlan_pvid(target, 1);
+                if (again == TOV_VLAN_ADMINENTRY_CREATE)
+                    vlan_destroy(10);
+            }
+        }
+    }
+}
+
 // Members hold their trunk's PVID in force: those that took a refused one give it back, those that join or replace
 // them all take the one in force, and the retry gives it to every member.
 TEST_P(VlanPvid, TrunkMembersHoldThePvidInForceThroughARefusal)

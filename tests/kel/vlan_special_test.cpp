@@ -356,7 +356,6 @@ TEST_F(VlanSpecial, ManagementVlanMovesBothPvidsOfTheCpuPortAndIsAnnounced)
     EXPECT_EQ(get(TOV_VLAN_MGMTVID_GET), 1);
     EXPECT_THAT(events(), IsEmpty());
 
-    // The system MAC has left VLAN 1 by now.
     EXPECT_EQ(set(TOV_VLAN_MGMTVID_SET, 10), SYS_ERR_OK);
     EXPECT_EQ(get(TOV_VLAN_MGMTVID_GET), 10);
     EXPECT_EQ(sim_vlan.pvid.at(cpu_port(), QON_VLAN_TAG_INNER), 10);

@@ -557,6 +557,37 @@ TEST_P(VlanOn, ModeAskedForAgainKeepsThePortsTunnelTpid)
     expect_kept_by(5, KEL_VLAN_MODE_GENERAL, {5});
 }
 
+// The uplink role is programmed with the port's mode, which points the chip ports at the first TPID entry: given,
+// taken away or asked for again after a refusal, it leaves them at the port's tunnel TPID.
+TEST_P(VlanOn, UplinkRoleKeepsThePortsTunnelTpid)
+{
+    const u32 lag = trunk(2);
+    const std::initializer_list<u32> lports{lag, 5, 6, 7};
+
+    table_tpid_set(2, 0x88A8);
+    static_trunk(2, {3, 4});
+    vlan_mode(lag, KEL_VLAN_MODE_TRUNK);
+    vlan_mode(5, KEL_VLAN_MODE_TRUNK);
+    vlan_mode(7, KEL_VLAN_MODE_TUNNEL);
+    for (u32 lport : lports)
+        ASSERT_EQ(port_tpid_set(lport, 0x88A8), SYS_ERR_OK) << lport;
+    events();
+
+    for (u32 enable : {SYS_ENABLED, SYS_DISABLED}) {
+        SCOPED_TRACE(enable);
+        fail("qon_vlan_portEgrVlanTransparentEnable_set", {.on_call = 2, .code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(command(TOV_VLAN_PORTADMINROLEUPLINKENABLE_SET, Argument{.port = {lag, enable}}), SYS_ERR_TIMEOUT);
+        for (u32 lport : lports)
+            EXPECT_EQ(command(TOV_VLAN_PORTADMINROLEUPLINKENABLE_SET, Argument{.port = {lport, enable}}), SYS_ERR_OK)
+                << lport;
+        for (u32 port : {3, 4, 5, 6, 7})
+            EXPECT_EQ(chip_tpid(port), std::pair(4u, 2u)) << port;
+        EXPECT_EQ(sim_vlan.egrTransparent.at(chip_port(5), OUTER), !enable);
+        EXPECT_EQ(get(TOV_VLAN_PORTADMINROLEUPLINKENABLE_GET, lag), enable);
+        EXPECT_THAT(events(), IsEmpty());
+    }
+}
+
 TEST_F(Vlan, UplinkRoleActsInTrunkModeAndTunnelModeClearsIt)
 {
     ask(TOV_VLAN_PORTADMINROLEUPLINKENABLE_SET, Argument{.port = {5, SYS_ENABLED}});
@@ -1150,8 +1181,12 @@ TEST_F(Vlan, ChangeThatTheChipRefusedIsAnnouncedOnceAndGoesWithItsVlan)
         << "the delete takes only port 6 out of the VLAN, and the refused change of port 5 goes with it";
     vlan_create({10});
     events();
-    EXPECT_EQ(command(TOV_VLAN_PORTADMINVLANMASK_DEL, argument), SYS_ERR_OK);
-    EXPECT_THAT(events(), IsEmpty()) << "the VLAN created again has none of the refused change";
+    for (u32 lport : {5u, 6u}) {
+        argument.mask.lport = lport;
+        EXPECT_EQ(command(TOV_VLAN_PORTADMINVLANMASK_DEL, argument), SYS_ERR_OK);
+        EXPECT_THAT(events(), IsEmpty()) << "the VLAN created again has nothing left of port " << lport
+                                         << "'s changes: neither the refused one nor the delete's";
+    }
 }
 
 TEST_F(Vlan, PortTpidIsWrittenEachTimeAndAnnouncedOnce)

@@ -51,32 +51,40 @@ sys_logic_portmask_t _kel_vlan_ports_release(u32 vid)
     return forbidden | members;
 }
 
-// Moves off a VLAN that is deleted the PVID of each port that is not in general mode: the configured one, or the
-// one in force that a refused request has yet to replace by the configured one. Every port is tried; the first
-// refusal is returned.
-sys_err_t _kel_vlan_pvids_move(u32 vid)
+// Moves off a VLAN that is deleted the PVID of a port that is not in general mode: the configured one, or the one in
+// force that a refused request has yet to replace by the configured one.
+sys_err_t _kel_vlan_pvid_move(u32 port, u32 vid)
+{
+    const kel_vlan_portAdmin_t &admin = db.portAdmin[port];
+
+    if (admin.mode == KEL_VLAN_MODE_GENERAL)
+        return SYS_ERR_OK;
+    if (admin.pvid == vid)
+        return _kel_vlan_portAdminPvid_apply(port, db.defaultVid);
+    if (db.pvidUnlogged.test(port) && db.portOper[port].pvid == vid)
+        return _kel_vlan_portAdminPvid_apply(port, admin.pvid);
+    return SYS_ERR_OK;
+}
+
+// Every port is tried; those that the chip refuses are owed the move, and the first refusal is returned.
+sys_err_t _kel_vlan_pvids_move(u32 vid, sys_logic_portmask_t ports)
 {
     sys_err_t first = SYS_ERR_OK;
 
-    for (u32 port : logic_ports()) {
-        const kel_vlan_portAdmin_t &admin = db.portAdmin[port];
-
-        if (admin.mode == KEL_VLAN_MODE_GENERAL)
-            continue;
-        if (admin.pvid == vid)
-            sys_firstErr_keep(first, kel_vlan_portAdminPvid_set(port, db.defaultVid));
-        else if (db.pvidUnlogged.test(port) && db.portOper[port].pvid == vid)
-            sys_firstErr_keep(first, kel_vlan_portAdminPvid_set(port, admin.pvid));
+    for (u32 port : ports) {
+        sys_err_t err = _kel_vlan_pvid_move(port, vid);
+        db.pvidOwed[vid].set(port, err != SYS_ERR_OK);
+        sys_firstErr_keep(first, err);
     }
     return first;
 }
 
-// The ports still on the VLAN, the chip's part of a delete, and its events. Until they are raised, the ports that the
-// delete took out of the VLAN keep the VLAN marked in changeUnwritten. GVRP may have had the VLAN removed in the
-// meantime.
+// The ports that the delete could not move, the chip's part of a delete, and its events. Until they are raised, the
+// ports that the delete took out of the VLAN keep the VLAN marked in changeUnwritten. GVRP may have had the VLAN
+// removed in the meantime.
 sys_err_t _kel_vlan_destroy_finish(u32 vid)
 {
-    if (sys_err_t err = _kel_vlan_pvids_move(vid))
+    if (sys_err_t err = _kel_vlan_pvids_move(vid, db.pvidOwed[vid]))
         return err;
     if (sys_err_t err = _kel_vlan_source_remove(vid))
         return err;
@@ -237,7 +245,7 @@ sys_err_t kel_vlan_adminEntry_destroy(u32 vid)
     SYS_PARAM_CHK(vid == db.defaultVid, SYS_ERR_VLAN_DEFAULT_DELETE);
     KEL_VLAN_DBG("vid = %u", vid);
 
-    sys_err_t refused = _kel_vlan_pvids_move(vid);
+    sys_err_t refused = _kel_vlan_pvids_move(vid, logic_ports());
     sys_mask_set_once(db.adminExist, vid, false);
     for (u32 port : _kel_vlan_ports_release(vid))
         db.changeUnwritten[port].set(vid);

@@ -25,6 +25,15 @@ u32 _kel_vlan_uplinkKept_ret(u32 mode, u32 enable)
     return mode == KEL_VLAN_MODE_TUNNEL ? u32{SYS_DISABLED} : enable;
 }
 
+// The chip programs the role with the port's mode, which points the chip ports at the first TPID entry.
+sys_err_t _kel_vlan_portUplink_write(u32 port, u32 enable)
+{
+    if (sys_err_t err = _kel_vlan_portRoleUplinkEnable_set(port, enable))
+        return err;
+    _kel_vlan_portTpid_rewrite(port);
+    return SYS_ERR_OK;
+}
+
 sys_err_t _kel_vlan_portSetting_set(u32 port, u32 value, const port_setting_t &setting)
 {
     SYS_LPORT_CHK(port);
@@ -269,7 +278,7 @@ sys_err_t kel_vlan_portAdminMode_get(u32 port, u32 *mode)
 sys_err_t kel_vlan_portAdminRoleUplinkEnable_set(u32 port, u32 enable)
 {
     return _kel_vlan_portSetting_set(port, enable,
-                                     {"port = %u, enable = %u", SYS_ENABLED, _kel_vlan_portRoleUplinkEnable_set,
+                                     {"port = %u, enable = %u", SYS_ENABLED, _kel_vlan_portUplink_write,
                                       &kel_vlan_portAdmin_t::roleUplinkEnable, _kel_vlan_uplinkKept_ret});
 }
 
@@ -302,11 +311,8 @@ sys_err_t kel_vlan_portAdminIgrFilterEnable_get(u32 port, u32 *enable)
     return _kel_vlan_portAdmin_read(port, enable, &kel_vlan_portAdmin_t::igrFilterEnable);
 }
 
-sys_err_t kel_vlan_portAdminPvid_set(u32 port, u32 vid)
+sys_err_t _kel_vlan_portAdminPvid_apply(u32 port, u32 vid)
 {
-    SYS_LPORT_CHK(port);
-    KEL_VLAN_VID_OR_NONE_CHK(vid);
-    SYS_LOCK(g_vlan_lock);
     KEL_VLAN_DBG("port = %u, pvid = %u", port, vid);
 
     u32 old = db.portAdmin[port].pvid;
@@ -325,6 +331,25 @@ sys_err_t kel_vlan_portAdminPvid_set(u32 port, u32 vid)
     SYS_ERR_CHK(_kel_vlan_portOperPvid_update(port));
     db.pvidUnlogged.reset(port);
     SYS_LOG(SYS_LOG_VLAN_PORT_PVID, sys_port_lPortStr_ret(port), vid);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_vlan_portAdminPvid_set(u32 port, u32 vid)
+{
+    SYS_LPORT_CHK(port);
+    KEL_VLAN_VID_OR_NONE_CHK(vid);
+    SYS_LOCK(g_vlan_lock);
+
+    if (sys_err_t err = _kel_vlan_portAdminPvid_apply(port, vid))
+        return err;
+    // A port set to the VID of a delete that the chip stopped keeps it when the delete is finished. What the delete's
+    // move stored of its memberships and the chip refused is written here instead.
+    if (db.pvidOwed[vid].test(port)) {
+        for (u32 unwritten : db.changeUnwritten[port])
+            if (db.adminExist.test(unwritten))
+                SYS_ERR_CHK(_kel_vlan_portChange_write(port, unwritten));
+        db.pvidOwed[vid].reset(port);
+    }
     return SYS_ERR_OK;
 }
 

@@ -44,6 +44,9 @@ struct kel_vlan_db_t {
     sys_vlanmask_t changeUnwritten[SYS_MAX_LOGIC_PORTS];
     // The VLANs that configuration no longer has, whose delete the chip stopped before it was announced.
     sys_vlanmask_t destroyUnfinished;
+    // Per VLAN of destroyUnfinished, the ports whose PVID its delete could not move off it. The PVID command sets a
+    // port free of it: a port set to the VLAN's VID since stays there when the delete is finished.
+    sys_logic_portmask_t pvidOwed[SYS_VLAN_IDS];
     // The VLANs that no source holds any more, whose removal from the chip the chip stopped: GVRP's, or the clean-up
     // of a creation that it refused. A creation of the VLAN removes it first, and so does GVRP's removal asked again.
     sys_vlanmask_t removalUnfinished;
@@ -164,6 +167,8 @@ sys_err_t _kel_vlan_portRoleUplinkEnable_set(u32 port, u32 enable);
 sys_err_t _kel_vlan_portAcceptFrameType_set(u32 port, u32 type);
 sys_err_t _kel_vlan_portIgrFilterEnable_set(u32 port, u32 enable);
 sys_err_t _kel_vlan_portPvid_set(u32 port, u32 pvid);
+// The body of the PVID command, which also moves the ports off a VLAN that is deleted.
+sys_err_t _kel_vlan_portAdminPvid_apply(u32 port, u32 vid);
 
 sys_err_t kel_vlan_stg_init();
 // The voice VLAN's entries follow the members of the trunks that they name.

@@ -31,6 +31,13 @@ sys_err_t _kel_vlan_systemMac_move(u32 to)
     return SYS_ERR_OK;
 }
 
+sys_err_t _kel_vlan_cpuPvids_set(u32 vid)
+{
+    for (u32 tag : {QON_VLAN_TAG_INNER, QON_VLAN_TAG_OUTER})
+        SYS_ERR_XLATE_CHK(qon_vlan_portPvid_set(SYS_UNIT, sys_cpu_port_ret(SYS_UNIT), tag, vid));
+    return SYS_ERR_OK;
+}
+
 // Puts a port among the active ports of the guest or the voice VLAN, or takes it out. False if nothing changes.
 bool _kel_vlan_portActive_store(sys_logic_portmask_t &active, u32 port, u32 enable, sys_comp_t component,
                                 const char *feature)
@@ -213,10 +220,14 @@ sys_err_t kel_vlan_mgmtVid_set(u32 vid)
     SYS_LOCK(g_vlan_lock);
     KEL_VLAN_DBG("mgmtVid = %u", vid);
 
+    // The switch's address moves last, once the CPU port has the new PVIDs, which are written back if either step is
+    // refused: a refused move leaves the address and the PVIDs in the VLAN that is still the management VLAN.
+    sys_scope_exit forget([] { SYS_ERR_NORET(_kel_vlan_cpuPvids_set(db.mgmtVid)); });
+    if (sys_err_t err = _kel_vlan_cpuPvids_set(vid))
+        return err;
     if (sys_err_t err = _kel_vlan_systemMac_move(vid))
         return err;
-    for (u32 tag : {QON_VLAN_TAG_INNER, QON_VLAN_TAG_OUTER})
-        SYS_ERR_XLATE_CHK(qon_vlan_portPvid_set(SYS_UNIT, sys_cpu_port_ret(SYS_UNIT), tag, vid));
+    forget.dismiss();
 
     sys_write_once(db.mgmtVid, vid);
     SYS_ERR_CHK(_kel_vlan_event_raise(SYS_NT_VLAN_MGMT_VID_CHG, {.vid = vid}));
