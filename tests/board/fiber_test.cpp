@@ -267,6 +267,15 @@ TEST_P(FiberCombo, BackToAutomaticTheChipFollowsTheLine)
              prefer(KEL_PORT_PREFER_AUTO);
          },
          QON_PORT_MEDIA_FIBER},
+        {"automatic, and the line moves to fiber before the monitor has applied it",
+         [] {
+             prefer(KEL_PORT_PREFER_COPPER);
+             advance(2s);
+             prefer(KEL_PORT_PREFER_AUTO);
+             advance(1s);
+             line(true);
+         },
+         QON_PORT_MEDIA_FIBER},
         {"automatic asked again after the monitor's chip write was refused",
          [] {
              prefer(KEL_PORT_PREFER_FIBER);

@@ -948,6 +948,31 @@ TEST_P(PsecureNotifiedOn, AnAgeOutHeardAfterAnotherOwnerHasTakenTheAddressLeaves
     }
 }
 
+// A user may take the address while port security takes the chip's report that it has learned it. The learned address
+// that port security has stored for it then leaves the store with the report, which the table refuses.
+TEST_P(PsecureNotifiedOn, ALearningOvertakenByAUsersStaticLeavesNoLearnedAddressInTheStore)
+{
+    static constexpr const char *LIMIT_WRITE = "qon_l2_limitLearningNum_set";
+    psecure_port(PORT, dynamic(2));
+    learn(PORT, A);
+
+    // The port's limit is closed for the change of its store, and opened after it.
+    sim_call_hold(LIMIT_WRITE, 2);
+    deliver_l2_notifications();
+    ASSERT_TRUE(sim_call_held_ret(LIMIT_WRITE));
+    ASSERT_EQ(mac_add(mac_entry(A, PORT, KEL_L2_TYPE_STATIC)), SYS_ERR_OK);
+    sim_call_release(LIMIT_WRITE);
+    deliver_l2_notifications();
+
+    EXPECT_THAT(l2db_entries(), ElementsAre(mac_entry(A, PORT, KEL_L2_TYPE_STATIC)));
+    EXPECT_THAT(psecure_store(PORT), IsEmpty());
+    EXPECT_EQ(psecure_info(PORT).total, 0u);
+    ASSERT_EQ(mac_del(A), SYS_ERR_OK);
+    learn(PORT, A);
+    deliver_l2_notifications();
+    EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, LEARNED)));
+}
+
 // The chip's report that it has learned an address, or seen it move, may come after another owner has taken the
 // address: the report replaces nothing of that owner's, in the table or in port security's store. An address that only
 // learning has put there takes the type of the port's mode. The chip learns nothing on a classic port, so a report for

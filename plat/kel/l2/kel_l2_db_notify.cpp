@@ -80,9 +80,15 @@ bool _kel_l2_notifyEntry_late(const kel_l2_macEntry_t &entry)
     return kel_l2_dbLearnedEntry_chk(&entry) == SYS_ERR_L2_EXISTS;
 }
 
-sys_err_t _kel_l2_notifyEntry_add(const kel_l2_macEntry_t &entry)
+// Another owner may take the address after that check, while port security stores it: the table keeps that owner's
+// entry, and port security's store gives up the learned address that it has stored for the report.
+sys_err_t _kel_l2_notifyEntry_add(kel_l2_macEntry_t &entry)
 {
-    SYS_ERR_CHK(kel_l2_dbLearnedEntry_add(&entry));
+    const sys_err_t err = kel_l2_dbLearnedEntry_add(&entry);
+
+    if (err == SYS_ERR_L2_EXISTS)
+        kel_psecure_dbLearnedMac_del(&entry);
+    SYS_ERR_CHK(err);
     return SYS_ERR_OK;
 }
 

@@ -23,10 +23,12 @@ const Row *fiber_row_find(const board_fiber_conf_t *conf, const Row *board_fiber
 }
 
 // Follows a line that is sampled once a second, starting from inactive. A change counts when the next sample agrees.
-// A sample taken as a change settles at the next that agrees, also where a change was settling: it cancels none.
+// A sample taken as a change settles at the next that agrees, also where a change was settling: it cancels none. Until
+// it has settled, a line that goes back cancels nothing either, since what was applied last is not known to be it.
 struct fiber_debounce_t {
     bool active;
     bool unsettled;
+    bool asked; // a sample taken as a change has not settled yet
 
     enum step_t { CHANGED, SETTLED, STEADY };
 
@@ -34,12 +36,13 @@ struct fiber_debounce_t {
     {
         if (now != active || asChange) {
             active = now;
-            unsettled = asChange || !unsettled;
+            asked = asked || asChange;
+            unsettled = asked || !unsettled;
             return CHANGED;
         }
 
         step_t step = unsettled ? SETTLED : STEADY;
-        unsettled = false;
+        unsettled = asked = false;
         return step;
     }
 };
