@@ -250,6 +250,38 @@ TEST_P(VlanPvid, PvidSetToAStoppedDeleteAnnouncesTheMembershipsThatItWrites)
     EXPECT_THAT(changes(events()), ElementsAre("{ 10 }"));
 }
 
+// A change of mode that the chip stopped at the port's PVID leaves the port on its former PVID in force. A delete of
+// that VLAN, or the same delete asked again after it could not move the port, puts in force the configured PVID that
+// the mode gave the port, in any mode, before the VLAN leaves the chip.
+TEST_P(VlanPvid, DeleteMovesThePvidInForceThatARefusedModeChangeLeft)
+{
+    u32 lport = 0;
+    for (auto [mode, modeName] : {std::pair{KEL_VLAN_MODE_TRUNK, "trunk"}, {KEL_VLAN_MODE_GENERAL, "general"}}) {
+        for (bool owed : {false, true}) {
+            SCOPED_TRACE(std::string("to ") + modeName + (owed ? ", after a delete that could not move it" : ""));
+            vlan_create({10});
+            vlan_mode(++lport, KEL_VLAN_MODE_ACCESS);
+            vlan_pvid(lport, 10);
+            if (owed) {
+                refuse_pvid();
+                EXPECT_EQ(set(TOV_VLAN_ADMINENTRY_DESTROY, 10), SYS_ERR_TIMEOUT);
+            }
+
+            refuse_pvid();
+            EXPECT_EQ(command(TOV_VLAN_PORTADMINMODE_SET, Argument{.port = {lport, mode}}), SYS_ERR_TIMEOUT);
+            expect_in_force(lport, 10);
+            events();
+            EXPECT_EQ(set(TOV_VLAN_ADMINENTRY_DESTROY, 10), SYS_ERR_OK);
+            expect_in_force(lport, 1);
+            EXPECT_FALSE(sim_vlan_table[10].exists);
+            EXPECT_THAT(pvid_events(lport), ElementsAre(announced(lport, 1)));
+
+            EXPECT_EQ(command(TOV_VLAN_PORTADMINMODE_SET, Argument{.port = {lport, mode}}), SYS_ERR_OK);
+            expect_in_force(lport, 1);
+        }
+    }
+}
+
 // Members hold their trunk's PVID in force: those that took a refused one give it back, those that join or replace
 // them all take the one in force, and the retry gives it to every member.
 TEST_P(VlanPvid, TrunkMembersHoldThePvidInForceThroughARefusal)
