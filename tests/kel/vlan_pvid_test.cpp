@@ -211,6 +211,77 @@ TEST_P(VlanPvid, DeleteFinishedLaterLeavesThePvidsSetSince)
     }
 }
 
+// A port set to the VID of a delete that the chip stopped before it could move the port writes the membership that
+// the move stored, and announces it; a change of another VLAN that the chip refused the port is still announced once,
+// whether this PVID writes it or the change asked again does.
+TEST_P(VlanPvid, PvidSetToAStoppedDeleteAnnouncesTheMembershipsThatItWrites)
+{
+    const u32 lport = 5;
+    Argument tagged{.mask = {lport, SYS_VLAN_TAGGED, vlans({20})}};
+    const auto changes = [lport](const Lines &raised) {
+        const std::string prefix = "admin port " + std::to_string(lport) + ' ';
+        Lines found;
+        for (const std::string &event : raised)
+            if (event.starts_with(prefix))
+                found.push_back(event.substr(prefix.size()));
+        return found;
+    };
+    vlan_create({10, 20});
+    vlan_mode(lport, KEL_VLAN_MODE_ACCESS);
+    vlan_pvid(lport, 10);
+    events();
+    fail("qon_vlan_port_set", {.code = QON_ERR_TIMEOUT});
+    EXPECT_EQ(command(TOV_VLAN_PORTADMINVLANMASK_ADD, tagged), SYS_ERR_TIMEOUT);
+    fail("qon_vlan_port_set", {.code = QON_ERR_TIMEOUT}); // the default VLAN's entry, which the move joins
+    EXPECT_EQ(set(TOV_VLAN_ADMINENTRY_DESTROY, 10), SYS_ERR_TIMEOUT);
+    EXPECT_THAT(changes(events()), IsEmpty());
+
+    EXPECT_EQ(pvid_set(lport, 10), SYS_ERR_OK);
+    EXPECT_EQ(chip_vlans(lport), "1u 10u 20t");
+    Lines announced = changes(events());
+    EXPECT_THAT(announced, Contains("{ 1 }"));
+    EXPECT_EQ(command(TOV_VLAN_PORTADMINVLANMASK_ADD, tagged), SYS_ERR_OK);
+    std::ranges::copy(changes(events()), std::back_inserter(announced));
+    EXPECT_EQ(std::ranges::count(announced, "{ 20 }"), 1) << testing::PrintToString(announced);
+
+    EXPECT_EQ(set(TOV_VLAN_ADMINENTRY_DESTROY, 10), SYS_ERR_OK);
+    EXPECT_EQ(chip_vlans(lport), "1u 20t");
+    expect_in_force(lport, 10);
+    EXPECT_THAT(changes(events()), ElementsAre("{ 10 }"));
+}
+
+// A change of mode that the chip stopped at the port's PVID leaves the port on its former PVID in force. A delete of
+// that VLAN, or the same delete asked again after it could not move the port, puts in force the configured PVID that
+// the mode gave the port, in any mode, before the VLAN leaves the chip.
+TEST_P(VlanPvid, DeleteMovesThePvidInForceThatARefusedModeChangeLeft)
+{
+    u32 lport = 0;
+    for (auto [mode, modeName] : {std::pair{KEL_VLAN_MODE_TRUNK, "trunk"}, {KEL_VLAN_MODE_GENERAL, "general"}}) {
+        for (bool owed : {false, true}) {
+            SCOPED_TRACE(std::string("to ") + modeName + (owed ? ", after a delete that could not move it" : ""));
+            vlan_create({10});
+            vlan_mode(++lport, KEL_VLAN_MODE_ACCESS);
+            vlan_pvid(lport, 10);
+            if (owed) {
+                refuse_pvid();
+                EXPECT_EQ(set(TOV_VLAN_ADMINENTRY_DESTROY, 10), SYS_ERR_TIMEOUT);
+            }
+
+            refuse_pvid();
+            EXPECT_EQ(command(TOV_VLAN_PORTADMINMODE_SET, Argument{.port = {lport, mode}}), SYS_ERR_TIMEOUT);
+            expect_in_force(lport, 10);
+            events();
+            EXPECT_EQ(set(TOV_VLAN_ADMINENTRY_DESTROY, 10), SYS_ERR_OK);
+            expect_in_force(lport, 1);
+            EXPECT_FALSE(sim_vlan_table[10].exists);
+            EXPECT_THAT(pvid_events(lport), ElementsAre(announced(lport, 1)));
+
+            EXPECT_EQ(command(TOV_VLAN_PORTADMINMODE_SET, Argument{.port = {lport, mode}}), SYS_ERR_OK);
+            expect_in_force(lport, 1);
+        }
+    }
+}
+
 // Members hold their trunk's PVID in force: those that took a refused one give it back, those that join or replace
 // them all take the one in force, and the retry gives it to every member.
 TEST_P(VlanPvid, TrunkMembersHoldThePvidInForceThroughARefusal)

@@ -343,11 +343,15 @@ sys_err_t kel_vlan_portAdminPvid_set(u32 port, u32 vid)
     if (sys_err_t err = _kel_vlan_portAdminPvid_apply(port, vid))
         return err;
     // A port set to the VID of a delete that the chip stopped keeps it when the delete is finished. What the delete's
-    // move stored of its memberships and the chip refused is written here instead.
+    // move stored of its memberships and the chip refused is written here instead, with the port's other refused
+    // changes, and announced as the port's request asked again would: once it is written, nothing is left to announce.
     if (db.pvidOwed[vid].test(port)) {
-        for (u32 unwritten : db.changeUnwritten[port])
-            if (db.adminExist.test(unwritten))
+        for (u32 unwritten : db.changeUnwritten[port]) {
+            if (db.adminExist.test(unwritten)) {
                 SYS_ERR_CHK(_kel_vlan_portChange_write(port, unwritten));
+                _kel_vlan_event_raise(SYS_NT_VLAN_ADMINENTRY_CHG, {.port = port, .maskVid = unwritten});
+            }
+        }
         db.pvidOwed[vid].reset(port);
     }
     return SYS_ERR_OK;
