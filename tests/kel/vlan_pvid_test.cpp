@@ -282,6 +282,37 @@ TEST_P(VlanPvid, DeleteMovesThePvidInForceThatARefusedModeChangeLeft)
     }
 }
 
+// So does the PVID in force that a refused end of an authorized VLAN left on the port, whose configured PVID is
+// another: the delete, or the same delete asked again, puts in force the one that the port's settings give.
+TEST_P(VlanPvid, DeleteMovesThePvidInForceThatARefusedEndOfAnAuthorizedVlanLeft)
+{
+    u32 lport = 0;
+    for (bool owed : {false, true}) {
+        SCOPED_TRACE(owed ? "after a delete that could not move it" : "at once");
+        vlan_create({10});
+        vlan_mode(++lport, KEL_VLAN_MODE_ACCESS);
+        EXPECT_EQ(kel_vlan_portAuthorVlan_set(lport, 10), SYS_ERR_OK);
+        expect_in_force(lport, 10);
+
+        refuse_pvid();
+        EXPECT_EQ(kel_vlan_portAuthorVlan_set(lport, KEL_VLAN_VID_UNSET), SYS_ERR_TIMEOUT);
+        expect_in_force(lport, 10);
+        if (owed) {
+            refuse_pvid();
+            EXPECT_EQ(set(TOV_VLAN_ADMINENTRY_DESTROY, 10), SYS_ERR_TIMEOUT);
+            expect_in_force(lport, 10);
+        }
+        events();
+        EXPECT_EQ(set(TOV_VLAN_ADMINENTRY_DESTROY, 10), SYS_ERR_OK);
+        expect_in_force(lport, 1);
+        EXPECT_FALSE(sim_vlan_table[10].exists);
+        EXPECT_THAT(pvid_events(lport), ElementsAre(announced(lport, 1)));
+
+        EXPECT_EQ(kel_vlan_portAuthorVlan_set(lport, KEL_VLAN_VID_UNSET), SYS_ERR_OK);
+        expect_in_force(lport, 1);
+    }
+}
+
 // Members hold their trunk's PVID in force: those that took a refused one give it back, those that join or replace
 // them all take the one in force, and the retry gives it to every member.
 TEST_P(VlanPvid, TrunkMembersHoldThePvidInForceThroughARefusal)

@@ -51,15 +51,16 @@ sys_logic_portmask_t _kel_vlan_ports_release(u32 vid)
     return forbidden | members;
 }
 
-// Moves off a VLAN that is deleted the PVID in force that a refused request of the PVID or of the mode has yet to
-// replace by the configured one, in any mode; and the configured one of a port that is not in general mode.
+// Moves off a VLAN that is deleted the PVID in force that a refused request has yet to replace by the one that the
+// port's settings give, in any mode: a request of the PVID or of the mode finishes as asked again, that of another
+// source as the next recomputation would. And the configured one of a port that is not in general mode.
 sys_err_t _kel_vlan_pvid_move(u32 port, u32 vid)
 {
     const kel_vlan_portAdmin_t &admin = db.portAdmin[port];
     bool stopped = db.pvidUnlogged.test(port) || db.modeUnfinished.test(port);
 
-    if (stopped && admin.pvid != vid && db.portOper[port].pvid == vid)
-        return _kel_vlan_portAdminPvid_apply(port, admin.pvid);
+    if (admin.pvid != vid && db.portOper[port].pvid == vid)
+        return stopped ? _kel_vlan_portAdminPvid_apply(port, admin.pvid) : _kel_vlan_portOperPvid_retry(port);
     if (admin.mode == KEL_VLAN_MODE_GENERAL)
         return SYS_ERR_OK;
     if (admin.pvid == vid)
