@@ -46,6 +46,17 @@ protected:
         EXPECT_EQ(chip_pvid(lport), vid);
         EXPECT_EQ(get(TOV_VLAN_PORTOPERPVID_GET, lport), vid);
     }
+
+    // The delete of VLAN 10 goes through, and the port is on the default VLAN, announced once, before VLAN 10 leaves
+    // the chip.
+    void expect_delete_moves_to_default(u32 lport)
+    {
+        events();
+        EXPECT_EQ(set(TOV_VLAN_ADMINENTRY_DESTROY, 10), SYS_ERR_OK);
+        expect_in_force(lport, 1);
+        EXPECT_FALSE(sim_vlan_table[10].exists);
+        EXPECT_THAT(pvid_events(lport), ElementsAre(announced(lport, 1)));
+    }
 };
 
 RUN_ON(VlanPvid, EACH_FAMILY);
@@ -270,11 +281,7 @@ TEST_P(VlanPvid, DeleteMovesThePvidInForceThatARefusedModeChangeLeft)
             refuse_pvid();
             EXPECT_EQ(command(TOV_VLAN_PORTADMINMODE_SET, Argument{.port = {lport, mode}}), SYS_ERR_TIMEOUT);
             expect_in_force(lport, 10);
-            events();
-            EXPECT_EQ(set(TOV_VLAN_ADMINENTRY_DESTROY, 10), SYS_ERR_OK);
-            expect_in_force(lport, 1);
-            EXPECT_FALSE(sim_vlan_table[10].exists);
-            EXPECT_THAT(pvid_events(lport), ElementsAre(announced(lport, 1)));
+            expect_delete_moves_to_default(lport);
 
             EXPECT_EQ(command(TOV_VLAN_PORTADMINMODE_SET, Argument{.port = {lport, mode}}), SYS_ERR_OK);
             expect_in_force(lport, 1);
@@ -302,11 +309,7 @@ TEST_P(VlanPvid, DeleteMovesThePvidInForceThatARefusedEndOfAnAuthorizedVlanLeft)
             EXPECT_EQ(set(TOV_VLAN_ADMINENTRY_DESTROY, 10), SYS_ERR_TIMEOUT);
             expect_in_force(lport, 10);
         }
-        events();
-        EXPECT_EQ(set(TOV_VLAN_ADMINENTRY_DESTROY, 10), SYS_ERR_OK);
-        expect_in_force(lport, 1);
-        EXPECT_FALSE(sim_vlan_table[10].exists);
-        EXPECT_THAT(pvid_events(lport), ElementsAre(announced(lport, 1)));
+        expect_delete_moves_to_default(lport);
 
         EXPECT_EQ(kel_vlan_portAuthorVlan_set(lport, KEL_VLAN_VID_UNSET), SYS_ERR_OK);
         expect_in_force(lport, 1);
