@@ -469,6 +469,10 @@ TEST_P(ModuleStartRefused, EndsWhileOpenersRetryAtOnce)
                 answers[i][device < 0 ? errno : 0]++;
                 if (device >= 0)
                     close(device);
+                // A device that is not there yet has the kernel look for a module to load at each open, which only
+                // takes the processor from the start; it is looked for again a little later.
+                if (device < 0 && errno == ENXIO)
+                    std::this_thread::sleep_for(1ms);
             }
         });
     std::mutex ending;
