@@ -57,7 +57,7 @@ TEST_F(PortPhy, SwitchesReachEveryMemberThroughTheTrunkOnly)
     for (auto [set, chip, memberItself] : switches) {
         u32 before = chip->at(chip_port(1));
 
-        EXPECT_EQ(set(1, !before), SYS_ERR_OK);
+        EXPECT_EQ(set(1, !before), memberItself ? SYS_ERR_OK : SYS_ERR_TRUNK_MEMBER_SKIP);
         EXPECT_EQ(chip->at(chip_port(1)) != before, memberItself);
         EXPECT_EQ(chip->at(chip_port(3)), before);
         EXPECT_EQ(set(trunk(0), !before), SYS_ERR_OK);
@@ -66,6 +66,61 @@ TEST_F(PortPhy, SwitchesReachEveryMemberThroughTheTrunkOnly)
     }
     EXPECT_EQ(port_get(TOV_PORT_BACKPRESSUREENABLE_GET, trunk(0)), SYS_ENABLED);
     EXPECT_EQ(command(TOV_PORT_AUTONEGOENABLE_GET, tov_port_ioctl_t{.port = {trunk(1)}}), SYS_ERR_TRUNK_EMPTY);
+}
+
+class PortPhyMember : public PortPhy, public testing::WithParamInterface<Board> {
+protected:
+    Board board() const override { return GetParam(); }
+
+    using Phy = std::tuple<u32, u32, u32, sim_forced_mode_t>; // negotiation, abilities, backpressure, forced mode
+
+    static Phy phy(u32 lport)
+    {
+        const u32 port = chip_port(lport);
+        return {sim_port.autoNego.at(port), sim_port.ability.at(port), sim_port.backpressure.at(port),
+                sim_port.forced.at(port)};
+    }
+};
+
+RUN_ON(PortPhyMember, std::vector<Board>{{"X1B", SIM_BOARD_REFERENCE}, {"X2A"}, {"X3B"}});
+
+// A member is set through its trunk alone. What is given to it is refused, as its media is, and kept nowhere: its chip
+// port holds what the port was given before it joined while it is a member, once it has left by any way, and after a
+// media change there, which gives the port back the flow control that it had.
+TEST_P(PortPhyMember, SettingsGivenToAMemberAreRefusedAndItLeavesWithItsOwn)
+{
+    constexpr u32 TE1 = FIBER, TE2 = FIBER + 1;
+    const struct {
+        const char *setting;
+        tov_cmd_t cmd;
+        tov_port_ioctl_t argument;
+    } requests[] = {
+        {"negotiation", TOV_PORT_AUTONEGOENABLE_SET, {.port = {TE1, SYS_ENABLED}}},
+        {"speed and duplex", TOV_PORT_FORCEMODEABILITY_SET, {.forced = {TE1, 0, HALF_100, SYS_DISABLED}}},
+        {"backpressure", TOV_PORT_BACKPRESSUREENABLE_SET, {.port = {TE1, SYS_DISABLED}}},
+        {"flow control", TOV_PORT_FLOWCTRL_SET, {.port = {TE1, SYS_DISABLED}}},
+    };
+
+    for (const auto &[way, form, leave] : TRUNK_LEAVES) {
+        SCOPED_TRACE(way);
+        port_set(TOV_PORT_AUTONEGOENABLE_SET, TE1, SYS_DISABLED);
+        force(TE1, FULL_1000);
+        port_set(TOV_PORT_BACKPRESSUREENABLE_SET, TE1, SYS_ENABLED);
+        port_set(TOV_PORT_FLOWCTRL_SET, TE1, SYS_ENABLED);
+        const Phy own = phy(TE1);
+
+        form(0, {TE1, TE2});
+        for (auto [setting, cmd, argument] : requests)
+            EXPECT_EQ(command(cmd, argument), SYS_ERR_TRUNK_MEMBER_SKIP) << setting;
+        EXPECT_EQ(phy(TE1), own);
+
+        leave(0, {TE1, TE2});
+        EXPECT_EQ(phy(TE1), own);
+        for (u32 media : {BOARD_FIBER_MEDIA_1G, BOARD_FIBER_MEDIA_10G}) {
+            ask(TOV_PORT_10GMEDIA_SET, tov_port_ioctl_t{.media10g = {TE1, {BOARD_FIBER_MODE_FORCE, media}}});
+            EXPECT_EQ(phy(TE1), own) << "media " << media;
+        }
+    }
 }
 
 TEST_F(PortPhy, FlowControlGoesToTheAbilitiesOrToTheForcedMode)

@@ -14,3 +14,12 @@ void lacp_trunk(u32 id, std::initializer_list<u32> candidates);
 // As the LACP module does, once it has agreed on a port with the partner.
 void lacp_join(u32 id, u32 lport);
 void lacp_leave(u32 id, u32 lport);
+
+// The four ways in which a port leaves a trunk: `form` makes trunk `id` of the members (an LACP trunk has them all
+// joined), and `leave` takes the first of them out again, by setting the trunk without it or by deleting the trunk.
+struct TrunkLeave {
+    const char *name;
+    void (*form)(u32 id, std::initializer_list<u32> members);
+    void (*leave)(u32 id, std::initializer_list<u32> members);
+};
+extern const TrunkLeave TRUNK_LEAVES[4];

@@ -14,11 +14,13 @@ kel_port_words flow_ctrl_auto;
 // The ports that have been given flow control. The members of a trunk that never has been keep their own.
 sys_logic_portmask_t flow_ctrl_given;
 
+// A trunk member is set through its trunk alone: a setting given to it is refused with SYS_ERR_TRUNK_MEMBER_SKIP, and
+// its chip port keeps what it has.
 template <typename... Values>
 sys_err_t _kel_port_phy_write(u32 lport, qon_err_t (*write)(u32 unit, u32 port, Values...),
                               std::type_identity_t<Values>... values)
 {
-    return sys_trunk_skip_ok(sys_port_chip_apply(lport, [&](u32 port) { return write(SYS_UNIT, port, values...); }));
+    return sys_port_chip_apply(lport, [&](u32 port) { return write(SYS_UNIT, port, values...); });
 }
 
 // On the front port's own chip port alone, also while it is a trunk's member.
@@ -53,7 +55,7 @@ sys_err_t _kel_port_forceMode_write(u32 lport, const kel_port_speedDuplex_t &mod
 
 sys_err_t _kel_port_fiberMedia_write(u32 lport, qon_port_fiberMedia_t media)
 {
-    return sys_trunk_skip_ok(kel_port_combo_write(lport, qon_port_phyComboPortFiberMedia_set, media));
+    return kel_port_combo_write(lport, qon_port_phyComboPortFiberMedia_set, media);
 }
 
 constexpr kel_port_phyAbility_t with_pause(kel_port_phyAbility_t ability, bool on)
