@@ -83,7 +83,7 @@ TEST_P(Dos, PortChecksReachEveryMemberOfATrunk)
     static_trunk(0, {1, 2});
     EXPECT_EQ(enable(trunk(0), KEL_DOS_PORT_GRATUITOUS_ARP), SYS_ERR_OK);
     EXPECT_EQ(enable(3, KEL_DOS_PORT_ALL), SYS_ERR_OK);
-    EXPECT_EQ(enable(1, KEL_DOS_PORT_ALL), SYS_ERR_OK);
+    EXPECT_EQ(enable(1, KEL_DOS_PORT_ALL), SYS_ERR_TRUNK_MEMBER_SKIP);
     EXPECT_EQ(enable(4, KEL_DOS_POD), SYS_ERR_OK);
     EXPECT_EQ(enable(4, KEL_DOS_PORT_ALL, 2), SYS_ERR_INPUT);
     EXPECT_EQ(enable(LOGIC_PORTS, KEL_DOS_PORT_ALL), SYS_ERR_PORT_ID);
@@ -115,13 +115,13 @@ std::pair<bool, bool> checks(u32 lport)
 // the trunk's checks where it never asked.
 TEST_P(Dos, PortChecksFollowTrunkMembers)
 {
+    for (u32 lport : {1, 3, 6})
+        port_enable(lport, KEL_DOS_PORT_ALL, SYS_DISABLED);
     static_trunk(0, {1, 2});
     lacp_trunk(1, {5});
     for (u32 lport : {trunk(0), trunk(1)})
         for (u32 type : {KEL_DOS_PORT_ALL, KEL_DOS_PORT_GRATUITOUS_ARP})
             port_enable(lport, type, SYS_ENABLED);
-    for (u32 lport : {1, 3, 6})
-        port_enable(lport, KEL_DOS_PORT_ALL, SYS_DISABLED);
 
     static_trunk(0, {2, 3});
     lacp_trunk(1, {5, 6});
@@ -134,6 +134,31 @@ TEST_P(Dos, PortChecksFollowTrunkMembers)
 
     lacp_trunk(1, {5});
     EXPECT_EQ(checks(6), std::pair(false, true));
+}
+
+class DosMember : public SwitchOn {};
+
+RUN_ON(DosMember, std::vector<Board>{{"X1A", SIM_BOARD_REFERENCE}, {"X1B", SIM_BOARD_REFERENCE}, {"X2A"}, {"X3B"}});
+
+// A member is checked through its trunk alone. A check given to it is refused and kept nowhere: in a trunk given none
+// it keeps what it was given before it joined, and has that once it has left by any way.
+TEST_P(DosMember, CheckGivenToAMemberIsRefusedAndItLeavesWithItsOwn)
+{
+    for (const auto &[way, form, leave] : TRUNK_LEAVES) {
+        SCOPED_TRACE(way);
+        for (u32 type : {KEL_DOS_PORT_ALL, KEL_DOS_PORT_GRATUITOUS_ARP})
+            port_enable(3, type, SYS_ENABLED);
+
+        form(0, {3, 4});
+        for (u32 type : {KEL_DOS_PORT_ALL, KEL_DOS_PORT_GRATUITOUS_ARP})
+            EXPECT_EQ(command(TOV_DOS_PORTENABLE_SET, tov_dos_ioctl_t{.port = {3, SYS_DISABLED, type}}),
+                      SYS_ERR_TRUNK_MEMBER_SKIP)
+                << type;
+        EXPECT_EQ(checks(3), std::pair(true, true));
+
+        leave(0, {3, 4});
+        EXPECT_EQ(checks(3), std::pair(true, true));
+    }
 }
 
 // A check that the chip refuses for one member holds back neither that member's other check nor the other members.

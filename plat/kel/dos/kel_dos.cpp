@@ -161,9 +161,9 @@ sys_err_t kel_dos_portEnable_set(u32 lport, u32 type, u32 enable)
         return SYS_ERR_OK;
     SYS_LOCK(g_vlan_lock);
 
-    // A trunk member is written through its trunk, and takes what it asks for itself once it leaves.
-    if (sys_err_t err = sys_trunk_skip_ok(
-            sys_port_chip_apply(lport, [&](u32 port) { return _kel_dos_chipPort_set(port, type, enable); })))
+    // A trunk member is checked through its trunk alone: a check given to it is refused with SYS_ERR_TRUNK_MEMBER_SKIP
+    // and kept nowhere, so that it gets back what it was given before it joined when it leaves.
+    if (sys_err_t err = sys_port_chip_apply(lport, [&](u32 port) { return _kel_dos_chipPort_set(port, type, enable); }))
         return err;
     port_checks_t &checks = port_checks[type - KEL_DOS_PORT_ALL];
     checks.asked.set(lport);
