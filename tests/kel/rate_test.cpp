@@ -196,6 +196,35 @@ TEST_P(Rate, BandwidthIsRoundedAndFullSpeedFollowsThePortType)
     }
 }
 
+// A trunk can have any of the board's ports, so its full speed is the most that any of them can carry, as its egress
+// is: whether the trunk is given it or the defaults are, and for the members that it has and those that join later.
+TEST_P(Rate, FullSpeedOfATrunkIsWhatAnyPortCanCarry)
+{
+    const struct {
+        const char *how;
+        tov_cmd_t cmd;
+        tov_rate_ioctl_t argument;
+    } cases[] = {
+        {"given to the trunk", TOV_RATE_IGRBANDWIDTHCTRLRATE_SET, {.limit = {trunk(0), 0, KEL_RATE_FULL_SPEED}}},
+        {"by the defaults",
+         TOV_RATE_PORTDFLT_INIT,
+         {.defaults = {.igrRate = KEL_RATE_FULL_SPEED, .egrRateFe = 320, .egrRate = 640}}},
+    };
+
+    for (const auto &[how, cmd, argument] : cases) {
+        SCOPED_TRACE(how);
+        static_trunk(0, {GE});
+        set(TOV_RATE_IGRBANDWIDTHCTRLRATE_SET, {.limit = {TEN_GIG, 0, 1600}});
+        set(cmd, argument);
+        static_trunk(0, {GE, TEN_GIG});
+
+        for (u32 lport : {GE, TEN_GIG})
+            EXPECT_EQ(sim_rate.igrRate.at(chip_port(lport)), 10'000'000u / 16) << lport;
+        EXPECT_EQ(get(TOV_RATE_IGRBANDWIDTHCTRLRATE_GET, {.limit = {trunk(0)}}).limit.value, 10'000'000u);
+        static_trunk(0, {});
+    }
+}
+
 // Each setting goes to its own place in the chip and comes back in the word in which it was given.
 // A chip that lacks it takes the commands and does nothing.
 TEST_P(Rate, SettingsReachTheChipAndAreReadBack)

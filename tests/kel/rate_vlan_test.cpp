@@ -72,6 +72,17 @@ TEST_P(RateVlan, ALimitMetersItsVlanOnItsPorts)
     EXPECT_EQ(kbps(10, 0), 0u);
 }
 
+// A trunk's limit is bound by the most that any port of the board can carry, as a 10G port's own is.
+TEST_P(RateVlan, ATrunksLimitIsBoundByWhatAnyPortCanCarry)
+{
+    static_trunk(0, {27});
+    const u32 programmed = limit(11, 26, 2'000'000);
+
+    EXPECT_EQ(limit(10, trunk(0), 2'000'000), programmed);
+    EXPECT_EQ(kbps(10, 27), programmed);
+    EXPECT_EQ(command(TOV_RATE_IGRVLANCTRL_SET, request(SYS_ENABLED, 12, trunk(0), 10'000'001)), SYS_ERR_OUT_OF_RANGE);
+}
+
 // The chip has a trunk's members in place of the trunk: its limit meters each member that it has now, those that join
 // later too, and none that has left.
 TEST_P(RateVlan, ATrunksLimitMetersTheMembersThatItHasNow)

@@ -51,7 +51,8 @@ sys_err_t _kel_rate_kbps_read(u32 lport, kel_rate_limit_t limit, u32 key, u32 *k
 
 u32 _kel_rate_maxRate_ret(u32 lport)
 {
-    if (lport >= sys_logic_port_num_ret())
+    // A trunk can have any of the board's ports, and its type tells none of their speeds.
+    if (lport >= sys_logic_port_num_ret() || sys_port_isTrunk_ret(lport))
         return sys_port_lPortTypeNum_ret(SYS_PORT_TYPE_10G) ? KBPS_10G : KBPS_GE;
 
     u32 type = sys_port_lPort2Type_ret(lport);

@@ -8,7 +8,7 @@
 
 inline constexpr u32 KEL_RATE_ALL_PORTS = ~0u;
 
-// The most that a port can receive, in kbps; for a port that does not exist, the most that any can.
+// The most that a port can receive, in kbps; for a trunk, or a port that does not exist, the most that any can.
 u32 _kel_rate_maxRate_ret(u32 lport);
 
 sys_err_t _kel_rate_includeIfg_set(qon_rate_module_t module, u32 enable);
