@@ -117,11 +117,26 @@ bool _kel_port_mayBeUp_ret(u32 lport)
            (range.name[0] == '\0' || range.active);
 }
 
-// What a front port's own conditions give it, also while it is a member: once its enable has been asked for, the
-// model's outcome, else what its chip port had at start. The caller holds the lock.
+// What a port's own conditions give it, a front port also while it is a member: once its enable has been asked for,
+// the model's outcome, else what its chip port had at start. The caller holds the lock.
 bool _kel_port_ownEnable_ret(u32 lport)
 {
     return sys_mask_test_once(decided, lport) ? _kel_port_mayBeUp_ret(lport) : enabled_at_start.test(lport);
+}
+
+// Whether a trunk leaves its members to their own enables: while its enable has not been asked for and it has no fault.
+bool _kel_port_membersOwn_ret(u32 trunkPort)
+{
+    return !sys_mask_test_once(decided, trunkPort) && error_reason[trunkPort] == KEL_PORT_ERRDISABLE_NONE;
+}
+
+// Writes a front port's own chip port, also while it is a member.
+sys_err_t _kel_port_ownChipPort_write(u32 lport, bool on)
+{
+    sys_physic_port_t phys;
+
+    SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
+    return _kel_port_chipEnable_set(phys.port, on);
 }
 
 // Writes the operational enable that the request and the conditions give, and tells whether it is up: for a trunk
@@ -129,7 +144,12 @@ bool _kel_port_ownEnable_ret(u32 lport)
 sys_err_t _kel_port_operEnable_write(u32 lport, u32 request, bool *up)
 {
     if (!sys_port_isTrunk_ret(lport) || sys_mask_test_once(decided, lport)) {
-        *up = request == SYS_ENABLED && _kel_port_mayBeUp_ret(lport);
+        const u32 trunkPort = _kel_port_errDisableOwner_ret(lport);
+
+        *up = request == SYS_ENABLED && _kel_port_ownEnable_ret(lport);
+        // A member that its trunk leaves to its own enable has it written as the trunk's fault would end it.
+        if (trunkPort != lport && _kel_port_membersOwn_ret(trunkPort))
+            return _kel_port_ownChipPort_write(lport, *up);
         return sys_trunk_skip_ok(_kel_port_enable_set(lport, *up));
     }
 
@@ -139,13 +159,8 @@ sys_err_t _kel_port_operEnable_write(u32 lport, u32 request, bool *up)
     *up = false;
     for (u32 member : kel_port_members_ret(lport)) {
         const bool on = request == SYS_ENABLED && !faulty && _kel_port_ownEnable_ret(member);
-        sys_physic_port_t phys;
 
-        if (sys_err_t err = SYS_ERR_NORET(sys_logic_to_physic_port(member, &phys))) {
-            sys_firstErr_keep(firstFailure, err);
-            continue;
-        }
-        sys_firstErr_keep(firstFailure, _kel_port_chipEnable_set(phys.port, on));
+        sys_firstErr_keep(firstFailure, _kel_port_ownChipPort_write(member, on));
         *up = *up || on;
     }
     return firstFailure;
@@ -359,7 +374,7 @@ sys_err_t _kel_port_trunkEvent_handler(u32 event, void *data)
         const u32 trunkPort = sys_trunk_lport_ret(change.trunkId);
 
         firstFailure = SYS_ERR_NORET(_kel_port_errDisable_handOver(ports, trunkPort));
-        if (sys_mask_test_once(decided, trunkPort) || error_reason[trunkPort] != KEL_PORT_ERRDISABLE_NONE)
+        if (!_kel_port_membersOwn_ret(trunkPort))
             sys_firstErr_keep(firstFailure, SYS_ERR_NORET(kel_port_enable_resume(trunkPort)));
         return firstFailure;
     }
