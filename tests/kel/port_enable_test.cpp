@@ -3,6 +3,7 @@
 #include "plat/common/sys_notifier.h"
 #include "plat/kel/port/kel_port.h"
 #include "plat/kel/rate/kel_rate.h"
+#include "sim/chip/port.h"
 #include "sim/chip/storm.h"
 #include "tests/support/log.h"
 #include "tests/support/port.h"
@@ -268,6 +269,69 @@ TEST_F(PortEnable, ChipAgreesWithTheConditionsAfterCommandsMonitorAndSchedulerRa
     advance(2s);
     EXPECT_TRUE(port_enabled(1));
     EXPECT_TRUE(port_enabled(2));
+}
+
+// Port 2's chip port is down at start; no port's enable is asked for before a test does.
+class PortEnableStart : public SwitchOn {
+protected:
+    void prepare() override { sim_port.enable.at(chip_port(2)) = SYS_DISABLED; }
+};
+
+RUN_ON(PortEnableStart, EACH_FAMILY);
+
+// A fault asks for no enable: when it ends, however it ends, a port whose enable nothing has asked for gets the one
+// that it had at start, and one that the operator has enabled or disabled goes by that.
+TEST_P(PortEnableStart, FaultsEndGivesThePortTheEnableThatItHadBefore)
+{
+    enum : u32 { UP_AT_START = 1, DOWN_AT_START, DISABLED, ENABLED };
+    static constexpr u32 PORTS[] = {UP_AT_START, DOWN_AT_START, DISABLED, ENABLED};
+    static constexpr auto fault = [](u32 reason) {
+        for (u32 lport : PORTS)
+            EXPECT_EQ(kel_port_errDisable_set(lport, reason), SYS_ERR_OK);
+    };
+    const struct {
+        const char *how;
+        void (*start)();
+        void (*end)();
+    } faults[] = {
+        {"recovered by the monitor", [] { fault(KEL_PORT_ERRDISABLE_BPDU_GUARD); }, [] { advance(6s); }},
+        {"recovered by command", [] { fault(KEL_PORT_ERRDISABLE_LOOPBACK); },
+         [] {
+             for (u32 lport : PORTS)
+                 port_set(TOV_PORT_ERRDISABLE_RECOVER, lport, 0);
+         }},
+        {"seen in a trunk, taken along when it is deleted and recovered by the monitor",
+         [] {
+             static_trunk(0, {UP_AT_START, DOWN_AT_START, DISABLED, ENABLED});
+             fault(KEL_PORT_ERRDISABLE_BPDU_GUARD);
+             static_trunk(0, {});
+         },
+         [] { advance(6s); }},
+    };
+
+    system_ready();
+    port_set(TOV_PORT_ERRDISABLETIME_SET, 0, 5);
+    ask(TOV_PORT_ERRDISABLERECOVERY_SET, tov_port_ioctl_t{.recovery = {SYS_ENABLED, KEL_PORT_ERRDISABLE_BPDU_GUARD}});
+    port_set(TOV_PORT_ADMINENABLE_SET, DISABLED, SYS_DISABLED);
+    port_set(TOV_PORT_ADMINENABLE_SET, ENABLED, SYS_ENABLED);
+    ASSERT_TRUE(port_enabled(UP_AT_START));
+    ASSERT_FALSE(port_enabled(DOWN_AT_START));
+
+    for (const auto &[how, start, end] : faults) {
+        SCOPED_TRACE(how);
+        start();
+        for (u32 lport : PORTS) {
+            EXPECT_FALSE(port_enabled(lport)) << "port " << lport;
+            EXPECT_NE(port_get(TOV_PORT_ERRDISABLE_GET, lport), KEL_PORT_ERRDISABLE_NONE) << "port " << lport;
+        }
+
+        end();
+        for (u32 lport : PORTS) {
+            EXPECT_EQ(port_enabled(lport), lport == UP_AT_START || lport == ENABLED) << "port " << lport;
+            EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, lport), KEL_PORT_ERRDISABLE_NONE) << "port " << lport;
+        }
+    }
+    EXPECT_EQ(system_log("Attempting to recover from bpduguard err-disable state").size(), 2 * std::size(PORTS));
 }
 
 } // namespace

@@ -43,10 +43,10 @@ constinit sys_mutex enable_lock{SYS_COMP_PORT, "g_port_enableLock"};
 sys_logic_portmask_t admin_enabled;
 binding_t bindings[SYS_MAX_LOGIC_PORTS];
 
-// The ports whose enable has been asked for, and the front ports that have been error-disabled. Start-up writes no
-// enable, so until then a front port has the enable that its chip port had at start: a trunk may take it down or up,
-// but when the port leaves, it gets that back. A trunk whose enable has not been asked for leaves its members to their
-// own enables, and takes them all down only while it has a fault: a fault asks for no enable of the trunk.
+// The ports whose enable has been asked for. Start-up writes no enable, so until then a front port has the enable that
+// its chip port had at start: a fault or a trunk may take it down or up, but when the fault ends or the port leaves,
+// it gets that back. A trunk whose enable has not been asked for leaves its members to their own enables, and takes
+// them all down only while it has a fault: a fault asks for no enable, of a front port or of a trunk.
 sys_logic_portmask_t decided;
 sys_logic_portmask_t enabled_at_start;
 
@@ -118,10 +118,12 @@ bool _kel_port_mayBeUp_ret(u32 lport)
 }
 
 // What a port's own conditions give it, a front port also while it is a member: once its enable has been asked for,
-// the model's outcome, else what its chip port had at start. The caller holds the lock.
+// the model's outcome, else what its chip port had at start while it has no fault. The caller holds the lock.
 bool _kel_port_ownEnable_ret(u32 lport)
 {
-    return sys_mask_test_once(decided, lport) ? _kel_port_mayBeUp_ret(lport) : enabled_at_start.test(lport);
+    if (sys_mask_test_once(decided, lport))
+        return _kel_port_mayBeUp_ret(lport);
+    return enabled_at_start.test(lport) && error_reason[lport] == KEL_PORT_ERRDISABLE_NONE;
 }
 
 // Whether a trunk leaves its members to their own enables: while its enable has not been asked for and it has no fault.
@@ -323,7 +325,6 @@ sys_err_t _kel_port_errDisable_takeBack(const sys_logic_portmask_t &leavers, u32
             continue;
         error_reason.set(lport, error_reason[trunkPort]);
         recovery_left.set(lport, recovery_left[trunkPort]);
-        sys_mask_set_once(decided, lport, true);
     }
     if (kel_port_members_ret(trunkPort).none())
         _kel_port_fault_end(trunkPort);
@@ -429,8 +430,7 @@ sys_err_t kel_port_enable_resume(u32 lport)
 {
     SYS_LPORT_CHK(lport);
 
-    // A front port is enabled by the model from now on, as after any request.
-    return _kel_port_enable_apply(lport, SYS_ENABLED, !sys_port_isTrunk_ret(lport));
+    return _kel_port_enable_apply(lport, SYS_ENABLED, false);
 }
 
 sys_err_t kel_port_enable_get(u32 lport, u32 *enable)
@@ -526,8 +526,6 @@ sys_err_t kel_port_errDisable_set(u32 lport, u32 reason)
             return SYS_ERR_TRUNK_EMPTY;
         error_reason.set(lport, reason);
         recovery_left.set(lport, recovery_interval);
-        if (!sys_port_isTrunk_ret(lport))
-            sys_mask_set_once(decided, lport, true);
         // A trunk is down only once every member is.
         SYS_ERR_CHK(_kel_port_forwards_get(lport, &forwards));
         if (!forwards)
