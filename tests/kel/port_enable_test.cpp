@@ -232,7 +232,7 @@ TEST_F(PortEnable, PortFollowsItsTimeRangeUntilItIsUnbound)
     EXPECT_TRUE(port_enabled(4));
 }
 
-TEST_F(PortEnable, RangeThatDoesNotExistIsInactiveAndBlocksTheOperator)
+TEST_F(PortEnable, RangeThatDoesNotExistIsInactiveAndTheOperatorIsObeyed)
 {
     kel_port_sched_t unterminated;
 
@@ -241,10 +241,72 @@ TEST_F(PortEnable, RangeThatDoesNotExistIsInactiveAndBlocksTheOperator)
     bind(4, unterminated);
     EXPECT_FALSE(port_enabled(4));
     EXPECT_EQ(binding(4).name, std::string(32, 'x'));
-    EXPECT_EQ(set(TOV_PORT_ADMINENABLE_SET, 4, SYS_DISABLED), SYS_ERR_SCHED_NOT_FOUND);
+    EXPECT_EQ(set(TOV_PORT_ADMINENABLE_SET, 4, SYS_DISABLED), SYS_ERR_OK);
 
     bind(4, {});
+    EXPECT_FALSE(port_enabled(4));
+    admin(4, SYS_ENABLED);
     EXPECT_TRUE(port_enabled(4));
+}
+
+// A port takes a range that has gone as inactive, and the operator's request takes effect whatever the scheduler can
+// tell of the range: the port that the operator shut down stays down when a range of that name comes back active.
+TEST_F(PortEnable, PortWhoseRangeHasGoneIsDownAndObeysTheOperator)
+{
+    enum : u32 { SHUT = 4, KEPT = 5 };
+    const struct {
+        const char *how;
+        void (*remove)();
+        bool told; // the scheduler tells the port at once
+    } ways[] = {
+        {"deleted", [] { ask(TOV_SCHED_ENTRY_DEL, tov_sched_ioctl_t{.name = {"day"}}); }, true},
+        {"set again from a fresh record and deleted before a pass",
+         [] {
+             ask(TOV_SCHED_ENTRY_SET, tov_sched_ioctl_t{.entry = {.name = {"day"}}});
+             ask(TOV_SCHED_ENTRY_DEL, tov_sched_ioctl_t{.name = {"day"}});
+         },
+         false},
+    };
+
+    system_log();
+    for (const auto &[how, remove, told] : ways) {
+        SCOPED_TRACE(how);
+        admin(SHUT, SYS_ENABLED);
+        admin(KEPT, SYS_ENABLED);
+        create_range();
+        advance(10s);
+        bind(SHUT, {"day"});
+        bind(KEPT, {"day"});
+        ASSERT_TRUE(port_enabled(SHUT) && port_enabled(KEPT));
+        messages();
+        system_log();
+
+        remove();
+        if (told) {
+            EXPECT_FALSE(port_enabled(SHUT) || port_enabled(KEPT));
+            EXPECT_EQ(system_log("time-range is day and operational status is inactive").size(), 2u);
+            const auto sent = messages(TOV_MSG_SCHED_CHANGE);
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(sent[0].as<kel_port_sched_t>().name, std::string("day"));
+            EXPECT_FALSE(sent[0].as<kel_port_sched_t>().active);
+        }
+        EXPECT_EQ(set(TOV_PORT_ADMINENABLE_SET, SHUT, SYS_DISABLED), SYS_ERR_OK);
+        EXPECT_EQ(set(TOV_PORT_ADMINENABLE_SET, KEPT, SYS_ENABLED), SYS_ERR_OK);
+        for (u32 lport : {SHUT, KEPT}) {
+            EXPECT_FALSE(port_enabled(lport)) << "port " << lport;
+            EXPECT_FALSE(binding(lport).active) << "port " << lport;
+        }
+
+        create_range();
+        EXPECT_FALSE(port_enabled(SHUT) || port_enabled(KEPT));
+        advance(10s);
+        EXPECT_FALSE(port_enabled(SHUT));
+        EXPECT_TRUE(port_enabled(KEPT));
+
+        bind(SHUT, {});
+        bind(KEPT, {});
+        ask(TOV_SCHED_ENTRY_DEL, tov_sched_ioctl_t{.name = {"day"}});
+    }
 }
 
 TEST_F(PortEnable, ChipAgreesWithTheConditionsAfterCommandsMonitorAndSchedulerRace)

@@ -212,7 +212,8 @@ void _kel_port_binding_set(u32 lport, const kel_port_sched_t &range)
     bindings[lport].changes++;
 }
 
-// Asks the scheduler for the state of the port's time range, if it has one.
+// Asks the scheduler for the state of the port's time range, if it has one. A range that does not exist is inactive;
+// one that the scheduler cannot tell of keeps the state last heard.
 sys_err_t _kel_port_binding_refresh(u32 lport)
 {
     binding_t asked;
@@ -222,13 +223,17 @@ sys_err_t _kel_port_binding_refresh(u32 lport)
     }
     if (asked.range.name[0] == '\0')
         return SYS_ERR_OK;
-    if (sys_err_t err = sched_entry_stat_get(&asked.range))
+
+    const sys_err_t err = sched_entry_stat_get(&asked.range);
+    if (err == SYS_ERR_SCHED_NOT_FOUND)
+        asked.range.active = false;
+    else if (err)
         return err;
 
     SYS_LOCK(enable_lock);
     if (bindings[lport].changes == asked.changes)
         _kel_port_binding_set(lport, asked.range);
-    return SYS_ERR_OK;
+    return err;
 }
 
 // Gives the port the range's new state. False when it is not bound to that range.
@@ -454,7 +459,9 @@ sys_err_t kel_port_adminEnable_set(u32 lport, u32 enable)
 
     if (enable == SYS_ENABLED)
         kel_port_errDisable_clear(lport);
-    SYS_ERR_CHK(_kel_port_binding_refresh(lport));
+    // The operator's bit is applied whatever the scheduler tells of the port's range, so that a shutdown always takes
+    // effect: a range that does not exist, as one that has been deleted, is inactive.
+    SYS_ERR_NORET(_kel_port_binding_refresh(lport));
     {
         SYS_LOCK(enable_lock);
         sys_mask_set_once(admin_enabled, lport, enable);
