@@ -6,8 +6,10 @@
 #include <tov/qos.h>
 #include <tov/rate.h>
 
+#include "plat/common/sys_portview.h"
 #include "plat/kel/l2/kel_l2.h"
 #include "plat/kel/port/kel_port.h"
+#include "plat/kel/trunk/kel_trunk.h"
 #include "plat/kel/vlan/kel_vlan.h"
 #include "sim/chip/l2.h"
 #include "sim/chip/mirror.h"
@@ -386,6 +388,82 @@ TEST_P(TrunkFeatures, EveryFeatureFollowsMembersThatJoinAndLeave)
         for (u32 lport : outside) {
             EXPECT_EQ(chip(lport), asOwn) << "outside " << lport;
             EXPECT_EQ(rate(lport), rate(LIKE_OWN)) << "outside " << lport;
+        }
+    }
+}
+
+// A port that the other trunk has taken holds what that trunk was given, its spanning-tree states too, when its first
+// trunk lets it go or is deleted; only the ports that leave get their own back.
+TEST_P(TrunkFeatures, PortThatTheOtherTrunkTookKeepsItsSettingsWhenTheFirstLetsItGo)
+{
+    const struct {
+        const char *step;
+        void (*change)();
+        std::vector<u32> inStatic, inLacp, departed;
+    } steps[] = {
+        {"the LACP trunk takes 2",
+         [] {
+             lacp_trunk(LACP, {2, 9, 10});
+         },
+         {1},
+         {2, 9, 10},
+         {}},
+        {"the static trunk lets it go", [] { static_trunk(STATIC, {1}); }, {1}, {2, 9, 10}, {}},
+        {"LACP joins it", [] { lacp_join(LACP, 2); }, {1}, {2, 9, 10}, {}},
+        {"the static trunk takes 9 once LACP has let it go",
+         [] {
+             lacp_leave(LACP, 9);
+             static_trunk(STATIC, {1, 9});
+         },
+         {1, 9},
+         {2, 10},
+         {}},
+        {"the LACP trunk lets it go",
+         [] {
+             lacp_trunk(LACP, {2, 10});
+         },
+         {1, 9},
+         {2, 10},
+         {}},
+        {"the LACP trunk takes 1, and the static trunk is deleted",
+         [] {
+             lacp_trunk(LACP, {1, 2, 10});
+             EXPECT_EQ(command(TOV_TRUNK_STATICGROUP_DEL, tov_trunk_ioctl_t{.group = {STATIC}}), SYS_ERR_OK);
+         },
+         {},
+         {1, 2, 10},
+         {9}},
+        {"the static trunk takes 10 once LACP has let it go, and the LACP trunk is deleted",
+         [] {
+             lacp_leave(LACP, 10);
+             static_trunk(STATIC, {10});
+             EXPECT_EQ(command(TOV_TRUNK_LACPGROUP_DEL, tov_trunk_ioctl_t{.group = {LACP}}), SYS_ERR_OK);
+         },
+         {10},
+         {},
+         {1, 2, 9}},
+    };
+
+    set_up();
+    const Chip asOwn = chip(LIKE_OWN);
+    Chip member = chip(LIKE_TRUNKS);
+    member.operPvid = own.pvid;
+
+    for (const auto &[step, change, inStatic, inLacp, departed] : steps) {
+        SCOPED_TRACE(step);
+        change();
+        for (u32 id : {STATIC, LACP}) {
+            for (u32 lport : id == STATIC ? inStatic : inLacp) {
+                u32 trunkId;
+                EXPECT_EQ(kel_trunk_memberPortTrunkId_get(lport, &trunkId), SYS_ERR_OK);
+                EXPECT_EQ(trunkId, id) << "member " << lport;
+                EXPECT_EQ(sys_trunk_portRole_ret(lport), KEL_TRUNK_ROLE_MEMBER) << "member " << lport;
+                EXPECT_EQ(chip(lport), member) << "member " << lport;
+            }
+        }
+        for (u32 lport : departed) {
+            EXPECT_EQ(sys_trunk_portRole_ret(lport), KEL_TRUNK_ROLE_NONE) << "departed " << lport;
+            EXPECT_EQ(chip(lport), asOwn) << "departed " << lport;
         }
     }
 }
