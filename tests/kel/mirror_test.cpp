@@ -469,6 +469,57 @@ TEST_P(Mirror, LacpTrunkDestinationIsAPortThatHasJoined)
     }
 }
 
+class MirrorMember : public Mirror {};
+
+RUN_ON(MirrorMember, std::vector<Board>{{"X1B", SIM_BOARD_REFERENCE}, {"X2A"}, {"X3B"}});
+
+// A destination that joins a trunk goes by its trunk, which is no destination: it is given no mirrored frames until it
+// leaves, and then those of the session as it names it.
+TEST_P(MirrorMember, DestinationThatJoinsATrunkIsGivenNoFramesUntilItLeaves)
+{
+    const struct {
+        const char *step;
+        void (*change)();
+        bool member;
+    } steps[] = {
+        {"5 joins a static trunk",
+         [] {
+             static_trunk(0, {5, 6});
+         },
+         true},
+        {"it leaves", [] { static_trunk(0, {6}); }, false},
+        {"it is an LACP candidate",
+         [] {
+             lacp_trunk(1, {5, 7});
+         },
+         true},
+        {"LACP joins it", [] { lacp_join(1, 5); }, true},
+        {"the LACP trunk is deleted",
+         [] {
+             EXPECT_EQ(trunk_command(TOV_TRUNK_LACPGROUP_DEL, 1, {}), SYS_ERR_OK);
+             lacp_leave(1, 5);
+         },
+         false},
+        {"another static trunk has it", [] { static_trunk(2, {5}); }, true},
+        {"that is deleted", [] { EXPECT_EQ(trunk_command(TOV_TRUNK_STATICGROUP_DEL, 2, {}), SYS_ERR_OK); }, false},
+    };
+
+    link_up({5, 6, 7});
+    set(1, local_to(5));
+    const qon_mirror_entry_t named = chip(1);
+    EXPECT_EQ(named.dstPort, chip_port(5));
+    announced();
+
+    for (const auto &[step, change, member] : steps) {
+        SCOPED_TRACE(step);
+        change();
+        EXPECT_EQ(chip(1), member ? qon_mirror_entry_t{.dstPort = chip_port(0)} : named);
+        EXPECT_EQ(get(1).dstLport, 5u);
+        EXPECT_EQ(get(1).dstPort, member ? chip_port(0) : chip_port(5));
+        EXPECT_THAT(announced(), testing::Contains(1));
+    }
+}
+
 TEST_P(Mirror, RspanTagWithoutAPortTpidTakesTheFirstEntryOfTheTable)
 {
     vlan_create({RSPAN_VID});

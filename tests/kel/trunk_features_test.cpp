@@ -28,9 +28,10 @@ namespace {
 
 constexpr u32 STATIC = 0, LACP = 1;
 // Set up as the trunks are, as the ports that join and leave are on their own, a protected port that the trunks'
-// members may not reach, and the destination of the mirror session.
+// members may not reach, and the destination of the mirror sessions.
 constexpr u32 LIKE_TRUNKS = 17, LIKE_OWN = 18, PEER = 20, MIRROR_DST = 23;
-constexpr u32 TRUNK_VID = 10, OWN_VID = 20, VOICE_VID = 100, SESSION = 1;
+// The mirror session of the trunks, and the one that names the ports that join and leave.
+constexpr u32 TRUNK_VID = 10, OWN_VID = 20, VOICE_VID = 100, SESSION = 1, OWN_SESSION = 2;
 // The queues that the two kinds of port are given, and the queue whose burst is compared.
 constexpr u32 TRUNK_QUEUE = 4, OWN_QUEUE = 1, BURST_QUEUE = 7;
 constexpr sys_mac_t PHONE = {0x02, 0x12, 0x3F, 1, 2, 3};
@@ -48,7 +49,7 @@ struct Chip {
     std::array<u32, KEL_QOS_QUEUES> weights, strict;
     std::array<u32, 2> igrBurst; // both words of the pair
     u32 egrBurst, queueBurst;
-    bool mirrored, voice;
+    bool mirrored, mirroredByName, voice;
     std::array<u32, INSTANCES.size()> stp;
     std::array<u32, LIMITED_VIDS.size()> vlanKbps; // 0 where the VLAN is not limited
     // What user space reads back: the PVID in force and the state applied in each instance.
@@ -65,9 +66,9 @@ void PrintTo(const Chip &chip, std::ostream *out)
          << " qos " << chip.trustGroup << '/' << chip.tagSource << '/' << chip.priority << '/' << chip.dscpRemark
          << " weights " << testing::PrintToString(chip.weights) << " strict " << testing::PrintToString(chip.strict)
          << " bursts " << testing::PrintToString(chip.igrBurst) << '/' << chip.egrBurst << '/' << chip.queueBurst
-         << " mirrored " << chip.mirrored << " voice " << chip.voice << " stp " << testing::PrintToString(chip.stp)
-         << " VLAN limits " << testing::PrintToString(chip.vlanKbps) << " oper PVID " << chip.operPvid << " applied "
-         << testing::PrintToString(chip.appliedStp);
+         << " mirrored " << chip.mirrored << '/' << chip.mirroredByName << " voice " << chip.voice << " stp "
+         << testing::PrintToString(chip.stp) << " VLAN limits " << testing::PrintToString(chip.vlanKbps)
+         << " oper PVID " << chip.operPvid << " applied " << testing::PrintToString(chip.appliedStp);
 }
 
 class TrunkFeatures : public SwitchOn {
@@ -94,6 +95,7 @@ protected:
                   sim_rate.egrBurst.at(port),
                   sim_rate.queueBurst.at(port, BURST_QUEUE),
                   sim_mirror.entry.at(SESSION).igrPorts.test(port),
+                  sim_mirror.entry.at(OWN_SESSION).igrPorts.test(port),
                   acl_lookup(phone, KEL_ACL_PROTO_VOICE_VLAN).has_value()};
 
         for (u32 queue = 0; queue < KEL_QOS_QUEUES; queue++) {
@@ -208,10 +210,12 @@ protected:
         const sys_logic_portmask_t trunkLike = ports({trunk(STATIC), trunk(LACP), LIKE_TRUNKS});
         for (u32 lport : {trunk(STATIC), trunk(LACP), LIKE_TRUNKS, PEER})
             port_set(TOV_PORT_PROTECTED_SET, lport, SYS_ENABLED);
-        ask(TOV_MIRROR_GROUP_SET,
-            tov_mirror_ioctl_t{
-                .session = SESSION,
-                .group = {.type = KEL_MIRROR_TYPE_LOCAL, .dstLport = MIRROR_DST, .igrSrcPortmask = trunkLike}});
+        for (auto [session, sources] :
+             {std::pair{SESSION, trunkLike}, std::pair{OWN_SESSION, ports({1, 2, 3, 4, 9, 10, 11, 12, LIKE_OWN})}})
+            ask(TOV_MIRROR_GROUP_SET,
+                tov_mirror_ioctl_t{
+                    .session = session,
+                    .group = {.type = KEL_MIRROR_TYPE_LOCAL, .dstLport = MIRROR_DST, .igrSrcPortmask = sources}});
         const kel_vlan_voice_entry_t voice{
             .vid = VOICE_VID, .oui = {0x02, 0x12, 0x30}, .ouiMask = {0xFF, 0xFF, 0xF0}, .mbrPortmask = trunkLike};
         EXPECT_EQ(kel_vlan_voice_chip_mbrEntry_set(0, &voice), SYS_ERR_OK);
@@ -328,6 +332,7 @@ TEST_P(TrunkFeatures, EveryFeatureFollowsMembersThatJoinAndLeave)
                               asTrunks.egrBurst,
                               asTrunks.queueBurst,
                               true,
+                              false,
                               true,
                               trunks.stp,
                               trunks.vlanKbps,
@@ -350,6 +355,7 @@ TEST_P(TrunkFeatures, EveryFeatureFollowsMembersThatJoinAndLeave)
                            asOwn.egrBurst,
                            asOwn.queueBurst,
                            false,
+                           true,
                            false,
                            own.stp,
                            own.vlanKbps,

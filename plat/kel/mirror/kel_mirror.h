@@ -1,7 +1,8 @@
 // Mirroring: four sessions, each of which copies the traffic of ports or VLANs to a destination port.
 // A trunk as the destination stands for one of the members that the chip has in it (of an LACP trunk, one that has
 // joined), which is chosen again when a member's link changes or its members change. As a source, it stands for the
-// members that it has now.
+// members that it has now. A member named by itself goes by its trunk until it leaves: as a source it is mirrored only
+// as its trunk is, and as the destination it is given no mirrored frames.
 //
 // Every function may sleep. A session that the chip refuses stays as it was, and raises no event.
 #pragma once

@@ -37,10 +37,15 @@ sys_err_t _mirror_trunkMembers_get(u32 lport, sys_physic_portmask_t *members)
     return sys_logic_to_physic_portmask(&lports, members);
 }
 
-// A trunk gives its first member that has link, else its first member.
+// A trunk gives its first member that has link, else its first member. A trunk's member goes by its trunk, which is
+// not this destination: it gets no mirrored frames.
 sys_err_t _mirror_destination_get(u32 lport, destination_t *dst)
 {
     *dst = {.trunk = sys_port_isTrunk_ret(lport)};
+    if (!dst->trunk && lport < sys_logic_port_num_ret() && sys_port_isTrunkMember_ret(lport)) {
+        dst->idle = true;
+        return sys_logic_to_physic_port(IDLE_LPORT, &dst->phys);
+    }
     if (!dst->trunk)
         return sys_logic_to_physic_port(lport, &dst->phys);
 
@@ -62,6 +67,13 @@ sys_err_t _mirror_destination_get(u32 lport, destination_t *dst)
         }
     }
     return SYS_ERR_OK;
+}
+
+// A trunk's member is mirrored as its trunk is: named by itself, it is left out.
+sys_err_t _mirror_sources_get(sys_logic_portmask_t lports, sys_physic_portmask_t *chipPorts)
+{
+    SYS_ERR_CHK(sys_trunk_member2TrunklogicPortmask_get(&lports, nullptr));
+    return sys_logic_to_physic_portmask(&lports, chipPorts);
 }
 
 // Each of these three turns the entry that the families have in common into its own.
@@ -110,8 +122,8 @@ sys_err_t _mirror_entry_build(const kel_mirror_group_t &group, const destination
 
     entry.asArrived = true;
     entry.egrMode = group.egrMode;
-    SYS_ERR_CHK(sys_logic_to_physic_portmask(&group.igrSrcPortmask, &entry.igrPorts));
-    SYS_ERR_CHK(sys_logic_to_physic_portmask(&group.egrSrcPortmask, &entry.egrPorts));
+    SYS_ERR_CHK(_mirror_sources_get(group.igrSrcPortmask, &entry.igrPorts));
+    SYS_ERR_CHK(_mirror_sources_get(group.egrSrcPortmask, &entry.egrPorts));
 
     if (kel_chip_is_jut())
         _mirror_jut_group_set(group, dst, entry);
