@@ -583,6 +583,65 @@ TEST_P(Mirror, RspanDestinationExpectsTheTpidOfItsFirstPort)
     EXPECT_EQ(chip(0), qon_mirror_entry_t{.dstPort = chip_port(0)});
 }
 
+// A group that stops being RSPAN, by a record of another type or by its type and then its delete, leaves no RSPAN
+// settings in the chip, and the next session on it copies as that session is. The first write of them that the chip
+// refuses stops the request, which finishes when asked again.
+TEST_P(Mirror, GroupThatStopsBeingRspanLeavesNoRspanSettingsInTheChip)
+{
+    constexpr u32 S = 2;
+    const struct {
+        const char *way;
+        u32 type;      // set alone first, unless NONE
+        bool byRecord; // then a local record, else the delete
+        const char *refused = nullptr;
+    } ways[] = {
+        {"a local record", NONE, true},
+        {"its type, then a local record", LOCAL, true, "qon_mirror_rspanTag_set"},
+        {"its type, then the delete", LOCAL, false, "qon_mirror_rspanEgrMode_set"},
+        {"no type, then the delete", NONE, false},
+    };
+    auto rspanCleared = [] {
+        EXPECT_EQ(sim_mirror.rspanTag.at(S), kel_mirror_rspanTag_t{});
+        EXPECT_EQ(sim_mirror.rspanEgrMode.at(S), KEL_MIRROR_RSPAN_EGR_KEEP);
+        EXPECT_EQ(sim_mirror.rspanIgrMode.at(S), KEL_MIRROR_RSPAN_IGR_IGNORE);
+    };
+
+    rspan_prepare(5);
+    for (const auto &way : ways) {
+        for (bool source : {true, false}) {
+            SCOPED_TRACE(std::string(way.way) + (source ? " after a source" : " after a destination"));
+            if (source)
+                ask(TOV_MIRROR_GROUP_RSPANSOURCESESSION_SET,
+                    Argument{.session = S, .rspanSrc = {1, ports({1}), ports({2}), RSPAN_VID, 5}});
+            else
+                ask(TOV_MIRROR_GROUP_RSPANDESTINATIONSESSION_SET,
+                    Argument{.session = S, .rspanDst = {RSPAN_VID, ports({5}), 9}});
+            ASSERT_EQ(sim_mirror.rspanTag.at(S), rspan_tag());
+            if (way.type != NONE)
+                ask(TOV_MIRROR_GROUP_TYPE_SET, Argument{.session = S, .type = way.type});
+
+            auto stop = [&] {
+                return way.byRecord ? command(TOV_MIRROR_GROUP_SET, Argument{.session = S, .group = local_to(9)})
+                                    : command(TOV_MIRROR_GROUP_DEL, Argument{.session = S});
+            };
+            if (way.refused) {
+                fail(way.refused, {.code = QON_ERR_TIMEOUT});
+                EXPECT_EQ(stop(), way.byRecord ? SYS_ERR_TIMEOUT : sys_err_t(QON_ERR_TIMEOUT));
+                EXPECT_EQ(get(S).valid, 1u);
+            }
+            EXPECT_EQ(stop(), SYS_ERR_OK);
+            rspanCleared();
+
+            ask(TOV_MIRROR_GROUP_DEL, Argument{.session = S});
+            rspanCleared();
+            set(S, local_to(9));
+            rspanCleared();
+            EXPECT_EQ(chip(S).igrPorts, chip_ports({1}));
+            ask(TOV_MIRROR_GROUP_DEL, Argument{.session = S});
+        }
+    }
+}
+
 TEST_P(Mirror, VlanSourceSendsItsFramesAndNoOthersToTheSession)
 {
     EXPECT_EQ(vlan_source(0, 10, SYS_ENABLED), SYS_ERR_OK);

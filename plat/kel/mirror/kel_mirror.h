@@ -26,7 +26,8 @@ sys_err_t kel_mirror_group_get(u32 session, kel_mirror_group_t *group);
 sys_err_t kel_mirror_group_del(u32 session);
 }
 
-// Changes the record only, not the chip.
+// Changes the record only, not the chip. A group that the chip has as an RSPAN one keeps its RSPAN settings there
+// until it is next written, as a group of another type, or deleted.
 sys_err_t kel_mirror_group_type_set(u32 session, u32 type);
 sys_err_t kel_mirror_group_type_get(u32 session, u32 *type);
 
