@@ -658,6 +658,44 @@ TEST_P(Mirror, VlanSourceSendsItsFramesAndNoOthersToTheSession)
     EXPECT_THAT((std::array{group_of(10), group_of(20), group_of(4094)}), testing::Each(-1));
 }
 
+// A deleted session keeps no VLAN source: a session made on its group for another purpose gets none of the VLAN's
+// frames, and a range gives its checker back. A delete whose end of the source the chip refuses leaves the session as
+// it was, and the delete asked again ends both.
+TEST_P(Mirror, DeletedSessionEndsItsVlanSource)
+{
+    const struct {
+        const char *source;
+        sys_err_t (*start)();
+        u16 vid;
+    } sources[] = {
+        {"VLAN 10", [] { return vlan_source(1, 10, SYS_ENABLED); }, 10},
+        {"VLANs 20 to 29", [] { return range_source(1, 20, 29, SYS_ENABLED); }, 25},
+    };
+    const size_t all = free_checkers();
+
+    for (const auto &[source, start, vid] : sources) {
+        SCOPED_TRACE(source);
+        set(1, local_to(9));
+        if (start() != SYS_ERR_OK) {
+            EXPECT_TRUE(bruna()) << "takes no range";
+            continue;
+        }
+        EXPECT_EQ(group_of(vid), 1);
+
+        fail("qon_acl_ruleValidate_set", {.code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(command(TOV_MIRROR_GROUP_DEL, Argument{.session = 1}), SYS_ERR_TIMEOUT);
+        EXPECT_EQ(get(1).valid, 1u);
+        EXPECT_EQ(command(TOV_MIRROR_GROUP_DEL, Argument{.session = 1}), SYS_ERR_OK);
+        EXPECT_EQ(get(1).valid, 0u);
+        EXPECT_EQ(group_of(vid), -1);
+        EXPECT_EQ(free_checkers(), all);
+
+        set(1, {.type = LOCAL, .dstLport = 9, .igrSrcPortmask = ports({4})});
+        EXPECT_EQ(group_of(vid), -1);
+        ask(TOV_MIRROR_GROUP_DEL, Argument{.session = 1});
+    }
+}
+
 class MirrorRange : public Mirror {};
 
 RUN_ON(MirrorRange, std::vector<Board>{{"X1A", SIM_BOARD_REFERENCE}, {"X2A"}});

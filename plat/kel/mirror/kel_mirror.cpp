@@ -60,8 +60,11 @@ sys_err_t _mirror_group_write(u32 session, kel_mirror_group_t group, change_t &c
     return SYS_ERR_OK;
 }
 
+// The VLAN source goes first: one that cannot be ended leaves the session as it was.
 sys_err_t _mirror_group_clear(u32 session, change_t &change)
 {
+    if (sys_err_t err = _mirror_vlanSource_end(session))
+        return err;
     if (sys_err_t err = _mirror_chip_group_del(session, g_mirrorGroup[session]))
         return err;
 

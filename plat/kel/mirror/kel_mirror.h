@@ -22,7 +22,8 @@ sys_err_t kel_mirror_init();
 
 sys_err_t kel_mirror_group_set(u32 session, const kel_mirror_group_t *group);
 sys_err_t kel_mirror_group_get(u32 session, kel_mirror_group_t *group);
-// The session keeps its type and its VLAN source. A failure of the chip gives the SDK's own code.
+// The session keeps its type; its VLAN source ends. A failure of the chip gives the SDK's own code, one of the VLAN
+// source's end the system's.
 sys_err_t kel_mirror_group_del(u32 session);
 }
 
@@ -44,7 +45,8 @@ sys_err_t kel_mirror_group_rspanSourceSession_del(u32 session);
 // No chip supports it.
 sys_err_t kel_mirror_rspanTrunkChange_set();
 
-// A session has one VLAN source: enabling either form replaces it, and disabling either form ends it.
+// A session has one VLAN source: enabling either form replaces it, and disabling either form, or deleting the session,
+// ends it.
 sys_err_t kel_mirror_srcVlan_set(u32 session, u32 vid, u32 enable);
 // Bruna cannot match a range.
 sys_err_t kel_mirror_srcVlanRange_set(u32 session, kel_mirror_vlanRange_t range, u32 enable);
