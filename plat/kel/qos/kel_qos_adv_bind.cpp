@@ -45,8 +45,7 @@ sys_err_t _kel_qos_advTrustState_apply()
 
     SYS_ERR_CHK(_kel_qos_advTrust_apply(trustless ? logic_ports() - _kel_qos_boundPorts_ret() : logic_ports()));
     for (kel_qos_policy_t &policy : _kel_qos_policies_ret())
-        if (policy.boundPorts.any())
-            first.note(kel_acl_entry_4qos_rebind(policy));
+        first.note(kel_acl_entry_4qos_trust_follow(policy));
     return first.code;
 }
 
