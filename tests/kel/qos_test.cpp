@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <functional>
 #include <vector>
 
 #include "plat/common/sys_notifier.h"
@@ -361,6 +362,42 @@ TEST_P(Qos, OnlyAnIpMapInUseReachesTheChip)
     set(TOV_QOS_DSCPQUEUE_SET, 48, 1);
     set(TOV_QOS_IPPQUEUE_SET, 4, 7);
     EXPECT_THAT(queues(), ElementsAre(0, 6, 0, 1));
+}
+
+// Outside advanced mode the ports trust as the mode has it: the advanced trust, and binding, wait for advanced mode.
+TEST_P(Qos, AdvancedTrustWaitsForAdvancedMode)
+{
+    auto adv = [](tov_cmd_t cmd, u32 value) { ask(cmd, tov_qos_adv_ioctl_t{.value = value}); };
+    const std::function<void()> steps[] = {
+        [&] { adv(TOV_QOS_ADV_ADVTRUSTTYPE_SET, KEL_QOS_TRUST_COS_DSCP); },
+        [&] { adv(TOV_QOS_ADV_ADVTRUSTSTATE_SET, SYS_ENABLED); },
+        [] { ASSERT_EQ(bind_policy("p", ports({1})), SYS_ERR_OK); },
+        [] {
+            ASSERT_EQ(unbind_policy(ports({1, 2})), SYS_ERR_OK);
+        },
+        [&] { adv(TOV_QOS_ADV_ADVTRUSTSTATE_SET, SYS_DISABLED); },
+    };
+
+    make_host_acl("v4", KEL_ACL_USR_IPV4, 1);
+    set(TOV_QOS_PORTTRUSTTYPE_SET, 1, KEL_QOS_TRUST_COS);
+    set(TOV_QOS_PORTTRUSTTYPE_SET, 2, KEL_QOS_TRUST_DSCP);
+    for (u32 mode : {KEL_QOS_MODE_OFF, KEL_QOS_MODE_BASIC}) {
+        const std::array<std::string, 2> modes = mode == KEL_QOS_MODE_BASIC
+                                                     ? std::array<std::string, 2>{"cos", "dscp|ipp"}
+                                                     : std::array<std::string, 2>{"none", "none"};
+
+        set(TOV_QOS_MODE_SET, mode);
+        make_policy("p", {{"c", {"v4"}, to_queue(1)}});
+        for (u32 step = 0; step < std::size(steps); step++) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " step " << step);
+            steps[step]();
+            EXPECT_EQ((std::array{trust(1), trust(2)}), modes);
+        }
+    }
+
+    adv(TOV_QOS_ADV_ADVTRUSTSTATE_SET, SYS_ENABLED);
+    set(TOV_QOS_MODE_SET, KEL_QOS_MODE_ADVANCED);
+    EXPECT_THAT((std::array{trust(1), trust(2)}), testing::Each("cos-dscp"));
 }
 
 TEST_P(Qos, ATrunkIsProgrammedOnAllMembersAndAMemberNever)

@@ -243,10 +243,13 @@ sys_err_t kel_qos_mode_set(u32 mode)
     if (mode != KEL_QOS_MODE_OFF && mode != KEL_QOS_MODE_BASIC)
         return SYS_ERR_OK;
 
+    // Every port is programmed, whatever fails before it, and the first failure is returned.
+    sys_firstErr_t first;
     SYS_LOCK(g_qos_lock);
     for (u32 lport : logic_ports())
-        _kel_qos_portTrustType_set(lport, mode == KEL_QOS_MODE_BASIC ? g_qos_portTrustType[lport] : KEL_QOS_TRUST_NONE);
-    return SYS_ERR_OK;
+        first.note(_kel_qos_portTrustType_set(lport, mode == KEL_QOS_MODE_BASIC ? g_qos_portTrustType[lport]
+                                                                                : KEL_QOS_TRUST_NONE));
+    return first.code;
 }
 
 sys_err_t kel_qos_mode_get(u32 *mode)
