@@ -364,6 +364,47 @@ TEST_P(Qos, OnlyAnIpMapInUseReachesTheChip)
     EXPECT_THAT(queues(), ElementsAre(0, 6, 0, 1));
 }
 
+// An IP map reaches the chip when some chip port goes by it now: in advanced mode every port by the advanced trust, and
+// a trunk's members by their trunk's, whatever a port keeps for basic mode.
+TEST_P(Qos, AnIpMapReachesTheChipByTheTrustInForce)
+{
+    auto dscp = [](u32 value) { return sim_qos.dscpRemap.at(value); };
+
+    set(TOV_QOS_IPPQUEUE_SET, 5, 2); // DSCPs 40 to 47
+    set(TOV_QOS_PORTTRUSTTYPE_SET, 1, KEL_QOS_TRUST_DSCP);
+    set(TOV_QOS_MODE_SET, KEL_QOS_MODE_ADVANCED);
+    ask(TOV_QOS_ADV_ADVTRUSTTYPE_SET, tov_qos_adv_ioctl_t{.value = KEL_QOS_TRUST_IPP});
+    ask(TOV_QOS_ADV_ADVTRUSTSTATE_SET, tov_qos_adv_ioctl_t{.value = SYS_ENABLED});
+    ASSERT_EQ(dscp(43), 2u);
+    set(TOV_QOS_DSCPQUEUE_SET, 43, 6);
+    set(TOV_QOS_IPPQUEUE_SET, 6, 3);
+    EXPECT_THAT((std::array{dscp(43), dscp(48)}), ElementsAre(2, 3));
+
+    set(TOV_QOS_MODE_SET, KEL_QOS_MODE_BASIC);
+    static_trunk(0, {1, 2});
+    set(TOV_QOS_PORTTRUSTTYPE_SET, trunk(0), KEL_QOS_TRUST_IPP);
+    set(TOV_QOS_DSCPQUEUE_SET, 44, 5);
+    EXPECT_THAT((std::array{dscp(43), dscp(44)}), ElementsAre(2, 2));
+}
+
+// A port's queue follows its default CoS, and the queue of that CoS, by the trust that the port has in force.
+TEST_P(Qos, APortQueueFollowsTheDefaultCosByTheTrustInForce)
+{
+    make_host_acl("v4", KEL_ACL_USR_IPV4, 1);
+    set(TOV_QOS_PORTTRUSTTYPE_SET, 2, KEL_QOS_TRUST_COS);
+    set(TOV_QOS_MODE_SET, KEL_QOS_MODE_ADVANCED);
+    make_policy("p", {{"c", {"v4"}, to_queue(1)}});
+    ASSERT_EQ(bind_policy("p", ports({1})), SYS_ERR_OK);
+    ASSERT_THAT((std::array{trust(1), trust(2)}), ElementsAre("cos", "none"));
+
+    set(TOV_QOS_COSQUEUE_SET, 5, 3);
+    for (u32 lport : {1, 2})
+        set(TOV_QOS_PORTCOS_SET, lport, 5);
+    EXPECT_THAT((std::array{priority(1), priority(2)}), ElementsAre(by_family(5, 3, 3), 0));
+    set(TOV_QOS_COSQUEUE_SET, 5, 4);
+    EXPECT_THAT((std::array{priority(1), priority(2)}), ElementsAre(by_family(5, 4, 4), 0));
+}
+
 // Outside advanced mode the ports trust as the mode has it: the advanced trust, and binding, wait for advanced mode.
 TEST_P(Qos, AdvancedTrustWaitsForAdvancedMode)
 {
