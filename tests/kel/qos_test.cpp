@@ -128,6 +128,11 @@ class QosBruna : public Qos {};
 
 RUN_ON(QosBruna, std::vector<Board>{{"X3A", SIM_BOARD_REFERENCE}, {"X3B"}});
 
+// Both vardo chips, where a port's queue reaches the chip as a CoS.
+class QosQueues : public Qos {};
+
+RUN_ON(QosQueues, std::vector<Board>{{"X1A", SIM_BOARD_REFERENCE}, {"X1B", SIM_BOARD_REFERENCE}, {"X2A"}, {"X3B"}});
+
 TEST_P(Qos, StartProgramsTheFamilysDefaults)
 {
     using Weights = std::array<u32, 15>;
@@ -748,6 +753,23 @@ TEST_P(Qos, TheWeightCommandStopsAtTheFirstRefusalAndFinishesWhenAskedAgain)
 
 // The chip's start schedule has weights of 0, which bruna refuses. A port that joins or leaves a trunk gets such a
 // schedule as the weight setter would give it: with 1 in place of 0.
+// On vardo a port's queue reaches the chip as a CoS: one that the CoS map sends to that queue now.
+TEST_P(QosQueues, APortGivenAQueueGetsACosThatGoesThereNow)
+{
+    auto queue_of = [](u32 lport) {
+        return sim_board.is_vardo() ? stored(kel_qos_cosQueue_get, priority(lport)) : priority(lport);
+    };
+
+    set(TOV_QOS_MODE_SET, KEL_QOS_MODE_BASIC);
+    set(TOV_QOS_PORTTRUSTTYPE_SET, 2, KEL_QOS_TRUST_COS);
+    set(TOV_QOS_COSQUEUE_SET, 7, 4);
+    set(TOV_QOS_COSQUEUE_SET, 3, 4);
+    set(TOV_QOS_COSQUEUE_SET, 3, 2);
+    set(TOV_QOS_PORTQUEUE_SET, 1, 4);
+    set(TOV_QOS_PORTCOS_SET, 2, 7);
+    EXPECT_THAT((std::array{queue_of(1), queue_of(2)}), testing::Each(4u));
+}
+
 TEST_P(QosBruna, APortThatJoinsOrLeavesGetsNoWeightOf0)
 {
     constexpr int UNTOUCHED = 26;

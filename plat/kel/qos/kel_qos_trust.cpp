@@ -220,8 +220,13 @@ sys_err_t _kel_qos_cosQueue_apply(u32 cos, u32 queue)
     g_qos_outer1pPriRemapGroup[cos] = u8(queue);
     SYS_ERR_CHK(_kel_qos_outer1pRemap_apply());
 
+    const u32 left = g_qos_cos2Queue[cos];
     sys_write_once(g_qos_cos2Queue[cos], queue);
     g_qos_queue2Cos[queue] = cos;
+    // A port given the queue that the CoS has left is written as a CoS that still goes there, where one does.
+    const u32 *other = std::ranges::find(g_qos_cos2Queue, left);
+    if (left != queue && g_qos_queue2Cos[left] == cos && other != std::end(g_qos_cos2Queue))
+        g_qos_queue2Cos[left] = u32(other - std::begin(g_qos_cos2Queue));
     for (u32 lport : logic_ports())
         if (g_qos_portCos[lport] == cos && _kel_qos_portFollowsCos_ret(lport))
             SYS_ERR_CHK(_kel_qos_portQueue_set(lport, queue));
