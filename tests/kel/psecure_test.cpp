@@ -155,6 +155,53 @@ TEST_F(Psecure, BurstOfTheLastAdmittedHostIsNoViolation)
     EXPECT_TRUE(port_enabled(PORT));
 }
 
+// A host that the MAC table has no room for is below the port's maximum all the same: its frame is dropped, and its
+// next frame, once there is room, makes it sticky.
+TEST_F(Psecure, AHostThatTheTableHasNoRoomForIsNoViolation)
+{
+    static constexpr auto in_bucket = [](u32 host) { return host_mac(u16(host * SIM_L2_BUCKETS)); };
+    const sys_mac_t newcomer = in_bucket(SIM_L2_BUCKET_SLOTS);
+    const struct {
+        const char *lack;
+        void (*take)();
+        void (*give)();
+    } lacks[] = {
+        {"a full bucket in the chip",
+         [] {
+             for (u32 host = 0; host < SIM_L2_BUCKET_SLOTS; host++)
+                 learn(OTHER, in_bucket(host));
+         },
+         [] { age_out(in_bucket(0)); }},
+        {"a full database", [] { l2db().num.mcast = l2db().num.capacity; }, [] { l2db().num.mcast = 0; }},
+    };
+
+    for (u32 mode : {0u, SYS_L2_MODE_ON}) {
+        for (auto [lack, take, give] : lacks) {
+            SCOPED_TRACE(testing::Message() << lack << ", database mode " << mode);
+            l2db().dbMode = mode;
+            psecure_port(PORT, {});
+            psecure_port(PORT, classic(2, KEL_PSECURE_ACTION_SHUTDOWN));
+            take();
+
+            frame_from(PORT, newcomer);
+            EXPECT_EQ(psecure_info(PORT).violations, 0u);
+            EXPECT_THAT(messages(TOV_MSG_PSECURE_VIOLATION), IsEmpty());
+            EXPECT_THAT(system_log("PSECURE"), IsEmpty());
+            EXPECT_TRUE(port_enabled(PORT));
+            EXPECT_THAT(psecure_store(PORT), IsEmpty());
+            EXPECT_FALSE(chip_mac(newcomer));
+            EXPECT_EQ(limit_row(PORT), "psecure 0 trap fwd");
+
+            give();
+            frame_from(PORT, newcomer);
+            EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(newcomer, PORT, STICKY)));
+            EXPECT_TRUE(pinned_in_chip(newcomer));
+            EXPECT_EQ(psecure_info(PORT).violations, 0u);
+            ask(TOV_L2_MAC_CLEAR, tov_l2_ioctl_t{.clear = {KEL_L2_CLEAR_PORT, OTHER}});
+        }
+    }
+}
+
 TEST_F(Psecure, TrapWaitTurnsTrapToDropAndBack)
 {
     constexpr u32 LOG = KEL_PSECURE_ACTION_DISCARD_LOG;
