@@ -182,6 +182,46 @@ TEST_F(SmallL2Db, MulticastEntriesTakeRoomAway)
     EXPECT_EQ(l2db().num.mcast, 0u);
 }
 
+// A database that does not follow the chip keeps what its last generation found. A clear takes from it what it takes
+// from the chip, and the records of hosts that the chip has let go of since give way to an add: a generation taken
+// during a flood does not keep the table full after the flood.
+TEST_F(SmallL2Db, RecordsOfHostsThatTheChipHasLetGoOfMakeRoom)
+{
+    const kel_l2_macEntry_t added = mac_entry(host_mac(500), 1, KEL_L2_TYPE_STATIC);
+    const struct {
+        const char *gone;
+        void (*go)();
+    } ways[] = {
+        {"all cleared", [] { ask(TOV_L2_MAC_CLEAR, tov_l2_ioctl_t{.clear = {KEL_L2_CLEAR_ALL}}); }},
+        {"a port cleared",
+         [] {
+             ask(TOV_L2_MAC_CLEAR, tov_l2_ioctl_t{.clear = {KEL_L2_CLEAR_PORT, 1}});
+         }},
+        {"half aged out",
+         [] {
+             for (u32 host = 1; host < SMALL_CAPACITY; host += 2)
+                 age_out(host_mac(host));
+         }},
+    };
+
+    for (auto [gone, go] : ways) {
+        SCOPED_TRACE(gone);
+        mac_del(added.mac);
+        learn_hosts(SMALL_CAPACITY);
+        ASSERT_EQ(l2db_generate(), SYS_ERR_OK);
+        const MacEntries generated = l2db_entries();
+        ASSERT_EQ(mac_add(added), SYS_ERR_L2_FULL) << "the chip has them all";
+
+        go();
+        EXPECT_EQ(mac_add(added), SYS_ERR_OK);
+        EXPECT_EQ(mac_search(added.mac), added);
+        MacEntries held = {added};
+        std::ranges::copy_if(generated, std::back_inserter(held),
+                             [](auto &entry) { return chip_mac(entry.mac).has_value(); });
+        EXPECT_THAT(l2db_entries(), UnorderedElementsAreArray(held));
+    }
+}
+
 TEST_F(SmallL2Db, AChainGrowsBehindItsLastEntryAndThenFromTheStart)
 {
     const kel_l2_dbEntry_t *nodes = l2db_region<kel_l2_dbEntry_t>(l2db().offset.entries);

@@ -18,7 +18,8 @@ sys_err_t kel_l2_aging_get(u32 *seconds);
 // ---- Entries. The chip is changed first.
 
 // Replaces the entry of that VLAN and address, unless it is a sticky or static secure one: SYS_ERR_L2_EXISTS.
-// SYS_ERR_L2_FULL, for want of room in the chip or in the database, leaves the table as it was.
+// SYS_ERR_L2_FULL, for want of room in the chip or in the database, leaves the table as it was. Where the database has
+// none, the learned records of addresses that the chip no longer has give way first.
 // Writes the age of a KEL_L2_TYPE_STATIC_TIMEOUT entry. A KEL_L2_TYPE_SYSTEM entry takes the place of the switch's
 // other addresses on the CPU port, which a refused one leaves there.
 sys_err_t kel_l2_mac_add(kel_l2_macEntry_t *entry);

@@ -199,6 +199,17 @@ template <typename Visit> bool _kel_l2_dbSystemMacs_find(Visit visit)
     return false;
 }
 
+// A database that does not follow the chip keeps the learned records of its last generation after the chip has let go
+// of their addresses. Those give way where an entry finds no room. An address that the chip cannot be asked about
+// stays.
+void _kel_l2_dbStale_forget()
+{
+    _kel_l2_dbLearned_remove([](const kel_l2_macEntry_t &entry) {
+        qon_l2_ucastAddr_t chipEntry{.vid = entry.vid, .mac = entry.mac};
+        return _kel_l2_chipWalk_ended(_kel_l2_chip_call<qon_l2_addr_get>(SYS_UNIT, &chipEntry));
+    });
+}
+
 void _kel_l2_dbChipEntry_record(const qon_l2_ucastAddr_t &chipEntry)
 {
     u32 lport;
@@ -374,6 +385,13 @@ sys_err_t _kel_l2_dbSystemMacRoom_get(const kel_l2_macEntry_t &key)
 
     if (_kel_l2_dbSystemMacs_find([end](const kel_l2_dbCursor &at) { return at.index() < end; }))
         return SYS_ERR_OK;
+    return _kel_l2_dbRoom_get(key);
+}
+
+sys_err_t _kel_l2_dbRoom_get(const kel_l2_macEntry_t &key)
+{
+    if (!kel_l2_dbCursor::find(key) && _kel_l2_dbEmptyEntry_find(0) == SYS_L2_INDEX_NONE)
+        _kel_l2_dbStale_forget();
     return kel_l2_dbCursor::find(key).room();
 }
 
