@@ -796,6 +796,38 @@ TEST_F(Psecure, ALearnedAddressDeletedFromTheTableLeavesTheStore)
     EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, LEARNED)));
 }
 
+// The sticky and static addresses of an active port are port security's in the MAC table, which deletes them no more
+// than it replaces them: the store, the port's count and its learning would go on with an address that the table has
+// lost, and the host would be cut off. Port security's delete takes them, and the port learns the host again. An entry
+// of those types that the table has from a user alone, or that an inactive port's store names, is the table's.
+TEST_F(Psecure, TheTableLeavesTheSecureAddressesOfAnActivePortToPortSecurity)
+{
+    psecure_port(PORT, classic(2, KEL_PSECURE_ACTION_DISCARD));
+    frame_from(PORT, A);
+    ASSERT_EQ(secure_add(B), SYS_ERR_OK);
+
+    for (const sys_mac_t &mac : {A, B})
+        EXPECT_EQ(mac_del(mac), SYS_ERR_L2_EXISTS);
+    EXPECT_TRUE(pinned_in_chip(A) && pinned_in_chip(B));
+    EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, STICKY), mac_entry(B, PORT, STATIC)));
+    EXPECT_THAT(l2db_entries(), UnorderedElementsAre(mac_entry(A, PORT, STICKY), mac_entry(B, PORT, STATIC)));
+    EXPECT_THAT(counts(), ElementsAre(1, 1, 2));
+
+    EXPECT_EQ(secure_del(A, STICKY), SYS_ERR_OK);
+    EXPECT_FALSE(chip_mac(A) || mac_search(A));
+    frame_from(PORT, A);
+    EXPECT_TRUE(pinned_in_chip(A));
+    EXPECT_THAT(counts(), ElementsAre(1, 1, 2));
+
+    psecure_port(OTHER, {SYS_DISABLED, KEL_PSECURE_MODE_CLASSIC, 3});
+    ASSERT_EQ(secure_add(C, STATIC, 1, OTHER), SYS_ERR_OK);
+    for (const kel_l2_macEntry_t &own : {mac_entry(C, OTHER, STATIC), mac_entry(D, PORT, STICKY)}) {
+        ASSERT_EQ(mac_add(own), SYS_ERR_OK);
+        EXPECT_EQ(mac_del(own.mac), SYS_ERR_OK);
+        EXPECT_FALSE(chip_mac(own.mac) || mac_search(own.mac));
+    }
+}
+
 TEST_F(Psecure, CountsFollowWhatTheStoreHolds)
 {
     psecure_port(PORT, classic(5));

@@ -329,6 +329,7 @@ sys_err_t kel_l2_mac_del(const kel_l2_macEntry_t *entry)
     SYS_NULL_CHK(entry);
     SYS_LOCK(g_l2_dbSem);
 
+    SYS_ERR_CHK(_kel_l2_dbSecureMac_chk(*entry));
     SYS_ERR_XLATE_CHK(_kel_l2_chip_call<qon_l2_addr_del>(SYS_UNIT, entry->vid, &entry->mac));
     SYS_ERR_CHK(kel_l2_dbEntry_del(entry));
     return SYS_ERR_OK;

@@ -395,6 +395,16 @@ sys_err_t _kel_l2_dbRoom_get(const kel_l2_macEntry_t &key)
     return kel_l2_dbCursor::find(key).room();
 }
 
+sys_err_t _kel_l2_dbSecureMac_chk(const kel_l2_macEntry_t &key)
+{
+    const kel_l2_dbCursor at = kel_l2_dbCursor::find(key);
+    if (!at.pinned())
+        return SYS_ERR_OK;
+
+    const kel_l2_macEntry_t held = at.entry();
+    return kel_psecure_dbMacHeld_ret(&held) ? SYS_ERR_L2_EXISTS : SYS_ERR_OK;
+}
+
 sys_err_t kel_l2_dbEntry_add(const kel_l2_macEntry_t *entry)
 {
     SYS_LOCK(g_l2_dbSem);

@@ -34,12 +34,15 @@ sys_err_t kel_psecure_mac_claerByPort(u32 lport);
 // for one that is not active.
 sys_err_t kel_psecure_dynamicMac_learn(kel_l2_macEntry_t *entry);
 
-// Any context: the L2 database calls these three with g_l2_dbSem held, also before this feature has started.
+// Any context: the L2 database calls these four with g_l2_dbSem held, also before this feature has started.
 // The store passes over entries that are not of a secure type.
 sys_err_t kel_psecure_dbMac_add(kel_l2_macEntry_t *entry);
 sys_err_t kel_psecure_dbMac_del(kel_l2_macEntry_t *entry);
 // Deletes the entry's address where the store still has it as learned on the entry's port: for a learned secure
 // address whose entry in the database has gone, or given way to another.
 sys_err_t kel_psecure_dbLearnedMac_del(kel_l2_macEntry_t *entry);
+// Whether the entry is one of the sticky or static secure addresses that an active port's store holds, which only port
+// security deletes from the MAC table: the port's count and learning go by them.
+bool kel_psecure_dbMacHeld_ret(const kel_l2_macEntry_t *entry);
 // Whether the port is active and at its maximum.
 u32 kel_psecure_portAddrExceed_ret(u32 lport);
