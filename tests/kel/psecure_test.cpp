@@ -865,13 +865,39 @@ TEST_F(Psecure, AddressThatCannotBeSecuredLeavesNoTrace)
     EXPECT_THAT(counts(), ElementsAre(0, 0, 1));
     l2db().num.mcast = 0;
 
-    psecure_port(PORT, classic(1000));
+    psecure_port(PORT, classic(SYS_L2_PSECURE_PORT_SLOTS));
     for (u16 host = 1; host < SYS_L2_PSECURE_PORT_SLOTS; host++)
         ASSERT_EQ(secure_add(host_mac(0x1000 + host)), SYS_ERR_OK);
     EXPECT_EQ(secure_add(C), SYS_ERR_PSECURE_FULL);
     frame_from(PORT, D);
     EXPECT_FALSE(chip_mac(C) || chip_mac(D));
     EXPECT_EQ(psecure_info(PORT).violations, 1u);
+}
+
+// Each address of a classic port takes a slot of its store. A maximum that the store cannot hold is refused before
+// anything changes; one that it can hold admits every host below it.
+TEST_F(Psecure, AClassicPortsMaximumIsOneThatItsStoreCanHold)
+{
+    constexpr u32 SHUTDOWN = KEL_PSECURE_ACTION_SHUTDOWN;
+    psecure_port(PORT, classic(2, SHUTDOWN));
+    frame_from(PORT, A);
+
+    EXPECT_EQ(configure(PORT, classic(SYS_L2_PSECURE_PORT_SLOTS + 1, SHUTDOWN)), SYS_ERR_INPUT);
+    EXPECT_EQ(psecure_info(PORT).max, 2u);
+    EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, STICKY)));
+    EXPECT_EQ(limit_row(PORT), "psecure 0 trap fwd");
+
+    ASSERT_EQ(configure(PORT, classic(SYS_L2_PSECURE_PORT_SLOTS, SHUTDOWN)), SYS_ERR_OK);
+    for (u16 host = 1; host < SYS_L2_PSECURE_PORT_SLOTS; host++)
+        frame_from(PORT, host_mac(0x1000 + host));
+    EXPECT_EQ(psecure_info(PORT).total, SYS_L2_PSECURE_PORT_SLOTS);
+    EXPECT_EQ(psecure_info(PORT).violations, 0u);
+    EXPECT_TRUE(port_enabled(PORT));
+
+    frame_from(PORT, B);
+    EXPECT_EQ(psecure_info(PORT).violations, 1u);
+    EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, PORT), KEL_PORT_ERRDISABLE_PSECURE);
+    EXPECT_FALSE(chip_mac(B));
 }
 
 TEST_F(Psecure, RefusedSettingsAreReportedAndCanBeRepeated)

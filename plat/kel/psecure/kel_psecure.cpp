@@ -293,6 +293,8 @@ sys_err_t kel_psecure_port_set(u32 lport, const kel_psecure_portCfg_t *cfg)
     KEL_PSECURE_PORT_CHK(lport);
     SYS_NULL_CHK(cfg);
     SYS_PARAM_CHK(cfg->action >= KEL_PSECURE_ACTION_END, SYS_ERR_INPUT);
+    // Every address of a classic port takes a slot of its store: a maximum above them would be no maximum.
+    SYS_PARAM_CHK(cfg->mode == KEL_PSECURE_MODE_CLASSIC && cfg->max > SYS_L2_PSECURE_PORT_SLOTS, SYS_ERR_INPUT);
     SYS_LOCK(g_psecureSem);
 
     if (*cfg == g_psecureCfg.port[lport] && !unapplied.test(lport) && !uncleared.test(lport))

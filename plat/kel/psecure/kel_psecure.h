@@ -18,7 +18,7 @@ sys_err_t kel_psecure_enable_set(u32 enable);
 // Only stored.
 sys_err_t kel_psecure_rateLimit_set(u32 rate);
 // The settings are kept when the chip refuses them, or refuses to let go of a secure address that they clear; setting
-// them again tries again.
+// them again tries again. A classic port's maximum above the slots of its store gives SYS_ERR_INPUT.
 sys_err_t kel_psecure_port_set(u32 lport, const kel_psecure_portCfg_t *cfg);
 sys_err_t kel_psecure_portInfo_get(u32 lport, kel_psecure_portInfo_t *info);
 
