@@ -1,5 +1,7 @@
 #include "tests/support/psecure.h"
 
+#include <thread>
+
 #include "plat/kel/auth/kel_auth.h"
 #include "tests/support/log.h"
 #include "tests/support/port.h"
@@ -1012,6 +1014,58 @@ protected:
 };
 
 RUN_ON(PsecureNotifiedOn, EACH_FAMILY);
+
+class PsecureReported : public PsecureNotified, public testing::WithParamInterface<Board> {
+protected:
+    Board board() const override { return GetParam(); }
+};
+
+RUN_ON(PsecureReported, std::vector<Board>{{"X1B", SIM_BOARD_REFERENCE}, {"X2A"}, {"X3B"}});
+
+// An address given by command while the chip's report that it has learned the host waits for port security stays as
+// given: overwritten as a learned one, it would leave the store with the report, which the table refuses, and stay
+// pinned in the table with no slot behind it.
+TEST_P(PsecureReported, AnAddressGivenWhileTheChipsReportOfItWaitsStaysAsGiven)
+{
+    static constexpr const char *LIMIT_WRITE = "qon_l2_limitLearningNum_set";
+    const struct {
+        u32 type;
+        std::vector<u32> counts;
+    } givens[] = {{STATIC, {0, 1, 1}}, {STICKY, {1, 0, 0}}};
+
+    for (const auto &[type, expected] : givens) {
+        SCOPED_TRACE(type);
+        mac_del(A);
+        psecure_port(PORT, {});
+        psecure_port(PORT, dynamic(2));
+
+        // The command closes the port's limit before it stores the address; the chip learns the host meanwhile, and
+        // its report is taken up while the command goes on.
+        sim_call_hold(LIMIT_WRITE, 1);
+        os_host::run_in_parallel({
+            [type] { EXPECT_EQ(secure_add(A, type), SYS_ERR_OK); },
+            [] {
+                while (!sim_call_held_ret(LIMIT_WRITE))
+                    std::this_thread::yield();
+                learn(PORT, A);
+                while (sim_lock_takers_ret("g_psecureSem") == 0) {
+                    os_host::tick(1ms);
+                    std::this_thread::yield();
+                }
+                sim_call_release(LIMIT_WRITE);
+            },
+        });
+        deliver_l2_notifications();
+
+        EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, type)));
+        EXPECT_EQ(counts(), expected);
+        EXPECT_EQ(mac_search(A), mac_entry(A, PORT, type));
+        EXPECT_TRUE(pinned_in_chip(A));
+        EXPECT_EQ(secure_del(A, type), SYS_ERR_OK);
+        EXPECT_FALSE(chip_mac(A) || mac_search(A));
+        EXPECT_THAT(psecure_store(PORT), IsEmpty());
+    }
+}
 
 // The chip's report that a learned address has gone may come after another owner has taken the address: it takes
 // nothing from that owner's entry, nor from port security's store.

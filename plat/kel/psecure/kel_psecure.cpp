@@ -73,7 +73,7 @@ void _psecure_storedMacs_program(u32 lport)
 {
     for (u32 slot = 0; slot < SYS_L2_PSECURE_PORT_SLOTS; slot++) {
         std::optional<kel_l2_macEntry_t> entry = _psecure_store_at(lport, slot);
-        if (!entry || (entry->type != KEL_L2_TYPE_SECURE_STICKY && entry->type != KEL_L2_TYPE_SECURE_STATIC))
+        if (!entry || !_psecure_type_pinned(entry->type))
             continue;
 
         entry->lport = lport;
@@ -362,6 +362,10 @@ sys_err_t kel_psecure_dynamicMac_learn(kel_l2_macEntry_t *entry)
 
     if (!_psecure_isActive(entry->lport))
         return SYS_ERR_FAILED;
+    // The chip's report of a host may have waited here for a command that has made the host's address sticky or static.
+    if (const std::optional<kel_l2_macEntry_t> held = _psecure_store_find(*entry);
+        held && _psecure_type_pinned(held->type))
+        return SYS_ERR_OK;
     if (kel_psecure_portAddrExceed_ret(entry->lport))
         return SYS_ERR_PSECURE_FULL;
 

@@ -31,7 +31,8 @@ sys_err_t kel_psecure_mac_del(kel_l2_macEntry_t *entry);
 sys_err_t kel_psecure_mac_claerByPort(u32 lport);
 
 // On success the entry has the type of its port's mode. SYS_ERR_PSECURE_FULL for a port at its maximum, SYS_ERR_FAILED
-// for one that is not active.
+// for one that is not active. An address that the port's store holds as sticky or static stays as it is, with success
+// and the entry unchanged.
 sys_err_t kel_psecure_dynamicMac_learn(kel_l2_macEntry_t *entry);
 
 // Any context: the L2 database calls these four with g_l2_dbSem held, also before this feature has started.

@@ -107,12 +107,6 @@ sys_err_t _psecure_learnedSlot_del(const kel_l2_macEntry_t &entry)
     return _psecure_slot_del(entry);
 }
 
-bool _psecure_slot_pinned(const kel_l2_macEntry_t *slot)
-{
-    const u32 type = slot ? sys_read_once(slot->type) : KEL_L2_TYPE_DYNAMIC;
-    return type == KEL_L2_TYPE_SECURE_STICKY || type == KEL_L2_TYPE_SECURE_STATIC;
-}
-
 bool _psecure_releasing_is(const kel_l2_macEntry_t &entry)
 {
     return releasing && releasing->vid == entry.vid && releasing->mac == entry.mac && releasing->lport == entry.lport;
@@ -213,7 +207,8 @@ bool kel_psecure_dbMacHeld_ret(const kel_l2_macEntry_t *entry)
         return false;
 
     sys_spin_guard guard(store_lock);
-    return _psecure_slot_pinned(_psecure_slot_find(*entry)) && !_psecure_releasing_is(*entry);
+    const kel_l2_macEntry_t *slot = _psecure_slot_find(*entry);
+    return slot && _psecure_type_pinned(sys_read_once(slot->type)) && !_psecure_releasing_is(*entry);
 }
 
 sys_err_t kel_psecure_dbLearnedMac_del(kel_l2_macEntry_t *entry)
