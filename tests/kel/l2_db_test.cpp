@@ -417,6 +417,41 @@ TEST_P(MacNotifications, AnOverflowOfTheChipDriversBufferIsReported)
     EXPECT_THAT(debug_log(), HasSubstr("runOutBufferType 0"));
 }
 
+class MacReports : public MacNotifications {};
+RUN_ON(MacReports, std::vector<Board>{{"X1B", SIM_BOARD_REFERENCE}, {"X2A"}, {"X3B"}});
+
+// An entry that the chip holds without the static flag is one that the chip ages, moves and flushes as an address that
+// it has learned, whoever gave it: its reports, and a flush, change the database's entry too.
+TEST_P(MacReports, AnEntryThatTheChipHoldsAsLearnedFollowsTheChip)
+{
+    const kel_l2_macEntry_t given = mac_entry(A, 3, KEL_L2_TYPE_END);
+    const struct {
+        const char *change;
+        void (*make)();
+        MacEntries after;
+    } changes[] = {
+        {"aged out", [] { age_out(A); }, {}},
+        {"moved", [] { learn(4, A); }, {mac_entry(A, 4)}},
+        {"flushed",
+         [] {
+             ask(TOV_L2_MAC_CLEAR, tov_l2_ioctl_t{.clear = {KEL_L2_CLEAR_PORT, 3}});
+         },
+         {}},
+    };
+
+    for (const auto &[change, make, after] : changes) {
+        SCOPED_TRACE(change);
+        mac_del(A);
+        ASSERT_EQ(mac_add(given), SYS_ERR_OK);
+        ASSERT_EQ(chip_mac(A)->flags, 0u);
+        ASSERT_THAT(delivered(), ElementsAre(given));
+
+        make();
+        EXPECT_THAT(delivered(), testing::ElementsAreArray(after));
+        EXPECT_EQ(mac_search(A), after.empty() ? std::nullopt : std::optional(after[0]));
+    }
+}
+
 class MacNotificationsStart : public Switch, public testing::WithParamInterface<const char *> {
     void SetUp() override { power_on(); }
 };

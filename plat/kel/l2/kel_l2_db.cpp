@@ -22,10 +22,16 @@ bool _kel_l2_isLearned_ret(u32 type)
     return type == KEL_L2_TYPE_DYNAMIC || type == KEL_L2_TYPE_SECURE_DYNAMIC;
 }
 
-// The types that the chip's reports make, and that a later report may change. Every other type is another owner's.
+// The types that the chip holds without the static flag: it ages, moves and flushes them as the addresses it learns.
+bool _kel_l2_isChipLearned_ret(u32 type)
+{
+    return _kel_l2_isLearned_ret(type) || type >= KEL_L2_TYPE_END;
+}
+
+// The types that a report of the chip may change. Every other type is another owner's.
 bool _kel_l2_isReported_ret(u32 type)
 {
-    return _kel_l2_isLearned_ret(type) || type == KEL_L2_TYPE_HASH_FULL;
+    return _kel_l2_isChipLearned_ret(type) || type == KEL_L2_TYPE_HASH_FULL;
 }
 
 // SYS_ERR_L2_EXISTS where the cursor is at another owner's entry.
@@ -165,18 +171,20 @@ template <typename Choice> void _kel_l2_dbEntries_remove(Choice chosen)
     }
 }
 
-// Removes the learned entries for which `chosen(entry)` holds.
-template <typename Choice> void _kel_l2_dbLearned_remove(Choice chosen)
+// Removes the entries that the chip holds as learned for which `chosen(entry)` holds.
+template <typename Choice> void _kel_l2_dbChipLearned_remove(Choice chosen)
 {
     _kel_l2_dbEntries_remove(
-        [&](const kel_l2_macEntry_t &entry) { return _kel_l2_isLearned_ret(entry.type) && chosen(entry); });
+        [&](const kel_l2_macEntry_t &entry) { return _kel_l2_isChipLearned_ret(entry.type) && chosen(entry); });
 }
 
 sys_err_t _kel_l2_dbLearned_forget()
 {
     SYS_LOCK(g_l2_dbSem);
 
-    _kel_l2_dbLearned_remove([](const kel_l2_macEntry_t &entry) {
+    _kel_l2_dbEntries_remove([](const kel_l2_macEntry_t &entry) {
+        if (!_kel_l2_isLearned_ret(entry.type))
+            return false;
         KEL_L2_DBG(SYS_DBG_INFO, "Clear %02x:%02x:%02x:%02x:%02x:%02x vid:%d port:%d type:%d",
                    SYS_MAC_OCTETS(entry.mac), entry.vid, entry.lport, entry.type);
         return true;
@@ -204,7 +212,7 @@ template <typename Visit> bool _kel_l2_dbSystemMacs_find(Visit visit)
 // stays.
 void _kel_l2_dbStale_forget()
 {
-    _kel_l2_dbLearned_remove([](const kel_l2_macEntry_t &entry) {
+    _kel_l2_dbChipLearned_remove([](const kel_l2_macEntry_t &entry) {
         qon_l2_ucastAddr_t chipEntry{.vid = entry.vid, .mac = entry.mac};
         return _kel_l2_chipWalk_ended(_kel_l2_chip_call<qon_l2_addr_get>(SYS_UNIT, &chipEntry));
     });
@@ -516,7 +524,7 @@ sys_err_t kel_l2_db_clear(const kel_l2_clearCfg_t *cfg)
     SYS_LOCK(g_l2_dbSem);
 
     // A mode that the chip knows nothing of has flushed nothing there, so nothing here either.
-    _kel_l2_dbLearned_remove([cfg](const kel_l2_macEntry_t &entry) {
+    _kel_l2_dbChipLearned_remove([cfg](const kel_l2_macEntry_t &entry) {
         switch (cfg->mode) {
         case KEL_L2_CLEAR_ALL:
             return true;
