@@ -612,6 +612,39 @@ TEST_F(Psecure, AClearFinishedInPartByAStaticAddressLeavesThePortLearning)
     }
 }
 
+// What an active port refuses, a port that is not active yet refuses too, with the same code, before its store takes
+// it: kept there, it would take a place under the maximum, and leave without a word once the port becomes active.
+TEST_P(PsecureOn, AnAddressThatTheTableCannotTakeIsRefusedOnAnyPort)
+{
+    const struct {
+        const char *what;
+        kel_l2_macEntry_t entry;
+        sys_err_t code;
+    } refused[] = {
+        {"VLAN 5000", mac_entry(B, PORT, STATIC, 5000), SYS_ERR_VLAN_VID},
+        {"VLAN 0x10001", mac_entry(B, PORT, STICKY, 0x10001), SYS_ERR_VLAN_VID},
+        {"a group address", mac_entry({0x01, 0x00, 0x5E, 0x00, 0x00, 0x01}, PORT, STATIC), SYS_ERR_MAC},
+    };
+
+    for (u32 enable : {SYS_DISABLED, SYS_ENABLED}) {
+        psecure_port(PORT, {});
+        psecure_port(PORT, {enable, KEL_PSECURE_MODE_CLASSIC, 2});
+        for (const auto &[what, entry, code] : refused) {
+            SCOPED_TRACE(testing::Message() << what << (enable ? " on an active port" : " on an inactive port"));
+            EXPECT_EQ(command(TOV_PSECURE_MAC_ADD, tov_psecure_ioctl_t{.entry = entry}), code);
+            EXPECT_THAT(psecure_store(PORT), IsEmpty());
+            EXPECT_THAT(counts(), ElementsAre(0, 0, 0));
+        }
+    }
+
+    psecure_port(PORT, {SYS_DISABLED, KEL_PSECURE_MODE_CLASSIC, 2});
+    EXPECT_EQ(secure_add(A), SYS_ERR_OK);
+    EXPECT_EQ(secure_add(C), SYS_ERR_OK);
+    ASSERT_EQ(configure(PORT, classic(2)), SYS_ERR_OK);
+    EXPECT_TRUE(pinned_in_chip(A) && pinned_in_chip(C));
+    EXPECT_THAT(counts(), ElementsAre(0, 2, 2));
+}
+
 // The MAC table has one entry for an address, whichever port it is on.
 TEST_P(PsecureOn, AnAddressOfAnotherPortIsNeitherTakenNorDeleted)
 {

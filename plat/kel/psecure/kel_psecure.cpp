@@ -1,4 +1,6 @@
 // The settings of port security, and how they and the secure addresses reach the learning limit and the MAC table.
+#include <tov/vlanmask.h>
+
 #include "os/proc.h"
 #include "plat/common/sys_l2.h"
 #include "plat/kel/psecure/kel_psecure_private.h"
@@ -316,6 +318,9 @@ sys_err_t kel_psecure_mac_add(kel_l2_macEntry_t *entry)
 {
     SYS_NULL_CHK(entry);
     KEL_PSECURE_PORT_CHK(entry->lport);
+    // The chip's refusals, which reach a port's addresses only once it is active: the store takes none of them.
+    SYS_PARAM_CHK(entry->vid == 0 || entry->vid >= SYS_VLAN_IDS, SYS_ERR_VLAN_VID);
+    SYS_PARAM_CHK(entry->mac.is_multicast(), SYS_ERR_MAC);
     SYS_LOCK(g_psecureSem);
 
     SYS_ERR_CHK(_psecure_clear_settle(entry->lport));

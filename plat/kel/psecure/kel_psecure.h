@@ -24,7 +24,8 @@ sys_err_t kel_psecure_portInfo_get(u32 lport, kel_psecure_portInfo_t *info);
 
 // For a port that is not active, these two change only the store. An address that is secure on the port already, or
 // that is not there to be deleted, is no error; one that is secure on another port gives SYS_ERR_L2_EXISTS.
-// Both first finish a clear of the port's store that the MAC table has refused, and fail with it.
+// Both first finish a clear of the port's store that the MAC table has refused, and fail with it. An add refuses a VLAN
+// or an address that the MAC table cannot take, SYS_ERR_VLAN_VID or SYS_ERR_MAC, on any port.
 sys_err_t kel_psecure_mac_add(kel_l2_macEntry_t *entry);
 sys_err_t kel_psecure_mac_del(kel_l2_macEntry_t *entry);
 // An address that the MAC table refuses to delete stays in the store; the result is the first refusal.
