@@ -220,6 +220,16 @@ TEST_F(SmallL2Db, RecordsOfHostsThatTheChipHasLetGoOfMakeRoom)
                              [](auto &entry) { return chip_mac(entry.mac).has_value(); });
         EXPECT_THAT(l2db_entries(), UnorderedElementsAreArray(held));
     }
+
+    // A record whose address the chip cannot be asked about stays.
+    ASSERT_EQ(mac_del(added.mac), SYS_ERR_OK);
+    learn_hosts(SMALL_CAPACITY);
+    ASSERT_EQ(l2db_generate(), SYS_ERR_OK);
+    age_out(host_mac(1));
+    fail("qon_l2_addr_get", {.code = QON_ERR_TIMEOUT, .times = SIM_FOREVER});
+    EXPECT_EQ(mac_add(added), SYS_ERR_L2_FULL);
+    sim_faults_clear();
+    EXPECT_THAT(l2db_entries(), testing::Contains(mac_entry(host_mac(1), 1)));
 }
 
 TEST_F(SmallL2Db, AChainGrowsBehindItsLastEntryAndThenFromTheStart)

@@ -115,8 +115,8 @@ void _psecure_violate(u32 lport, const sys_mac_t &mac)
 
 enum kel_psecure_admission_t { SOURCE_ADMITTED, SOURCE_VIOLATES, SOURCE_DEFERRED };
 
-// Whether the source has a place on its port, which is in classic mode. A source that the MAC table has no room for
-// now is no violation of the port's maximum: its frame is dropped, and its next frame tries again.
+// What becomes of a source on its port, which is in classic mode. One that the MAC table has no room for now is no
+// violation of the port's maximum: its frame is dropped, and its next frame tries again.
 kel_psecure_admission_t _psecure_source_admit(kel_l2_macEntry_t source)
 {
     const u32 lport = source.lport;
