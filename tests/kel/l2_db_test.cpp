@@ -182,6 +182,56 @@ TEST_F(SmallL2Db, MulticastEntriesTakeRoomAway)
     EXPECT_EQ(l2db().num.mcast, 0u);
 }
 
+// A database that does not follow the chip keeps what its last generation found. A clear takes from it what it takes
+// from the chip, and the records of hosts that the chip has let go of since give way to an add: a generation taken
+// during a flood does not keep the table full after the flood.
+TEST_F(SmallL2Db, RecordsOfHostsThatTheChipHasLetGoOfMakeRoom)
+{
+    const kel_l2_macEntry_t added = mac_entry(host_mac(500), 1, KEL_L2_TYPE_STATIC);
+    const struct {
+        const char *gone;
+        void (*go)();
+    } ways[] = {
+        {"all cleared", [] { ask(TOV_L2_MAC_CLEAR, tov_l2_ioctl_t{.clear = {KEL_L2_CLEAR_ALL}}); }},
+        {"a port cleared",
+         [] {
+             ask(TOV_L2_MAC_CLEAR, tov_l2_ioctl_t{.clear = {KEL_L2_CLEAR_PORT, 1}});
+         }},
+        {"half aged out",
+         [] {
+             for (u32 host = 1; host < SMALL_CAPACITY; host += 2)
+                 age_out(host_mac(host));
+         }},
+    };
+
+    for (auto [gone, go] : ways) {
+        SCOPED_TRACE(gone);
+        mac_del(added.mac);
+        learn_hosts(SMALL_CAPACITY);
+        ASSERT_EQ(l2db_generate(), SYS_ERR_OK);
+        const MacEntries generated = l2db_entries();
+        ASSERT_EQ(mac_add(added), SYS_ERR_L2_FULL) << "the chip has them all";
+
+        go();
+        EXPECT_EQ(mac_add(added), SYS_ERR_OK);
+        EXPECT_EQ(mac_search(added.mac), added);
+        MacEntries held = {added};
+        std::ranges::copy_if(generated, std::back_inserter(held),
+                             [](auto &entry) { return chip_mac(entry.mac).has_value(); });
+        EXPECT_THAT(l2db_entries(), UnorderedElementsAreArray(held));
+    }
+
+    // A record whose address the chip cannot be asked about stays.
+    ASSERT_EQ(mac_del(added.mac), SYS_ERR_OK);
+    learn_hosts(SMALL_CAPACITY);
+    ASSERT_EQ(l2db_generate(), SYS_ERR_OK);
+    age_out(host_mac(1));
+    fail("qon_l2_addr_get", {.code = QON_ERR_TIMEOUT, .times = SIM_FOREVER});
+    EXPECT_EQ(mac_add(added), SYS_ERR_L2_FULL);
+    sim_faults_clear();
+    EXPECT_THAT(l2db_entries(), testing::Contains(mac_entry(host_mac(1), 1)));
+}
+
 TEST_F(SmallL2Db, AChainGrowsBehindItsLastEntryAndThenFromTheStart)
 {
     const kel_l2_dbEntry_t *nodes = l2db_region<kel_l2_dbEntry_t>(l2db().offset.entries);
@@ -375,6 +425,41 @@ TEST_P(MacNotifications, AnOverflowOfTheChipDriversBufferIsReported)
     learn_hosts(2000);
     advance(5ms);
     EXPECT_THAT(debug_log(), HasSubstr("runOutBufferType 0"));
+}
+
+class MacReports : public MacNotifications {};
+RUN_ON(MacReports, std::vector<Board>{{"X1B", SIM_BOARD_REFERENCE}, {"X2A"}, {"X3B"}});
+
+// An entry that the chip holds without the static flag is one that the chip ages, moves and flushes as an address that
+// it has learned, whoever gave it: its reports, and a flush, change the database's entry too.
+TEST_P(MacReports, AnEntryThatTheChipHoldsAsLearnedFollowsTheChip)
+{
+    const kel_l2_macEntry_t given = mac_entry(A, 3, KEL_L2_TYPE_END);
+    const struct {
+        const char *change;
+        void (*make)();
+        MacEntries after;
+    } changes[] = {
+        {"aged out", [] { age_out(A); }, {}},
+        {"moved", [] { learn(4, A); }, {mac_entry(A, 4)}},
+        {"flushed",
+         [] {
+             ask(TOV_L2_MAC_CLEAR, tov_l2_ioctl_t{.clear = {KEL_L2_CLEAR_PORT, 3}});
+         },
+         {}},
+    };
+
+    for (const auto &[change, make, after] : changes) {
+        SCOPED_TRACE(change);
+        mac_del(A);
+        ASSERT_EQ(mac_add(given), SYS_ERR_OK);
+        ASSERT_EQ(chip_mac(A)->flags, 0u);
+        ASSERT_THAT(delivered(), ElementsAre(given));
+
+        make();
+        EXPECT_THAT(delivered(), testing::ElementsAreArray(after));
+        EXPECT_EQ(mac_search(A), after.empty() ? std::nullopt : std::optional(after[0]));
+    }
 }
 
 class MacNotificationsStart : public Switch, public testing::WithParamInterface<const char *> {

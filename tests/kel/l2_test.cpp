@@ -167,9 +167,10 @@ TEST_P(MacTable, ASearchFollowsALearnedAddress)
     EXPECT_THAT(l2db_entries(), IsEmpty());
 }
 
-// A mode that flushes nothing in the chip takes nothing from the database either, which would then lack addresses
-// that the chip forwards by.
-TEST_P(MacTable, ClearingTakesLearnedAddressesFromTheChipAndFromADatabaseThatFollowsIt)
+// The database loses what the chip loses, also where it does not follow the chip otherwise: the learned records that
+// it kept would take the room of other entries. A mode that flushes nothing in the chip takes nothing from the database
+// either, which would then lack addresses that the chip forwards by.
+TEST_P(MacTable, ClearingTakesLearnedAddressesFromTheChipAndFromTheDatabase)
 {
     const struct {
         kel_l2_clearCfg_t cfg;
@@ -201,7 +202,7 @@ TEST_P(MacTable, ClearingTakesLearnedAddressesFromTheChipAndFromADatabaseThatFol
             EXPECT_EQ(clear(cfg.mode, cfg.value), result);
             EXPECT_EQ(chip_hosts(1), inVlan1);
             EXPECT_EQ(chip_hosts(2), inVlan2);
-            EXPECT_EQ(l2db_entries().size(), mode ? recorded : 5);
+            EXPECT_EQ(l2db_entries().size(), recorded);
         }
     }
 

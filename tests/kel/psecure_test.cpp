@@ -1,5 +1,7 @@
 #include "tests/support/psecure.h"
 
+#include <thread>
+
 #include "plat/kel/auth/kel_auth.h"
 #include "tests/support/log.h"
 #include "tests/support/port.h"
@@ -153,6 +155,53 @@ TEST_F(Psecure, BurstOfTheLastAdmittedHostIsNoViolation)
     EXPECT_TRUE(pinned_in_chip(A));
     EXPECT_EQ(psecure_info(PORT).violations, 0u);
     EXPECT_TRUE(port_enabled(PORT));
+}
+
+// A host that the MAC table has no room for is below the port's maximum all the same: its frame is dropped, and its
+// next frame, once there is room, makes it sticky.
+TEST_F(Psecure, AHostThatTheTableHasNoRoomForIsNoViolation)
+{
+    static constexpr auto in_bucket = [](u32 host) { return host_mac(u16(host * SIM_L2_BUCKETS)); };
+    const sys_mac_t newcomer = in_bucket(SIM_L2_BUCKET_SLOTS);
+    const struct {
+        const char *lack;
+        void (*take)();
+        void (*give)();
+    } lacks[] = {
+        {"a full bucket in the chip",
+         [] {
+             for (u32 host = 0; host < SIM_L2_BUCKET_SLOTS; host++)
+                 learn(OTHER, in_bucket(host));
+         },
+         [] { age_out(in_bucket(0)); }},
+        {"a full database", [] { l2db().num.mcast = l2db().num.capacity; }, [] { l2db().num.mcast = 0; }},
+    };
+
+    for (u32 mode : {0u, SYS_L2_MODE_ON}) {
+        for (auto [lack, take, give] : lacks) {
+            SCOPED_TRACE(testing::Message() << lack << ", database mode " << mode);
+            l2db().dbMode = mode;
+            psecure_port(PORT, {});
+            psecure_port(PORT, classic(2, KEL_PSECURE_ACTION_SHUTDOWN));
+            take();
+
+            frame_from(PORT, newcomer);
+            EXPECT_EQ(psecure_info(PORT).violations, 0u);
+            EXPECT_THAT(messages(TOV_MSG_PSECURE_VIOLATION), IsEmpty());
+            EXPECT_THAT(system_log("PSECURE"), IsEmpty());
+            EXPECT_TRUE(port_enabled(PORT));
+            EXPECT_THAT(psecure_store(PORT), IsEmpty());
+            EXPECT_FALSE(chip_mac(newcomer));
+            EXPECT_EQ(limit_row(PORT), "psecure 0 trap fwd");
+
+            give();
+            frame_from(PORT, newcomer);
+            EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(newcomer, PORT, STICKY)));
+            EXPECT_TRUE(pinned_in_chip(newcomer));
+            EXPECT_EQ(psecure_info(PORT).violations, 0u);
+            ask(TOV_L2_MAC_CLEAR, tov_l2_ioctl_t{.clear = {KEL_L2_CLEAR_PORT, OTHER}});
+        }
+    }
 }
 
 TEST_F(Psecure, TrapWaitTurnsTrapToDropAndBack)
@@ -563,6 +612,39 @@ TEST_F(Psecure, AClearFinishedInPartByAStaticAddressLeavesThePortLearning)
     }
 }
 
+// What an active port refuses, a port that is not active yet refuses too, with the same code, before its store takes
+// it: kept there, it would take a place under the maximum, and leave without a word once the port becomes active.
+TEST_P(PsecureOn, AnAddressThatTheTableCannotTakeIsRefusedOnAnyPort)
+{
+    const struct {
+        const char *what;
+        kel_l2_macEntry_t entry;
+        sys_err_t code;
+    } refused[] = {
+        {"VLAN 5000", mac_entry(B, PORT, STATIC, 5000), SYS_ERR_VLAN_VID},
+        {"VLAN 0x10001", mac_entry(B, PORT, STICKY, 0x10001), SYS_ERR_VLAN_VID},
+        {"a group address", mac_entry({0x01, 0x00, 0x5E, 0x00, 0x00, 0x01}, PORT, STATIC), SYS_ERR_MAC},
+    };
+
+    for (u32 enable : {SYS_DISABLED, SYS_ENABLED}) {
+        psecure_port(PORT, {});
+        psecure_port(PORT, {enable, KEL_PSECURE_MODE_CLASSIC, 2});
+        for (const auto &[what, entry, code] : refused) {
+            SCOPED_TRACE(testing::Message() << what << (enable ? " on an active port" : " on an inactive port"));
+            EXPECT_EQ(command(TOV_PSECURE_MAC_ADD, tov_psecure_ioctl_t{.entry = entry}), code);
+            EXPECT_THAT(psecure_store(PORT), IsEmpty());
+            EXPECT_THAT(counts(), ElementsAre(0, 0, 0));
+        }
+    }
+
+    psecure_port(PORT, {SYS_DISABLED, KEL_PSECURE_MODE_CLASSIC, 2});
+    EXPECT_EQ(secure_add(A), SYS_ERR_OK);
+    EXPECT_EQ(secure_add(C), SYS_ERR_OK);
+    ASSERT_EQ(configure(PORT, classic(2)), SYS_ERR_OK);
+    EXPECT_TRUE(pinned_in_chip(A) && pinned_in_chip(C));
+    EXPECT_THAT(counts(), ElementsAre(0, 2, 2));
+}
+
 // The MAC table has one entry for an address, whichever port it is on.
 TEST_P(PsecureOn, AnAddressOfAnotherPortIsNeitherTakenNorDeleted)
 {
@@ -749,6 +831,38 @@ TEST_F(Psecure, ALearnedAddressDeletedFromTheTableLeavesTheStore)
     EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, LEARNED)));
 }
 
+// The sticky and static addresses of an active port are port security's in the MAC table, which deletes them no more
+// than it replaces them: the store, the port's count and its learning would go on with an address that the table has
+// lost, and the host would be cut off. Port security's delete takes them, and the port learns the host again. An entry
+// of those types that the table has from a user alone, or that an inactive port's store names, is the table's.
+TEST_F(Psecure, TheTableLeavesTheSecureAddressesOfAnActivePortToPortSecurity)
+{
+    psecure_port(PORT, classic(2, KEL_PSECURE_ACTION_DISCARD));
+    frame_from(PORT, A);
+    ASSERT_EQ(secure_add(B), SYS_ERR_OK);
+
+    for (const sys_mac_t &mac : {A, B})
+        EXPECT_EQ(mac_del(mac), SYS_ERR_L2_EXISTS);
+    EXPECT_TRUE(pinned_in_chip(A) && pinned_in_chip(B));
+    EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, STICKY), mac_entry(B, PORT, STATIC)));
+    EXPECT_THAT(l2db_entries(), UnorderedElementsAre(mac_entry(A, PORT, STICKY), mac_entry(B, PORT, STATIC)));
+    EXPECT_THAT(counts(), ElementsAre(1, 1, 2));
+
+    EXPECT_EQ(secure_del(A, STICKY), SYS_ERR_OK);
+    EXPECT_FALSE(chip_mac(A) || mac_search(A));
+    frame_from(PORT, A);
+    EXPECT_TRUE(pinned_in_chip(A));
+    EXPECT_THAT(counts(), ElementsAre(1, 1, 2));
+
+    psecure_port(OTHER, {SYS_DISABLED, KEL_PSECURE_MODE_CLASSIC, 3});
+    ASSERT_EQ(secure_add(C, STATIC, 1, OTHER), SYS_ERR_OK);
+    for (const kel_l2_macEntry_t &own : {mac_entry(C, OTHER, STATIC), mac_entry(D, PORT, STICKY)}) {
+        ASSERT_EQ(mac_add(own), SYS_ERR_OK);
+        EXPECT_EQ(mac_del(own.mac), SYS_ERR_OK);
+        EXPECT_FALSE(chip_mac(own.mac) || mac_search(own.mac));
+    }
+}
+
 TEST_F(Psecure, CountsFollowWhatTheStoreHolds)
 {
     psecure_port(PORT, classic(5));
@@ -786,13 +900,39 @@ TEST_F(Psecure, AddressThatCannotBeSecuredLeavesNoTrace)
     EXPECT_THAT(counts(), ElementsAre(0, 0, 1));
     l2db().num.mcast = 0;
 
-    psecure_port(PORT, classic(1000));
+    psecure_port(PORT, classic(SYS_L2_PSECURE_PORT_SLOTS));
     for (u16 host = 1; host < SYS_L2_PSECURE_PORT_SLOTS; host++)
         ASSERT_EQ(secure_add(host_mac(0x1000 + host)), SYS_ERR_OK);
     EXPECT_EQ(secure_add(C), SYS_ERR_PSECURE_FULL);
     frame_from(PORT, D);
     EXPECT_FALSE(chip_mac(C) || chip_mac(D));
     EXPECT_EQ(psecure_info(PORT).violations, 1u);
+}
+
+// Each address of a classic port takes a slot of its store. A maximum that the store cannot hold is refused before
+// anything changes; one that it can hold admits every host below it.
+TEST_F(Psecure, AClassicPortsMaximumIsOneThatItsStoreCanHold)
+{
+    constexpr u32 SHUTDOWN = KEL_PSECURE_ACTION_SHUTDOWN;
+    psecure_port(PORT, classic(2, SHUTDOWN));
+    frame_from(PORT, A);
+
+    EXPECT_EQ(configure(PORT, classic(SYS_L2_PSECURE_PORT_SLOTS + 1, SHUTDOWN)), SYS_ERR_INPUT);
+    EXPECT_EQ(psecure_info(PORT).max, 2u);
+    EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, STICKY)));
+    EXPECT_EQ(limit_row(PORT), "psecure 0 trap fwd");
+
+    ASSERT_EQ(configure(PORT, classic(SYS_L2_PSECURE_PORT_SLOTS, SHUTDOWN)), SYS_ERR_OK);
+    for (u16 host = 1; host < SYS_L2_PSECURE_PORT_SLOTS; host++)
+        frame_from(PORT, host_mac(0x1000 + host));
+    EXPECT_EQ(psecure_info(PORT).total, SYS_L2_PSECURE_PORT_SLOTS);
+    EXPECT_EQ(psecure_info(PORT).violations, 0u);
+    EXPECT_TRUE(port_enabled(PORT));
+
+    frame_from(PORT, B);
+    EXPECT_EQ(psecure_info(PORT).violations, 1u);
+    EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, PORT), KEL_PORT_ERRDISABLE_PSECURE);
+    EXPECT_FALSE(chip_mac(B));
 }
 
 TEST_F(Psecure, RefusedSettingsAreReportedAndCanBeRepeated)
@@ -907,6 +1047,58 @@ protected:
 };
 
 RUN_ON(PsecureNotifiedOn, EACH_FAMILY);
+
+class PsecureReported : public PsecureNotified, public testing::WithParamInterface<Board> {
+protected:
+    Board board() const override { return GetParam(); }
+};
+
+RUN_ON(PsecureReported, std::vector<Board>{{"X1B", SIM_BOARD_REFERENCE}, {"X2A"}, {"X3B"}});
+
+// An address given by command while the chip's report that it has learned the host waits for port security stays as
+// given: overwritten as a learned one, it would leave the store with the report, which the table refuses, and stay
+// pinned in the table with no slot behind it.
+TEST_P(PsecureReported, AnAddressGivenWhileTheChipsReportOfItWaitsStaysAsGiven)
+{
+    static constexpr const char *LIMIT_WRITE = "qon_l2_limitLearningNum_set";
+    const struct {
+        u32 type;
+        std::vector<u32> counts;
+    } givens[] = {{STATIC, {0, 1, 1}}, {STICKY, {1, 0, 0}}};
+
+    for (const auto &[type, expected] : givens) {
+        SCOPED_TRACE(type);
+        mac_del(A);
+        psecure_port(PORT, {});
+        psecure_port(PORT, dynamic(2));
+
+        // The command closes the port's limit before it stores the address; the chip learns the host meanwhile, and
+        // its report is taken up while the command goes on.
+        sim_call_hold(LIMIT_WRITE, 1);
+        os_host::run_in_parallel({
+            [type] { EXPECT_EQ(secure_add(A, type), SYS_ERR_OK); },
+            [] {
+                while (!sim_call_held_ret(LIMIT_WRITE))
+                    std::this_thread::yield();
+                learn(PORT, A);
+                while (sim_lock_takers_ret("g_psecureSem") == 0) {
+                    os_host::tick(1ms);
+                    std::this_thread::yield();
+                }
+                sim_call_release(LIMIT_WRITE);
+            },
+        });
+        deliver_l2_notifications();
+
+        EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, type)));
+        EXPECT_EQ(counts(), expected);
+        EXPECT_EQ(mac_search(A), mac_entry(A, PORT, type));
+        EXPECT_TRUE(pinned_in_chip(A));
+        EXPECT_EQ(secure_del(A, type), SYS_ERR_OK);
+        EXPECT_FALSE(chip_mac(A) || mac_search(A));
+        EXPECT_THAT(psecure_store(PORT), IsEmpty());
+    }
+}
 
 // The chip's report that a learned address has gone may come after another owner has taken the address: it takes
 // nothing from that owner's entry, nor from port security's store.

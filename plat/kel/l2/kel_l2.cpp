@@ -311,7 +311,7 @@ sys_err_t kel_l2_mac_add(kel_l2_macEntry_t *entry)
 
     // An address that the database has no room for stays out of the chip too, where another owner's entry for it, such
     // as a host that the chip has learned, is left in place. The older addresses of the switch make room as they go.
-    SYS_ERR_CHK(ownReplaced ? _kel_l2_dbSystemMacRoom_get(record) : kel_l2_dbCursor::find(record).room());
+    SYS_ERR_CHK(ownReplaced ? _kel_l2_dbSystemMacRoom_get(record) : _kel_l2_dbRoom_get(record));
 
     KEL_L2_DBG(SYS_DBG_INFO, "Add mac %02X:%02X:%02X:%02X:%02X:%02X vid %d phyP %d flags %x route_idx %d\n",
                SYS_MAC_OCTETS(chipEntry.mac), chipEntry.vid, chipEntry.port, chipEntry.flags, chipEntry.routeIndex);
@@ -329,6 +329,7 @@ sys_err_t kel_l2_mac_del(const kel_l2_macEntry_t *entry)
     SYS_NULL_CHK(entry);
     SYS_LOCK(g_l2_dbSem);
 
+    SYS_ERR_CHK(_kel_l2_dbSecureMac_chk(*entry));
     SYS_ERR_XLATE_CHK(_kel_l2_chip_call<qon_l2_addr_del>(SYS_UNIT, entry->vid, &entry->mac));
     SYS_ERR_CHK(kel_l2_dbEntry_del(entry));
     return SYS_ERR_OK;
@@ -404,8 +405,8 @@ sys_err_t kel_l2_mac_clear(const kel_l2_clearCfg_t *cfg)
 
     if (sys_err_t err = _kel_l2_chip_clear(*cfg))
         return err;
-    if (kel_l2_dbFollowsChip_ret())
-        kel_l2_db_clear(cfg);
+    // Also in a database that does not follow the chip otherwise: what it keeps of the addresses takes their room.
+    kel_l2_db_clear(cfg);
     return SYS_ERR_OK;
 }
 

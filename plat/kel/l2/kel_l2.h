@@ -18,11 +18,14 @@ sys_err_t kel_l2_aging_get(u32 *seconds);
 // ---- Entries. The chip is changed first.
 
 // Replaces the entry of that VLAN and address, unless it is a sticky or static secure one: SYS_ERR_L2_EXISTS.
-// SYS_ERR_L2_FULL, for want of room in the chip or in the database, leaves the table as it was.
+// SYS_ERR_L2_FULL, for want of room in the chip or in the database, leaves the table as it was. Where the database has
+// none, the learned records of addresses that the chip no longer has give way first.
 // Writes the age of a KEL_L2_TYPE_STATIC_TIMEOUT entry. A KEL_L2_TYPE_SYSTEM entry takes the place of the switch's
 // other addresses on the CPU port, which a refused one leaves there.
 sys_err_t kel_l2_mac_add(kel_l2_macEntry_t *entry);
-// An address that only the chip has is deleted, with the result SYS_ERR_L2_NOT_FOUND or SYS_ERR_FAILED.
+// An address that only the chip has is deleted, with the result SYS_ERR_L2_NOT_FOUND or SYS_ERR_FAILED. A sticky or
+// static secure address that port security holds for an active port is left, with SYS_ERR_L2_EXISTS, but to port
+// security itself.
 sys_err_t kel_l2_mac_del(const kel_l2_macEntry_t *entry);
 // The same, for an address that the chip has on the entry's port; one that it has elsewhere stays, with the result
 // SYS_ERR_L2_NOT_FOUND.

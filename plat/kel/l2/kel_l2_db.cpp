@@ -22,10 +22,16 @@ bool _kel_l2_isLearned_ret(u32 type)
     return type == KEL_L2_TYPE_DYNAMIC || type == KEL_L2_TYPE_SECURE_DYNAMIC;
 }
 
-// The types that the chip's reports make, and that a later report may change. Every other type is another owner's.
+// The types that the chip holds without the static flag: it ages, moves and flushes them as the addresses it learns.
+bool _kel_l2_isChipLearned_ret(u32 type)
+{
+    return _kel_l2_isLearned_ret(type) || type >= KEL_L2_TYPE_END;
+}
+
+// The types that a report of the chip may change. Every other type is another owner's.
 bool _kel_l2_isReported_ret(u32 type)
 {
-    return _kel_l2_isLearned_ret(type) || type == KEL_L2_TYPE_HASH_FULL;
+    return _kel_l2_isChipLearned_ret(type) || type == KEL_L2_TYPE_HASH_FULL;
 }
 
 // SYS_ERR_L2_EXISTS where the cursor is at another owner's entry.
@@ -165,18 +171,20 @@ template <typename Choice> void _kel_l2_dbEntries_remove(Choice chosen)
     }
 }
 
-// Removes the learned entries for which `chosen(entry)` holds.
-template <typename Choice> void _kel_l2_dbLearned_remove(Choice chosen)
+// Removes the entries that the chip holds as learned for which `chosen(entry)` holds.
+template <typename Choice> void _kel_l2_dbChipLearned_remove(Choice chosen)
 {
     _kel_l2_dbEntries_remove(
-        [&](const kel_l2_macEntry_t &entry) { return _kel_l2_isLearned_ret(entry.type) && chosen(entry); });
+        [&](const kel_l2_macEntry_t &entry) { return _kel_l2_isChipLearned_ret(entry.type) && chosen(entry); });
 }
 
 sys_err_t _kel_l2_dbLearned_forget()
 {
     SYS_LOCK(g_l2_dbSem);
 
-    _kel_l2_dbLearned_remove([](const kel_l2_macEntry_t &entry) {
+    _kel_l2_dbEntries_remove([](const kel_l2_macEntry_t &entry) {
+        if (!_kel_l2_isLearned_ret(entry.type))
+            return false;
         KEL_L2_DBG(SYS_DBG_INFO, "Clear %02x:%02x:%02x:%02x:%02x:%02x vid:%d port:%d type:%d",
                    SYS_MAC_OCTETS(entry.mac), entry.vid, entry.lport, entry.type);
         return true;
@@ -197,6 +205,17 @@ template <typename Visit> bool _kel_l2_dbSystemMacs_find(Visit visit)
             if (at.entry().type == KEL_L2_TYPE_SYSTEM && visit(at))
                 return true;
     return false;
+}
+
+// A database that does not follow the chip keeps the learned records of its last generation after the chip has let go
+// of their addresses. Those give way where an entry finds no room. An address that the chip cannot be asked about
+// stays.
+void _kel_l2_dbStale_forget()
+{
+    _kel_l2_dbChipLearned_remove([](const kel_l2_macEntry_t &entry) {
+        qon_l2_ucastAddr_t chipEntry{.vid = entry.vid, .mac = entry.mac};
+        return _kel_l2_chipWalk_ended(_kel_l2_chip_call<qon_l2_addr_get>(SYS_UNIT, &chipEntry));
+    });
 }
 
 void _kel_l2_dbChipEntry_record(const qon_l2_ucastAddr_t &chipEntry)
@@ -374,7 +393,24 @@ sys_err_t _kel_l2_dbSystemMacRoom_get(const kel_l2_macEntry_t &key)
 
     if (_kel_l2_dbSystemMacs_find([end](const kel_l2_dbCursor &at) { return at.index() < end; }))
         return SYS_ERR_OK;
+    return _kel_l2_dbRoom_get(key);
+}
+
+sys_err_t _kel_l2_dbRoom_get(const kel_l2_macEntry_t &key)
+{
+    if (!kel_l2_dbCursor::find(key) && _kel_l2_dbEmptyEntry_find(0) == SYS_L2_INDEX_NONE)
+        _kel_l2_dbStale_forget();
     return kel_l2_dbCursor::find(key).room();
+}
+
+sys_err_t _kel_l2_dbSecureMac_chk(const kel_l2_macEntry_t &key)
+{
+    const kel_l2_dbCursor at = kel_l2_dbCursor::find(key);
+    if (!at.pinned())
+        return SYS_ERR_OK;
+
+    const kel_l2_macEntry_t held = at.entry();
+    return kel_psecure_dbMacHeld_ret(&held) ? SYS_ERR_L2_EXISTS : SYS_ERR_OK;
 }
 
 sys_err_t kel_l2_dbEntry_add(const kel_l2_macEntry_t *entry)
@@ -488,7 +524,7 @@ sys_err_t kel_l2_db_clear(const kel_l2_clearCfg_t *cfg)
     SYS_LOCK(g_l2_dbSem);
 
     // A mode that the chip knows nothing of has flushed nothing there, so nothing here either.
-    _kel_l2_dbLearned_remove([cfg](const kel_l2_macEntry_t &entry) {
+    _kel_l2_dbChipLearned_remove([cfg](const kel_l2_macEntry_t &entry) {
         switch (cfg->mode) {
         case KEL_L2_CLEAR_ALL:
             return true;

@@ -100,6 +100,13 @@ void _kel_l2_dbSystemMacs_forget();
 void _kel_l2_dbSystemMacs_keep(bool (*kept)(const kel_l2_macEntry_t &own));
 // Whether there is room for an entry of the key once those have been forgotten: SYS_ERR_L2_FULL where there is not.
 sys_err_t _kel_l2_dbSystemMacRoom_get(const kel_l2_macEntry_t &key);
+// The same for an entry of the key, once the learned records of addresses that the chip no longer has have given way
+// where there was none. The caller holds g_l2_dbSem.
+sys_err_t _kel_l2_dbRoom_get(const kel_l2_macEntry_t &key);
+
+// SYS_ERR_L2_EXISTS where the key's entry is a sticky or static secure address that port security holds for an active
+// port: the MAC table's own delete leaves it, as its add does. The caller holds g_l2_dbSem.
+sys_err_t _kel_l2_dbSecureMac_chk(const kel_l2_macEntry_t &key);
 
 sys_err_t kel_l2_db_init();
 sys_err_t kel_l2_dbEntry_add(const kel_l2_macEntry_t *entry);

@@ -1,4 +1,6 @@
 // The settings of port security, and how they and the secure addresses reach the learning limit and the MAC table.
+#include <tov/vlanmask.h>
+
 #include "os/proc.h"
 #include "plat/common/sys_l2.h"
 #include "plat/kel/psecure/kel_psecure_private.h"
@@ -73,7 +75,7 @@ void _psecure_storedMacs_program(u32 lport)
 {
     for (u32 slot = 0; slot < SYS_L2_PSECURE_PORT_SLOTS; slot++) {
         std::optional<kel_l2_macEntry_t> entry = _psecure_store_at(lport, slot);
-        if (!entry || (entry->type != KEL_L2_TYPE_SECURE_STICKY && entry->type != KEL_L2_TYPE_SECURE_STATIC))
+        if (!entry || !_psecure_type_pinned(entry->type))
             continue;
 
         entry->lport = lport;
@@ -293,6 +295,8 @@ sys_err_t kel_psecure_port_set(u32 lport, const kel_psecure_portCfg_t *cfg)
     KEL_PSECURE_PORT_CHK(lport);
     SYS_NULL_CHK(cfg);
     SYS_PARAM_CHK(cfg->action >= KEL_PSECURE_ACTION_END, SYS_ERR_INPUT);
+    // Every address of a classic port takes a slot of its store: a maximum above them would be no maximum.
+    SYS_PARAM_CHK(cfg->mode == KEL_PSECURE_MODE_CLASSIC && cfg->max > SYS_L2_PSECURE_PORT_SLOTS, SYS_ERR_INPUT);
     SYS_LOCK(g_psecureSem);
 
     if (*cfg == g_psecureCfg.port[lport] && !unapplied.test(lport) && !uncleared.test(lport))
@@ -314,6 +318,9 @@ sys_err_t kel_psecure_mac_add(kel_l2_macEntry_t *entry)
 {
     SYS_NULL_CHK(entry);
     KEL_PSECURE_PORT_CHK(entry->lport);
+    // The chip's refusals, which reach a port's addresses only once it is active: the store takes none of them.
+    SYS_PARAM_CHK(entry->vid == 0 || entry->vid >= SYS_VLAN_IDS, SYS_ERR_VLAN_VID);
+    SYS_PARAM_CHK(entry->mac.is_multicast(), SYS_ERR_MAC);
     SYS_LOCK(g_psecureSem);
 
     SYS_ERR_CHK(_psecure_clear_settle(entry->lport));
@@ -360,6 +367,10 @@ sys_err_t kel_psecure_dynamicMac_learn(kel_l2_macEntry_t *entry)
 
     if (!_psecure_isActive(entry->lport))
         return SYS_ERR_FAILED;
+    // The chip's report of a host may have waited here for a command that has made the host's address sticky or static.
+    if (const std::optional<kel_l2_macEntry_t> held = _psecure_store_find(*entry);
+        held && _psecure_type_pinned(held->type))
+        return SYS_ERR_OK;
     if (kel_psecure_portAddrExceed_ret(entry->lport))
         return SYS_ERR_PSECURE_FULL;
 

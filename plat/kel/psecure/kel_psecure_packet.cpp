@@ -113,8 +113,11 @@ void _psecure_violate(u32 lport, const sys_mac_t &mac)
     __atomic_fetch_add(&g_psecurePortInfo[lport].violations, 1, __ATOMIC_RELAXED);
 }
 
-// Gives whether the source has a place on its port, which is in classic mode.
-bool _psecure_source_admit(kel_l2_macEntry_t source)
+enum kel_psecure_admission_t { SOURCE_ADMITTED, SOURCE_VIOLATES, SOURCE_DEFERRED };
+
+// What becomes of a source on its port, which is in classic mode. One that the MAC table has no room for now is no
+// violation of the port's maximum: its frame is dropped, and its next frame tries again.
+kel_psecure_admission_t _psecure_source_admit(kel_l2_macEntry_t source)
 {
     const u32 lport = source.lport;
     const kel_psecure_portCfg_t cfg = _psecure_portCfg_ret(lport);
@@ -125,17 +128,17 @@ bool _psecure_source_admit(kel_l2_macEntry_t source)
 
         // The host that took the last place may have had more frames on their way to the CPU.
         const std::optional<kel_l2_macEntry_t> known = _psecure_store_find(source);
-        return known && known->type == KEL_L2_TYPE_SECURE_STICKY;
+        return known && known->type == KEL_L2_TYPE_SECURE_STICKY ? SOURCE_ADMITTED : SOURCE_VIOLATES;
     }
 
     source.type = KEL_L2_TYPE_SECURE_STICKY;
-    if (kel_psecure_dynamicMac_learn(&source) != SYS_ERR_OK)
-        return false;
+    if (const sys_err_t err = kel_psecure_dynamicMac_learn(&source))
+        return err == SYS_ERR_L2_FULL ? SOURCE_DEFERRED : SOURCE_VIOLATES;
 
     KEL_PSECURE_DBG(SYS_DBG_INFO, "Add sticky secure mac %02X:%02X:%02X:%02X:%02X:%02X vid %d port %s (%d/%d)\n",
                     SYS_MAC_OCTETS(source.mac), source.vid, sys_port_lPortStr_ret(lport),
                     _psecure_portAddrNum_get(lport), cfg.max);
-    return true;
+    return SOURCE_ADMITTED;
 }
 
 // The port that gets the frame of a moved source, which is the one where the source is known.
@@ -169,7 +172,7 @@ sys_err_t _psecure_pkt_rx(drv_nic_pkt_t *packet, void *)
         if (const std::optional<u32> lport = _psecure_movePort_find(source))
             return _psecure_pkt_forward(packet, *lport, source.vid);
     } else if (_psecure_isActive(source.lport)) {
-        if (!_psecure_isClassic(source.lport) || !_psecure_source_admit(source))
+        if (!_psecure_isClassic(source.lport) || _psecure_source_admit(source) == SOURCE_VIOLATES)
             _psecure_violate(source.lport, source.mac);
     }
 

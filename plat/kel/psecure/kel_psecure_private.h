@@ -67,6 +67,12 @@ inline sys_err_t _psecure_exceedAction_set(u32 lport, qon_l2_action_t action)
     return kel_l2_limit_portExceedAction_set(KEL_L2_LIMIT_PSECURE, lport, action);
 }
 
+// The types of the addresses that port security puts into the MAC table as static, and that stay there as given.
+inline bool _psecure_type_pinned(u32 type)
+{
+    return type == KEL_L2_TYPE_SECURE_STICKY || type == KEL_L2_TYPE_SECURE_STATIC;
+}
+
 // The addresses that count against the port's maximum. Any context.
 u32 _psecure_portAddrNum_get(u32 lport);
 

@@ -11,6 +11,8 @@ constexpr u32 FREE_VID = 0;
 
 // The L2 database comes here under its own lock, which stands below g_psecureSem.
 constinit sys_spinlock store_lock{"psecure store"};
+// The address that port security deletes from the MAC table now, under g_psecureSem. Read under store_lock.
+constinit std::optional<kel_l2_macEntry_t> releasing;
 
 std::span<kel_l2_macEntry_t> _psecure_slots_ret(u32 lport)
 {
@@ -105,7 +107,18 @@ sys_err_t _psecure_learnedSlot_del(const kel_l2_macEntry_t &entry)
     return _psecure_slot_del(entry);
 }
 
+bool _psecure_releasing_is(const kel_l2_macEntry_t &entry)
+{
+    return releasing && releasing->vid == entry.vid && releasing->mac == entry.mac && releasing->lport == entry.lport;
+}
+
 // ---- These take it
+
+void _psecure_releasing_set(std::optional<kel_l2_macEntry_t> entry)
+{
+    sys_spin_guard guard(store_lock);
+    releasing = entry;
+}
 
 sys_err_t _psecure_store_change(kel_l2_macEntry_t *entry, sys_err_t (*change)(const kel_l2_macEntry_t &))
 {
@@ -166,6 +179,9 @@ std::optional<kel_l2_macEntry_t> _psecure_store_at(u32 lport, u32 slot)
 // been replaced there by such an entry, where the chip had learned them.
 sys_err_t _psecure_slotMac_del(kel_l2_macEntry_t entry)
 {
+    _psecure_releasing_set(entry);
+    sys_scope_exit released([] { _psecure_releasing_set({}); });
+
     for (u32 type :
          {KEL_L2_TYPE_SECURE_STICKY, KEL_L2_TYPE_SECURE_STATIC, KEL_L2_TYPE_SECURE_DYNAMIC, KEL_L2_TYPE_DYNAMIC}) {
         entry.type = type;
@@ -183,6 +199,16 @@ sys_err_t kel_psecure_dbMac_add(kel_l2_macEntry_t *entry)
 sys_err_t kel_psecure_dbMac_del(kel_l2_macEntry_t *entry)
 {
     return _psecure_store_change(entry, _psecure_slot_del);
+}
+
+bool kel_psecure_dbMacHeld_ret(const kel_l2_macEntry_t *entry)
+{
+    if (!entry || !_psecure_ports_ret().test(entry->lport) || !_psecure_isActive(entry->lport))
+        return false;
+
+    sys_spin_guard guard(store_lock);
+    const kel_l2_macEntry_t *slot = _psecure_slot_find(*entry);
+    return slot && _psecure_type_pinned(sys_read_once(slot->type)) && !_psecure_releasing_is(*entry);
 }
 
 sys_err_t kel_psecure_dbLearnedMac_del(kel_l2_macEntry_t *entry)
