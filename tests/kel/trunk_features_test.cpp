@@ -1,5 +1,6 @@
 // The features that keep settings for each port, as they stand together while trunks gain and lose members.
 #include <array>
+#include <sstream>
 
 #include <tov/dos.h>
 #include <tov/mirror.h>
@@ -435,6 +436,122 @@ TEST_P(TrunkFeatures, AFeatureThatFailsToFollowAJoinLeavesTheOthersFollowing)
     Chip member = asTrunks;
     member.operPvid = own.pvid;
     EXPECT_EQ(chip(3), member);
+}
+
+} // namespace
+
+namespace {
+
+// Whose setting a port is given: its own before it joins, its trunk's, or one given to it while it is a member.
+enum Whose : u32 { OWN, TRUNKS, MEMBERS };
+
+template <typename... Values> std::string text(const Values &...values)
+{
+    std::ostringstream out;
+    ((out << values << ' '), ...);
+    return out.str();
+}
+
+sys_err_t port_command(tov_cmd_t cmd, u32 lport, u32 value)
+{
+    return command(cmd, tov_port_ioctl_t{.port = {lport, value}});
+}
+
+// One setting of one feature for each port: what it gives a port, and what the port's chip port then holds.
+struct PortSetting {
+    const char *name;
+    sys_err_t (*give)(u32 lport, Whose whose);
+    std::string (*held)(u32 lport);
+    // A setting given to a member is refused as one for a member and kept nowhere, or taken and kept for the port
+    // once it has left; either way its chip port holds what its trunk has while it is a member.
+    sys_err_t toMember = SYS_ERR_TRUNK_MEMBER_SKIP;
+    // The ports: the one that joins and leaves, the one that stays, and one by itself that shows each setting.
+    std::array<u32, 3> lports = {5, 6, 7};
+};
+
+class TrunkRule : public TrunkFeatures {};
+
+RUN_ON(TrunkRule, std::vector<Board>{{"X1B", SIM_BOARD_REFERENCE}, {"X2A"}, {"X3B"}});
+
+constexpr u32 COMBO = 24;
+
+// clang-format off
+const PortSetting PHY_SETTINGS[] = {
+    {"negotiation",
+     [](u32 lport, Whose whose) {
+         return port_command(TOV_PORT_AUTONEGOENABLE_SET, lport, whose == TRUNKS ? SYS_ENABLED : SYS_DISABLED);
+     },
+     [](u32 lport) { return text(sim_port.autoNego.at(chip_port(lport))); }},
+    {"speed and duplex",
+     [](u32 lport, Whose whose) {
+         constexpr kel_port_speedDuplex_t modes[] = {{KEL_PORT_SPEED_100M, KEL_PORT_DUPLEX_FULL},
+                                                     {KEL_PORT_SPEED_10M, KEL_PORT_DUPLEX_HALF},
+                                                     {KEL_PORT_SPEED_10M, KEL_PORT_DUPLEX_FULL}};
+         return command(TOV_PORT_FORCEMODEABILITY_SET, tov_port_ioctl_t{.forced = {lport, 0, modes[whose], 0}});
+     },
+     [](u32 lport) {
+         const sim_forced_mode_t mode = sim_port.forced.at(chip_port(lport));
+         return text(mode.speed, mode.duplex);
+     }},
+    {"flow control",
+     [](u32 lport, Whose whose) {
+         return port_command(TOV_PORT_FLOWCTRL_SET, lport, whose == TRUNKS ? SYS_ENABLED : SYS_DISABLED);
+     },
+     [](u32 lport) {
+         const u32 port = chip_port(lport);
+         return text(sim_port.ability.at(port) & KEL_PORT_ABILITY_FLOW_CTRL, sim_port.forced.at(port).flowCtrl);
+     }},
+    {"backpressure",
+     [](u32 lport, Whose whose) {
+         return port_command(TOV_PORT_BACKPRESSUREENABLE_SET, lport, whose == TRUNKS ? SYS_ENABLED : SYS_DISABLED);
+     },
+     [](u32 lport) { return text(sim_port.backpressure.at(chip_port(lport))); }},
+    {"media",
+     [](u32 lport, Whose whose) {
+         return port_command(TOV_PORT_COMBOMEDIAPREFER_SET, lport,
+                             whose == TRUNKS ? KEL_PORT_PREFER_FIBER : KEL_PORT_PREFER_COPPER);
+     },
+     [](u32 lport) { return text(sim_port.comboMedia.at(chip_port(lport))); },
+     SYS_ERR_TRUNK_MEMBER_SKIP,
+     {COMBO, COMBO + 1, COMBO + 1}},
+};
+// clang-format on
+
+// Each setting of each feature for a port, given to it before it joins a trunk, to it while it is a member and to its
+// trunk, and the port then leaving by each way: while it is a member its chip port holds what the trunk has, once it
+// has left what it has for itself.
+TEST_P(TrunkRule, EveryPortSettingFollowsAMemberThatLeavesByAnyWay)
+{
+    for (const auto &[name, give, held, toMember, lports] : PHY_SETTINGS) {
+        SCOPED_TRACE(name);
+        const auto [mover, stayer, alone] = lports;
+        std::array<std::string, 3> shown;
+        for (Whose whose : {OWN, TRUNKS, MEMBERS}) {
+            EXPECT_EQ(give(alone, whose), SYS_ERR_OK) << whose;
+            shown[whose] = held(alone);
+        }
+        EXPECT_NE(shown[OWN], shown[TRUNKS]);
+        EXPECT_NE(shown[MEMBERS], shown[TRUNKS]);
+
+        u32 id = 0;
+        for (const auto &[way, form, leave] : TRUNK_LEAVES) {
+            SCOPED_TRACE(way);
+            EXPECT_EQ(give(mover, OWN), SYS_ERR_OK);
+            EXPECT_EQ(give(stayer, OWN), SYS_ERR_OK);
+            form(id, {mover, stayer});
+            const std::string joined = held(mover);
+            EXPECT_EQ(give(mover, MEMBERS), toMember);
+            EXPECT_EQ(held(mover), joined) << "given to the member";
+            EXPECT_EQ(give(trunk(id), TRUNKS), SYS_ERR_OK);
+            EXPECT_EQ(held(mover), shown[TRUNKS]) << "given to the trunk";
+            EXPECT_EQ(held(stayer), shown[TRUNKS]) << "given to the trunk";
+            leave(id, {mover, stayer});
+            EXPECT_EQ(held(mover), shown[toMember == SYS_ERR_OK ? MEMBERS : OWN]) << "left";
+            // The trunk goes, so that the port that stayed is by itself again for the next way.
+            TRUNK_LEAVES[form == static_trunk ? 1 : 3].leave(id, {mover, stayer});
+            id++;
+        }
+    }
 }
 
 } // namespace
