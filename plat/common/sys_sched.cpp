@@ -230,6 +230,12 @@ sys_err_t sched_entry_del(sched_name_t name)
             return SYS_ERR_SCHED_IN_USE;
         }
 
+        // A range that goes is inactive to whatever follows it. It is announced as a pass would: a range made again
+        // under the name starts inactive, so no pass would find a change to announce.
+        if (entry->on) {
+            entry->on = false;
+            _sched_state_announce(*entry);
+        }
         while (sched_rec_t *record = entry->tsRecHead.head)
             _sched_node_free(record, entry->tsRecHead, gTSRecFreeHead);
         _sched_node_free(entry, gTSInuseHead, gTSFreeHead);

@@ -11,6 +11,7 @@ sys_err_t scheduler_init();
 
 // A name that exists already gives success.
 sys_err_t sched_entry_create(sched_name_t name);
+// A range deleted while active is announced inactive first.
 sys_err_t sched_entry_del(sched_name_t name);
 // Both go by the record's name. The set also writes the state and the count of users.
 sys_err_t sched_entry_get(sched_entry_view_t *entry);

@@ -31,3 +31,5 @@ extern sys_ring<sched_entry_t> gTSInuseHead; // in the order of the names
 void sched_rec_derive(sched_rec_view_t &record);
 
 void _sched_timer_thread();
+// Tells the observers and user space the range's state. The caller holds the mutex.
+void _sched_state_announce(const sched_entry_t &entry);

@@ -74,16 +74,6 @@ bool _sched_rec_match(const sched_rec_t &record, const local_time_t &now)
     return _sched_list_match(record.list, now.weekday, now.minuteOfWeek);
 }
 
-void _sched_state_announce(const sched_entry_t &entry)
-{
-    sys_nt_sys_data_t data{};
-
-    sys_text_copy(data.sched.name, entry.name.text);
-    data.sched.active = entry.on;
-    sys_notifier_event_dispatcher(SYS_NT_SYSTEM, SYS_NT_SYS_SCHED_CHG, &data);
-    sys_message_send(TOV_MSG_SCHED_CHANGE, data.sched);
-}
-
 void _sched_entry_evaluate(sched_entry_t &entry, const local_time_t &now)
 {
     SCHED_TRACE("%s start %u end %u on %u abs %u rec %u\n", entry.name.text, entry.start, entry.end, entry.on,
@@ -106,6 +96,16 @@ void _sched_entry_evaluate(sched_entry_t &entry, const local_time_t &now)
 }
 
 } // namespace
+
+void _sched_state_announce(const sched_entry_t &entry)
+{
+    sys_nt_sys_data_t data{};
+
+    sys_text_copy(data.sched.name, entry.name.text);
+    data.sched.active = entry.on;
+    sys_notifier_event_dispatcher(SYS_NT_SYSTEM, SYS_NT_SYS_SCHED_CHG, &data);
+    sys_message_send(TOV_MSG_SCHED_CHANGE, data.sched);
+}
 
 void sched_rec_derive(sched_rec_view_t &record)
 {

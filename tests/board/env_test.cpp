@@ -115,6 +115,24 @@ TEST_F(Env, HeatRaisesTheFansAndTheAlarmAndCoolingUndoesIt)
                                       Event{FAULT, OK, FAULT}, Event{OK, OK, OK}));
 }
 
+// A fast rise skips the critical band: the heat past its top is told as critical, and the cooling as its end.
+TEST_F(Env, HeatPastTheLastThresholdIsToldAsCritical)
+{
+    for (u32 celsius : {81, 90, 120}) {
+        SCOPED_TRACE(celsius);
+        heat_to(celsius);
+        EXPECT_EQ(info().status, FAULT);
+        EXPECT_EQ(sensor().status, FAULT);
+        heat_to(30);
+
+        EXPECT_THAT(reports(), ElementsAre(thermal_message(CRITICAL, celsius, 80), thermal_message(OK, 30)));
+        EXPECT_THAT(system_log("Thermal 1"),
+                    ElementsAre(HasSubstr("CRITICAL level at " + std::to_string(celsius) + "(C)"),
+                                HasSubstr("normal level at 30(C)")));
+        EXPECT_THAT(events(), ElementsAre(Event{FAULT, OK, FAULT}, Event{OK, OK, OK}));
+    }
+}
+
 TEST_F(Env, JumpIsBelievedOnlyInItsFourthRound)
 {
     const std::pair<u32, u32> rounds[] = {{41, 35}, {41, 35}, {40, 40}, {50, 40}, {50, 40}, {50, 40}, {50, 50}};

@@ -2,6 +2,7 @@
 #include "tests/support/poe.h"
 
 #include "plat/common/sys_notifier.h"
+#include "plat/kel/sys/kel_sys.h"
 #include "plat/linux/board/poe/common/poe_core.h"
 #include "plat/linux/board/poe/drv/board_poe.h"
 #include "sim/chip/led.h"
@@ -310,6 +311,39 @@ TEST_F(Poe, CriticalHeatHoldsThePowerOffAndCoolingRestoresWhatWasLastAskedFor)
             heat_to(65);
             EXPECT_EQ(sim_poe_powered_ret(0), wish);
         }
+    }
+}
+
+// While the system is not ready PoE is off whatever is asked; ready again, it has what the operator last asked for,
+// once the heat lets it.
+TEST_F(Poe, SystemReadyAgainGivesWhatWasLastAskedFor)
+{
+    auto not_ready = [] {
+        EXPECT_EQ(kel_sys_status_set(KEL_SYS_STATUS_INIT), SYS_ERR_OK);
+        settle();
+    };
+    poe_plug(0, POE_CLASS_1, 1000);
+
+    for (u32 wish : {SYS_DISABLED, SYS_ENABLED}) {
+        SCOPED_TRACE(wish);
+        EXPECT_EQ(poe_set(TOV_POE_ENABLE_SET, wish), SYS_ERR_OK);
+        not_ready();
+        EXPECT_FALSE(sim_poe_powered_ret(0));
+        EXPECT_THAT(proc("poe"), HasSubstr("PSE Enabled  : Disabled."));
+        system_ready();
+        EXPECT_EQ(sim_poe_powered_ret(0), wish);
+        EXPECT_THAT(proc("poe"), HasSubstr(wish ? "PSE Enabled  : Enabled." : "PSE Enabled  : Disabled."));
+
+        not_ready();
+        EXPECT_EQ(poe_set(TOV_POE_ENABLE_SET, wish), SYS_ERR_OK);
+        EXPECT_FALSE(sim_poe_powered_ret(0));
+        system_ready();
+        heat_to(120);
+        not_ready();
+        system_ready();
+        EXPECT_FALSE(sim_poe_powered_ret(0));
+        heat_to(65);
+        EXPECT_EQ(sim_poe_powered_ret(0), wish);
     }
 }
 

@@ -335,6 +335,32 @@ TEST_F(Schedule, EachChangeIsAnnouncedOnceToObserversAndUserSpace)
     EXPECT_EQ(observed, sent);
 }
 
+// A range that goes is inactive to whatever follows it: one deleted while active is announced so, once, and one made
+// again under its name starts inactive.
+TEST_F(Schedule, ARangeDeletedWhileActiveIsAnnouncedInactive)
+{
+    sys_notifier_observer_register("test", SYS_NT_SYSTEM, SYS_NT_SYS_SCHED_CHG, on_change, SYS_NT_PRI_LOW);
+    os_host::set_time_of_day(at(MON, 8));
+    create("active");
+    create("inactive", {span(FRI, 0, FRI, 1)});
+    advance(2s);
+    messages();
+    observed.clear();
+
+    for (const char *name : {"active", "inactive"})
+        EXPECT_EQ(on(TOV_SCHED_ENTRY_DEL, name), SYS_ERR_OK);
+    create("active", {span(FRI, 0, FRI, 1)});
+    advance(2s);
+
+    Names sent;
+    for (const Message &message : messages(TOV_MSG_SCHED_CHANGE)) {
+        auto change = message.as<kel_port_sched_t>();
+        sent.push_back(describe(change.name, change.active));
+    }
+    EXPECT_EQ(sent, Names{"active off"});
+    EXPECT_EQ(observed, sent);
+}
+
 TEST_F(Schedule, ABoundPortFollowsTheClockAndIsLoggedOnceTheSystemIsReady)
 {
     constexpr u32 PORT = 3;

@@ -77,6 +77,7 @@ constexpr struct {
     {'c', [](auto &frame) { frame.port = cpu_port(); }},
     {'a', [](auto &frame) { frame.attackHit = 1; }},
     {'b', [](auto &frame) { frame.stpDrop = 1; }},
+    {'h', [](auto &frame) { frame.dmacHit = 1; }},
 };
 
 struct Rule {
@@ -118,12 +119,12 @@ std::vector<Rule> rules()
         {ACL_RSV_IGMP_MOSPF_06, false, ipv4_group(0xE0000006, 89), "DdeIicb", COPY_AND_FLOOD, 5},
         {ACL_RSV_IGMP_PIMV2_13, false, ipv4_group(0xE000000D, 103), "DdeIicb", COPY_AND_FLOOD, 5},
         {ACL_RSV_IGMP_ALL_IP_224, true, ipv4_group(0xE00000FF, UDP), "DeIicb", FLOOD},
-        {ACL_RSV_UNKNOWN_IPV4_DROP, false, ipv4_group(0xEE7F0102, UDP), "Dc", DROP},
+        {ACL_RSV_UNKNOWN_IPV4_DROP, false, ipv4_group(0xEE7F0102, UDP), "Dch", DROP},
         {ACL_RSV_LACP, false, bridge_group(0x02), "Ddc", TRAP, 7},
         {ACL_RSV_LLDP, false, bridge_group(0x0E), "Ddcb", TRAP, 6},
         {ACL_RSV_MYMAC, true, l2(own), "Ddvcab", TRAP, 3, DROP},
         {ACL_RSV_MLD_FLOOD_DHCPV6, true, ipv6_group(0x00010002, UDP), "DdeIipb", FLOOD},
-        {ACL_RSV_UNKNOWN_IPV6_DROP, false, ipv6_group(0xFF000001, UDP), "Dec", DROP},
+        {ACL_RSV_UNKNOWN_IPV6_DROP, false, ipv6_group(0xFF000001, UDP), "Dech", DROP},
         {ACL_RSV_MLD_143, false, ipv6_group(0x16, ICMPV6, 143), "Deptcb", TRAP, 5},
         {ACL_RSV_MLD_130, false, ipv6_group(0x01, ICMPV6, 130), "Deptcb", TRAP, 5},
         {ACL_RSV_MLD_131, false, ipv6_group(0xFF000001, ICMPV6, 131), "Deptcb", TRAP, 5},
@@ -176,10 +177,10 @@ void give_ports(u32 type, std::initializer_list<u32> lports)
     EXPECT_EQ(kel_acl_rsv_rule_update(type, &key, nullptr, nullptr), SYS_ERR_OK);
 }
 
-// bruna looks up no frame from the CPU; the others know nothing of attacks and blocked ports.
+// bruna looks up no frame from the CPU; the others know nothing of attacks, blocked ports and lookup hits.
 bool means_nothing(char letter)
 {
-    return bruna() ? letter == 'c' : letter == 'a' || letter == 'b';
+    return bruna() ? letter == 'c' : letter == 'a' || letter == 'b' || letter == 'h';
 }
 
 std::string changes_that_miss(const Rule &rule)
@@ -332,7 +333,7 @@ TEST_P(Reserved, SpecificRulesStandBeforeTheGeneralOnesThatWouldHideThem)
         {"MLD snooping with the unknown groups dropped",
          [] {
              EXPECT_EQ(kel_mld_enable_set(SYS_ENABLED), SYS_ERR_OK);
-             EXPECT_EQ(kel_mld_unKnown_routerPortFlood_set(SYS_ENABLED), SYS_ERR_OK);
+             switch_rule(ACL_RSV_UNKNOWN_IPV6_DROP, SYS_ENABLED);
          },
          {{ACL_RSV_NBS, COPY_AND_FLOOD, 4},
           {ACL_RSV_MLD_143, TRAP, 5},

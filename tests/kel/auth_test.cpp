@@ -24,6 +24,48 @@ constexpr sys_mac_t A = host_mac(0xA), B = host_mac(0xB);
 
 sys_logic_portmask_t announced;
 
+const struct {
+    const char *kind;
+    void (*set)(u32 id, std::initializer_list<u32> members);
+    tov_cmd_t del;
+} TRUNK_KINDS[] = {{"static", static_trunk, TOV_TRUNK_STATICGROUP_DEL}, {"LACP", lacp_trunk, TOV_TRUNK_LACPGROUP_DEL}};
+
+// The steps of the sibling module on a port.
+sys_err_t dot1x_on(u32 lport)
+{
+    return kel_auth_portBasedState_set(lport, SYS_ENABLED);
+}
+
+sys_err_t dot1x_off(u32 lport)
+{
+    return kel_auth_portBasedState_set(lport, SYS_DISABLED);
+}
+
+template <u32 Status> sys_err_t dot1x_status(u32 lport)
+{
+    return kel_auth_portBasedAuthStatus_set(lport, Status);
+}
+
+sys_err_t mac_based_on(u32 lport)
+{
+    return kel_auth_macBasedState_set(lport, SYS_ENABLED);
+}
+
+sys_err_t mac_based_off(u32 lport)
+{
+    return kel_auth_macBasedState_set(lport, SYS_DISABLED);
+}
+
+template <const sys_mac_t &Mac> sys_err_t admit(u32 lport)
+{
+    return kel_auth_macBasedAuthMac_add(1, lport, &Mac);
+}
+
+template <const sys_mac_t &Mac> sys_err_t withdraw(u32 lport)
+{
+    return kel_auth_macBasedAuthMac_del(1, lport, &Mac);
+}
+
 // Multicast groups take that many entries of the MAC database.
 void groups_take(u32 entries)
 {
@@ -261,6 +303,155 @@ TEST_P(Auth, AnAddressCountsFromItsAdmissionToItsWithdrawalWhateverTheTableHolds
     }
 }
 
+// 802.1X holds a port closed while the port is unauthorized or authorizing, MAC-based authentication until the port
+// has admitted an address. The port opens only once neither does.
+TEST_P(Auth, APortStaysClosedWhileEitherMethodHoldsIt)
+{
+    using step_t = std::pair<sys_err_t (*)(u32 lport), bool>; // and whether the port is closed after it
+    const struct {
+        const char *story;
+        std::vector<step_t> steps;
+    } stories[] = {
+        {"802.1X ends while MAC-based authentication has admitted nothing",
+         {{dot1x_on, true}, {mac_based_on, true}, {dot1x_off, true}, {admit<A>, false}}},
+        {"MAC-based authentication ends while 802.1X has not authorized the port",
+         {{mac_based_on, true},
+          {dot1x_on, true},
+          {mac_based_off, true},
+          {dot1x_status<KEL_AUTH_STATUS_AUTHORIZED>, false}}},
+        {"an address is admitted while 802.1X has not authorized the port",
+         {{dot1x_on, true},
+          {mac_based_on, true},
+          {admit<A>, true},
+          {dot1x_status<KEL_AUTH_STATUS_AUTHORIZING>, true},
+          {dot1x_status<KEL_AUTH_STATUS_AUTHORIZED>, false},
+          {dot1x_status<KEL_AUTH_STATUS_UNAUTHORIZED>, true},
+          {dot1x_off, false}}},
+        {"MAC-based authentication is enabled again on a port with admitted addresses",
+         {{mac_based_on, true},
+          {admit<A>, false},
+          {admit<B>, false},
+          {mac_based_on, false},
+          {withdraw<A>, false},
+          {withdraw<B>, true},
+          {mac_based_off, false}}},
+    };
+    u32 lport = PORT;
+    link_up({7, 8});
+
+    for (const auto &[story, steps] : stories) {
+        SCOPED_TRACE(story);
+        for (u32 step = 0; step < steps.size(); step++) {
+            SCOPED_TRACE(step);
+            const auto [run, closed] = steps[step];
+            sys_logic_portmask_t unauthorized;
+
+            EXPECT_OK(run(lport));
+            EXPECT_OK(kel_auth_unauthPortmask_get(&unauthorized));
+            EXPECT_EQ(unauthorized.test(lport), closed);
+            EXPECT_EQ(announced.test(lport), closed);
+            EXPECT_EQ(unflooded().test(chip_port(lport)), closed);
+            EXPECT_EQ(reached_by_the_cpu().test(chip_port(lport)), !closed);
+            if (closed) {
+                EXPECT_THAT(limit_row(lport), testing::StartsWith("N/A 0 "));
+            }
+        }
+        lport++;
+    }
+}
+
+// A trunk member goes by its trunk: authentication starts on none, and the trunk's authorization holds the chip ports
+// of its members, those that join included. A port that leaves goes by its own again.
+TEST_P(Auth, TrunkMembersAreClosedAndOpenedAsTheirTrunkIs)
+{
+    const std::string own = limit_row(3);
+
+    // Each kind on a trunk that was never given anything.
+    for (u32 id = 0; id < std::size(TRUNK_KINDS); id++) {
+        const auto &[kind, set, del] = TRUNK_KINDS[id];
+        SCOPED_TRACE(kind);
+        sys_logic_portmask_t unauthorized;
+        u32 status, macBased;
+
+        set(id, {1, 2});
+        for (sys_err_t (*start)(u32) : {dot1x_on, dot1x_status<KEL_AUTH_STATUS_UNAUTHORIZED>,
+                                        dot1x_status<KEL_AUTH_STATUS_AUTHORIZED>, mac_based_on, admit<A>})
+            EXPECT_EQ(start(1), SYS_ERR_AUTH_TRUNK_MEMBER);
+        EXPECT_OK(kel_auth_portBasedAuthStatus_get(1, &status));
+        EXPECT_OK(kel_auth_macBasedState_get(1, &macBased));
+        EXPECT_EQ(std::pair(status, macBased), std::pair(u32{KEL_AUTH_STATUS_OFF}, u32{SYS_DISABLED}));
+        EXPECT_OK(kel_auth_unauthPortmask_get(&unauthorized));
+        EXPECT_EQ(unauthorized, ports({}));
+        EXPECT_FALSE(chip_mac(A));
+        EXPECT_EQ(limit_row(1), own);
+
+        // PORT is closed by its own authentication before it joins.
+        EXPECT_OK(dot1x_on(PORT));
+        EXPECT_OK(dot1x_on(trunk(id)));
+        EXPECT_EQ(unflooded(), chip_ports({1, 2, PORT}));
+        EXPECT_EQ(limit_row(1), "N/A 0 fwd trap");
+
+        set(id, {2, 3, PORT});
+        EXPECT_EQ(unflooded(), chip_ports({2, 3, PORT}));
+        EXPECT_EQ(limit_row(3), "N/A 0 fwd trap");
+        EXPECT_EQ(limit_row(1), own);
+
+        EXPECT_OK(dot1x_status<KEL_AUTH_STATUS_AUTHORIZED>(trunk(id)));
+        EXPECT_EQ(unflooded(), chip_ports({}));
+        EXPECT_EQ(limit_row(PORT), "N/A - fwd trap");
+
+        EXPECT_OK(dot1x_on(trunk(id)));
+        ask(del, tov_trunk_ioctl_t{.group = {id}});
+        EXPECT_EQ(unflooded(), chip_ports({PORT}));
+        EXPECT_EQ(limit_row(PORT), "N/A 0 fwd trap");
+        EXPECT_EQ(limit_row(3), own);
+
+        EXPECT_OK(dot1x_off(PORT));
+        EXPECT_OK(dot1x_off(trunk(id)));
+    }
+}
+
+// Hov chips name one member in an address of a trunk. A withdraw takes the address that the port admitted out of the
+// chip wherever the chip has it, and tells of a failure while it is there.
+TEST_P(Auth, AnAddressAdmittedOnATrunkFollowsItsMembersAndLeavesWhenWithdrawn)
+{
+    const struct {
+        const char *change;
+        std::initializer_list<u32> members;
+        bool refused; // the chip's read of the address as the members change, on hov chips
+        u32 on;       // the member that hov chips name
+    } changes[] = {
+        {"members replaced", {2, 3}, false, 2},
+        {"not moved by a refusing chip", {2}, true, 1},
+        {"no members left", {}, false, 1},
+    };
+
+    for (const auto &[change, members, refused, on] : changes) {
+        SCOPED_TRACE(change);
+        static_trunk(0, {1, 2});
+        EXPECT_OK(mac_based_on(trunk(0)));
+        EXPECT_OK(admit<A>(trunk(0)));
+
+        if (refused && !sim_board.is_jut())
+            fail("qon_l2_addr_get", {.code = QON_ERR_TIMEOUT});
+        static_trunk(0, members);
+        if (!sim_board.is_jut()) {
+            EXPECT_EQ(chip_mac(A)->port, chip_port(on));
+        }
+
+        fail("qon_l2_addr_del", {.code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(withdraw<A>(trunk(0)), SYS_ERR_TIMEOUT);
+        EXPECT_TRUE(chip_mac(A));
+        EXPECT_OK(withdraw<A>(trunk(0)));
+        EXPECT_FALSE(chip_mac(A));
+        EXPECT_FALSE(mac_search(A));
+        EXPECT_EQ(withdraw<A>(trunk(0)), SYS_ERR_L2_NOT_FOUND);
+
+        static_trunk(0, {1, 2});
+        EXPECT_OK(mac_based_off(trunk(0)));
+    }
+}
+
 TEST_P(Auth, DirectionAndActionAreReadBackFromTheChip)
 {
     u32 value;
@@ -301,6 +492,54 @@ TEST_P(Auth, EapolIsTrappedOnItsPortsWhileItIsOn)
 
     EXPECT_OK(kel_auth_eapolDisableAction_set(KEL_AUTH_EAPOL_TRAP));
     EXPECT_EQ(eapol_action(PORT), jut ? QON_TRAP_MGMT_ACTION_TRAP : QON_TRAP_MGMT_ACTION_DROP);
+}
+
+class AuthEapol : public Auth {
+protected:
+    // The front ports 0 to 8 that trap EAPoL frames.
+    static sys_logic_portmask_t trapped()
+    {
+        sys_logic_portmask_t lports{};
+
+        for (u32 lport = 0; lport <= 8; lport++)
+            lports.set(lport, eapol_action(lport) == QON_TRAP_MGMT_ACTION_TRAP);
+        return lports;
+    }
+};
+RUN_ON(AuthEapol,
+       std::vector<Board>{
+           {"X1A", SIM_BOARD_REFERENCE}, {"X1B", SIM_BOARD_REFERENCE}, {"X2A"}, {"X3A", SIM_BOARD_REFERENCE}, {"X3B"}});
+
+// A member traps as its trunk does, and a port that has left by its own setting and the global one, whatever changed
+// while it was a member.
+TEST_P(AuthEapol, AMemberIsTrappedAsItsTrunkIs)
+{
+    for (const auto &[kind, set, del] : TRUNK_KINDS) {
+        SCOPED_TRACE(kind);
+        EXPECT_OK(kel_auth_init());
+        set(0, {1, 2});
+        set(1, {5, 6});
+        EXPECT_OK(kel_auth_portEapolEnable_set(trunk(0), SYS_ENABLED));
+        EXPECT_OK(kel_auth_portEapolEnable_set(5, SYS_ENABLED));
+        EXPECT_OK(kel_auth_eapolEnable_set(SYS_ENABLED));
+        EXPECT_EQ(trapped(), ports({1, 2}));
+
+        set(0, {2, 3, 4});
+        EXPECT_EQ(trapped(), ports({2, 3, 4}));
+
+        EXPECT_OK(kel_auth_portEapolEnable_set(4, SYS_ENABLED));
+        EXPECT_OK(kel_auth_eapolEnable_set(SYS_DISABLED));
+        EXPECT_EQ(trapped(), ports({}));
+        ask(del, tov_trunk_ioctl_t{.group = {0}});
+        EXPECT_EQ(trapped(), ports({}));
+
+        EXPECT_OK(kel_auth_eapolEnable_set(SYS_ENABLED));
+        EXPECT_EQ(trapped(), ports({4}));
+        set(1, {6});
+        EXPECT_EQ(trapped(), ports({4, 5}));
+
+        ask(del, tov_trunk_ioctl_t{.group = {1}});
+    }
 }
 
 TEST_P(Auth, FailureLeavesThePortAsItWasKnown)

@@ -410,29 +410,38 @@ TEST_P(MacTable, AStaticAddressOfATrunkStaysOnAMember)
 }
 
 // A static trunk's members change in one command, which may replace them all. An address that the chip refuses to
-// move keeps no other from following.
+// move keeps no other from following. Every static owner's addresses follow: a user's, an admitted one, port
+// security's.
 TEST_P(MacTable, StaticAddressesOfAStaticTrunkFollowItsMembers)
 {
     const struct {
         std::initializer_list<u32> members;
         bool refused; // the chip's first read of an address
-        u32 onA, onB;
+        u32 onA, onOthers;
     } steps[] = {
         {{7, 8}, false, 7, 7},
         {{8}, true, 7, 8},
         {{8, 9}, false, 8, 8},
     };
+    const std::pair<sys_mac_t, u32> others[] = {{B, KEL_L2_TYPE_STATIC},
+                                                {C, KEL_L2_TYPE_AUTHENTICATED},
+                                                {host_mac(4), KEL_L2_TYPE_SECURE_STICKY},
+                                                {host_mac(5), KEL_L2_TYPE_SECURE_STATIC}};
     static_trunk(3, {5, 6});
-    for (const sys_mac_t &mac : {A, B})
-        ASSERT_EQ(mac_add(mac_entry(mac, trunk(3), KEL_L2_TYPE_STATIC)), SYS_ERR_OK);
+    ASSERT_EQ(mac_add(mac_entry(A, trunk(3), KEL_L2_TYPE_STATIC)), SYS_ERR_OK);
+    for (const auto &[mac, type] : others)
+        ASSERT_EQ(mac_add(mac_entry(mac, trunk(3), type)), SYS_ERR_OK);
 
-    for (const auto &[members, refused, onA, onB] : steps) {
+    for (const auto &[members, refused, onA, onOthers] : steps) {
         SCOPED_TRACE(members.size());
         if (refused)
             fail("qon_l2_addr_get", {.code = QON_ERR_TIMEOUT});
         static_trunk(3, members);
         expect_on(A, 3, onA);
-        expect_on(B, 3, onB);
+        for (const auto &[mac, type] : others) {
+            SCOPED_TRACE(type);
+            expect_on(mac, 3, onOthers);
+        }
     }
     EXPECT_EQ(mac_search(A), mac_entry(A, trunk(3), KEL_L2_TYPE_STATIC));
 }

@@ -33,15 +33,35 @@ protected:
         return action;
     }
 
-    // As the chip holds them; the getter must agree.
-    static Pair miss_actions()
+    // As the getter reports them: the actions asked for.
+    static Pair reported_miss_actions()
     {
-        Pair held{miss_action(IPV4), miss_action(IPV6)}, reported{~0u, ~0u};
+        Pair reported{~0u, ~0u};
 
         EXPECT_EQ(kel_mcast_lookupMissAction_get(IPV4, &reported.first), SYS_ERR_OK);
         EXPECT_EQ(kel_mcast_lookupMissAction_get(IPV6, &reported.second), SYS_ERR_OK);
-        EXPECT_EQ(reported, held);
+        return reported;
+    }
+
+    // As the chip holds them; the getter must agree.
+    static Pair miss_actions()
+    {
+        Pair held{miss_action(IPV4), miss_action(IPV6)};
+
+        EXPECT_EQ(reported_miss_actions(), held);
         return held;
+    }
+
+    // Whether the chip drops a frame that its lookup missed while unknown multicast goes to the router ports: bruna
+    // by the reserved rule, which looks at the lookup's result; the others by each port's action for a miss.
+    static bool drops_missed(u32 type, const sim_acl_frame_t &frame)
+    {
+        const u32 rule = type == IPV4 ? ACL_RSV_UNKNOWN_IPV4_DROP : ACL_RSV_UNKNOWN_IPV6_DROP;
+
+        if (sim_board.is_jut())
+            return reserved_hit(frame) == rule && fate_of(frame) == Fate::DROP;
+        EXPECT_EQ(reserved_rule(rule), Fate::OFF);
+        return miss_action(type) == DROP;
     }
 
     static Pair lookup_modes()
@@ -64,6 +84,11 @@ protected:
 
 RUN_ON(Mcast, EACH_FAMILY);
 
+class McastRouterPorts : public Mcast {};
+
+RUN_ON(McastRouterPorts,
+       std::vector<Board>{{"X1A", SIM_BOARD_REFERENCE}, {"X1B", SIM_BOARD_REFERENCE}, {"X2A"}, {"X3B"}});
+
 TEST_P(Mcast, EachSwitchFlipsExactlyItsReservedRules)
 {
     struct {
@@ -72,8 +97,8 @@ TEST_P(Mcast, EachSwitchFlipsExactlyItsReservedRules)
     } switches[] = {
         {[](u32 enable) { return kel_igmp_enable_set(enable, 0); }, {16, 18, 19, 20, 21}, {17}},
         {kel_mld_enable_set, {29, 30, 31, 32, 33, 34, 35, 36}, {41}},
-        {kel_igmp_unKnown_routerPortFlood_set, {23}},
-        {kel_mld_unKnown_routerPortFlood_set, {28}},
+        {kel_igmp_unKnown_routerPortFlood_set, sim_board.is_jut() ? std::vector<u32>{23} : std::vector<u32>{}},
+        {kel_mld_unKnown_routerPortFlood_set, sim_board.is_jut() ? std::vector<u32>{28} : std::vector<u32>{}},
     };
     auto expected = active_rules();
     const Pair actions = miss_actions();
@@ -88,20 +113,76 @@ TEST_P(Mcast, EachSwitchFlipsExactlyItsReservedRules)
             EXPECT_EQ(set(enable), SYS_ERR_OK);
             EXPECT_EQ(set(2), SYS_ERR_INPUT);
             EXPECT_EQ(active_rules(), expected);
-            EXPECT_EQ(miss_actions(), actions);
+            EXPECT_EQ(reported_miss_actions(), actions);
         }
     }
 }
 
 TEST_P(Mcast, RouterPortFloodWritesOnlyChangesAndRepeatsAFailedOne)
 {
-    fail("qon_acl_ruleAction_set");
+    const char *write = sim_board.is_jut() ? "qon_acl_ruleAction_set" : "qon_l2_portLookupMissAction_set";
+    const sim_acl_frame_t missed{.port = chip_port(3), .dmac = {0x01, 0x00, 0x5E, 1, 2, 3}, .ethertype = 0x0800};
+
+    fail(write);
     EXPECT_EQ(kel_igmp_unKnown_routerPortFlood_set(SYS_ENABLED), SYS_ERR_FAILED);
     EXPECT_EQ(kel_igmp_unKnown_routerPortFlood_set(SYS_ENABLED), SYS_ERR_OK);
-    EXPECT_EQ(reserved_rule(ACL_RSV_UNKNOWN_IPV4_DROP), Fate::DROP);
+    EXPECT_TRUE(drops_missed(IPV4, missed));
 
-    fail("qon_acl_ruleAction_set");
+    fail(write);
     EXPECT_EQ(kel_igmp_unKnown_routerPortFlood_set(SYS_ENABLED), SYS_ERR_OK);
+    sim_faults_clear(); // the one that the request did not reach
+    if (!sim_board.is_jut()) {
+        fail(write, {.on_call = 2});
+        EXPECT_EQ(kel_igmp_unKnown_routerPortFlood_set(SYS_DISABLED), SYS_ERR_FAILED);
+        EXPECT_EQ(kel_igmp_unKnown_routerPortFlood_set(SYS_DISABLED), SYS_ERR_OK);
+        EXPECT_FALSE(drops_missed(IPV4, missed));
+    }
+}
+
+// While unknown multicast goes to the router ports, a group that the chip's lookup finds keeps its traffic; what is
+// asked for a miss meanwhile is reported, and the chip has it once the unknown multicast is let go.
+TEST_P(McastRouterPorts, GroupThatTheChipFindsKeepsItsTraffic)
+{
+    const sim_acl_frame_t ipv4{.port = chip_port(3),
+                               .dmac = {0x01, 0x00, 0x5E, 0x01, 0x02, 0x03},
+                               .vid = 10,
+                               .ethertype = 0x0800,
+                               .dip = 0xEF010203};
+    const sim_acl_frame_t ipv6{.port = chip_port(3),
+                               .dmac = {0x33, 0x33, 0, 0, 0, 7},
+                               .vid = 10,
+                               .ethertype = 0x86DD,
+                               .dip6 = {0xFF, 0x3E, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}};
+    const struct {
+        const char *name;
+        sys_err_t (*send)(u32 enable);
+        u32 type;
+        sim_acl_frame_t missed;
+    } versions[] = {
+        {"IPv4", kel_igmp_unKnown_routerPortFlood_set, IPV4, ipv4},
+        {"IPv6", kel_mld_unKnown_routerPortFlood_set, IPV6, ipv6},
+    };
+    // On bruna a known group's entry lets its frames pass the rules of unknown IPv4 groups.
+    EXPECT_EQ(kel_mcast_known_group_acl_entry_set(0, 10, ipv4.dmac.octet, ipv4.dip), SYS_ERR_OK);
+
+    for (const auto &version : versions) {
+        SCOPED_TRACE(version.name);
+        sim_acl_frame_t found = version.missed;
+        found.dmacHit = 1;
+        EXPECT_EQ(kel_mcast_lookupMissAction_set(version.type, TRAP), SYS_ERR_OK);
+
+        EXPECT_EQ(version.send(SYS_ENABLED), SYS_ERR_OK);
+        EXPECT_TRUE(drops_missed(version.type, version.missed));
+        EXPECT_THAT(fate_of(found), testing::AnyOf(Fate::OFF, Fate::PASS));
+
+        EXPECT_EQ(kel_mcast_lookupMissAction_set(version.type, FORWARD), SYS_ERR_OK);
+        EXPECT_TRUE(drops_missed(version.type, version.missed));
+        EXPECT_EQ(version.type == IPV4 ? reported_miss_actions().first : reported_miss_actions().second, FORWARD);
+
+        EXPECT_EQ(version.send(SYS_DISABLED), SYS_ERR_OK);
+        EXPECT_FALSE(drops_missed(version.type, version.missed));
+        EXPECT_EQ(version.type == IPV4 ? miss_actions().first : miss_actions().second, FORWARD);
+    }
 }
 
 TEST_P(Mcast, SettersOfTheLookupMissActions)

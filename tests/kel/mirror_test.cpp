@@ -469,6 +469,57 @@ TEST_P(Mirror, LacpTrunkDestinationIsAPortThatHasJoined)
     }
 }
 
+class MirrorMember : public Mirror {};
+
+RUN_ON(MirrorMember, std::vector<Board>{{"X1B", SIM_BOARD_REFERENCE}, {"X2A"}, {"X3B"}});
+
+// A destination that joins a trunk goes by its trunk, which is no destination: it is given no mirrored frames until it
+// leaves, and then those of the session as it names it.
+TEST_P(MirrorMember, DestinationThatJoinsATrunkIsGivenNoFramesUntilItLeaves)
+{
+    const struct {
+        const char *step;
+        void (*change)();
+        bool member;
+    } steps[] = {
+        {"5 joins a static trunk",
+         [] {
+             static_trunk(0, {5, 6});
+         },
+         true},
+        {"it leaves", [] { static_trunk(0, {6}); }, false},
+        {"it is an LACP candidate",
+         [] {
+             lacp_trunk(1, {5, 7});
+         },
+         true},
+        {"LACP joins it", [] { lacp_join(1, 5); }, true},
+        {"the LACP trunk is deleted",
+         [] {
+             EXPECT_EQ(trunk_command(TOV_TRUNK_LACPGROUP_DEL, 1, {}), SYS_ERR_OK);
+             lacp_leave(1, 5);
+         },
+         false},
+        {"another static trunk has it", [] { static_trunk(2, {5}); }, true},
+        {"that is deleted", [] { EXPECT_EQ(trunk_command(TOV_TRUNK_STATICGROUP_DEL, 2, {}), SYS_ERR_OK); }, false},
+    };
+
+    link_up({5, 6, 7});
+    set(1, local_to(5));
+    const qon_mirror_entry_t named = chip(1);
+    EXPECT_EQ(named.dstPort, chip_port(5));
+    announced();
+
+    for (const auto &[step, change, member] : steps) {
+        SCOPED_TRACE(step);
+        change();
+        EXPECT_EQ(chip(1), member ? qon_mirror_entry_t{.dstPort = chip_port(0)} : named);
+        EXPECT_EQ(get(1).dstLport, 5u);
+        EXPECT_EQ(get(1).dstPort, member ? chip_port(0) : chip_port(5));
+        EXPECT_THAT(announced(), testing::Contains(1));
+    }
+}
+
 TEST_P(Mirror, RspanTagWithoutAPortTpidTakesTheFirstEntryOfTheTable)
 {
     vlan_create({RSPAN_VID});
@@ -532,6 +583,65 @@ TEST_P(Mirror, RspanDestinationExpectsTheTpidOfItsFirstPort)
     EXPECT_EQ(chip(0), qon_mirror_entry_t{.dstPort = chip_port(0)});
 }
 
+// A group that stops being RSPAN, by a record of another type or by its type and then its delete, leaves no RSPAN
+// settings in the chip, and the next session on it copies as that session is. The first write of them that the chip
+// refuses stops the request, which finishes when asked again.
+TEST_P(Mirror, GroupThatStopsBeingRspanLeavesNoRspanSettingsInTheChip)
+{
+    constexpr u32 S = 2;
+    const struct {
+        const char *way;
+        u32 type;      // set alone first, unless NONE
+        bool byRecord; // then a local record, else the delete
+        const char *refused = nullptr;
+    } ways[] = {
+        {"a local record", NONE, true},
+        {"its type, then a local record", LOCAL, true, "qon_mirror_rspanTag_set"},
+        {"its type, then the delete", LOCAL, false, "qon_mirror_rspanEgrMode_set"},
+        {"no type, then the delete", NONE, false},
+    };
+    auto rspanCleared = [] {
+        EXPECT_EQ(sim_mirror.rspanTag.at(S), kel_mirror_rspanTag_t{});
+        EXPECT_EQ(sim_mirror.rspanEgrMode.at(S), KEL_MIRROR_RSPAN_EGR_KEEP);
+        EXPECT_EQ(sim_mirror.rspanIgrMode.at(S), KEL_MIRROR_RSPAN_IGR_IGNORE);
+    };
+
+    rspan_prepare(5);
+    for (const auto &way : ways) {
+        for (bool source : {true, false}) {
+            SCOPED_TRACE(std::string(way.way) + (source ? " after a source" : " after a destination"));
+            if (source)
+                ask(TOV_MIRROR_GROUP_RSPANSOURCESESSION_SET,
+                    Argument{.session = S, .rspanSrc = {1, ports({1}), ports({2}), RSPAN_VID, 5}});
+            else
+                ask(TOV_MIRROR_GROUP_RSPANDESTINATIONSESSION_SET,
+                    Argument{.session = S, .rspanDst = {RSPAN_VID, ports({5}), 9}});
+            ASSERT_EQ(sim_mirror.rspanTag.at(S), rspan_tag());
+            if (way.type != NONE)
+                ask(TOV_MIRROR_GROUP_TYPE_SET, Argument{.session = S, .type = way.type});
+
+            auto stop = [&] {
+                return way.byRecord ? command(TOV_MIRROR_GROUP_SET, Argument{.session = S, .group = local_to(9)})
+                                    : command(TOV_MIRROR_GROUP_DEL, Argument{.session = S});
+            };
+            if (way.refused) {
+                fail(way.refused, {.code = QON_ERR_TIMEOUT});
+                EXPECT_EQ(stop(), way.byRecord ? SYS_ERR_TIMEOUT : sys_err_t(QON_ERR_TIMEOUT));
+                EXPECT_EQ(get(S).valid, 1u);
+            }
+            EXPECT_EQ(stop(), SYS_ERR_OK);
+            rspanCleared();
+
+            ask(TOV_MIRROR_GROUP_DEL, Argument{.session = S});
+            rspanCleared();
+            set(S, local_to(9));
+            rspanCleared();
+            EXPECT_EQ(chip(S).igrPorts, chip_ports({1}));
+            ask(TOV_MIRROR_GROUP_DEL, Argument{.session = S});
+        }
+    }
+}
+
 TEST_P(Mirror, VlanSourceSendsItsFramesAndNoOthersToTheSession)
 {
     EXPECT_EQ(vlan_source(0, 10, SYS_ENABLED), SYS_ERR_OK);
@@ -546,6 +656,44 @@ TEST_P(Mirror, VlanSourceSendsItsFramesAndNoOthersToTheSession)
     EXPECT_EQ(vlan_source(3, 1, SYS_DISABLED), SYS_ERR_OK);
     EXPECT_EQ(range_source(0, 1, 1, SYS_DISABLED), SYS_ERR_OK);
     EXPECT_THAT((std::array{group_of(10), group_of(20), group_of(4094)}), testing::Each(-1));
+}
+
+// A deleted session keeps no VLAN source: a session made on its group for another purpose gets none of the VLAN's
+// frames, and a range gives its checker back. A delete whose end of the source the chip refuses leaves the session as
+// it was, and the delete asked again ends both.
+TEST_P(Mirror, DeletedSessionEndsItsVlanSource)
+{
+    const struct {
+        const char *source;
+        sys_err_t (*start)();
+        u16 vid;
+    } sources[] = {
+        {"VLAN 10", [] { return vlan_source(1, 10, SYS_ENABLED); }, 10},
+        {"VLANs 20 to 29", [] { return range_source(1, 20, 29, SYS_ENABLED); }, 25},
+    };
+    const size_t all = free_checkers();
+
+    for (const auto &[source, start, vid] : sources) {
+        SCOPED_TRACE(source);
+        set(1, local_to(9));
+        if (start() != SYS_ERR_OK) {
+            EXPECT_TRUE(bruna()) << "takes no range";
+            continue;
+        }
+        EXPECT_EQ(group_of(vid), 1);
+
+        fail("qon_acl_ruleValidate_set", {.code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(command(TOV_MIRROR_GROUP_DEL, Argument{.session = 1}), SYS_ERR_TIMEOUT);
+        EXPECT_EQ(get(1).valid, 1u);
+        EXPECT_EQ(command(TOV_MIRROR_GROUP_DEL, Argument{.session = 1}), SYS_ERR_OK);
+        EXPECT_EQ(get(1).valid, 0u);
+        EXPECT_EQ(group_of(vid), -1);
+        EXPECT_EQ(free_checkers(), all);
+
+        set(1, {.type = LOCAL, .dstLport = 9, .igrSrcPortmask = ports({4})});
+        EXPECT_EQ(group_of(vid), -1);
+        ask(TOV_MIRROR_GROUP_DEL, Argument{.session = 1});
+    }
 }
 
 class MirrorRange : public Mirror {};

@@ -3,6 +3,7 @@
 #include "plat/common/sys_notifier.h"
 #include "plat/kel/port/kel_port.h"
 #include "plat/kel/rate/kel_rate.h"
+#include "sim/chip/port.h"
 #include "sim/chip/storm.h"
 #include "tests/support/log.h"
 #include "tests/support/port.h"
@@ -231,7 +232,7 @@ TEST_F(PortEnable, PortFollowsItsTimeRangeUntilItIsUnbound)
     EXPECT_TRUE(port_enabled(4));
 }
 
-TEST_F(PortEnable, RangeThatDoesNotExistIsInactiveAndBlocksTheOperator)
+TEST_F(PortEnable, RangeThatDoesNotExistIsInactiveAndTheOperatorIsObeyed)
 {
     kel_port_sched_t unterminated;
 
@@ -240,10 +241,72 @@ TEST_F(PortEnable, RangeThatDoesNotExistIsInactiveAndBlocksTheOperator)
     bind(4, unterminated);
     EXPECT_FALSE(port_enabled(4));
     EXPECT_EQ(binding(4).name, std::string(32, 'x'));
-    EXPECT_EQ(set(TOV_PORT_ADMINENABLE_SET, 4, SYS_DISABLED), SYS_ERR_SCHED_NOT_FOUND);
+    EXPECT_EQ(set(TOV_PORT_ADMINENABLE_SET, 4, SYS_DISABLED), SYS_ERR_OK);
 
     bind(4, {});
+    EXPECT_FALSE(port_enabled(4));
+    admin(4, SYS_ENABLED);
     EXPECT_TRUE(port_enabled(4));
+}
+
+// A port takes a range that has gone as inactive, and the operator's request takes effect whatever the scheduler can
+// tell of the range: the port that the operator shut down stays down when a range of that name comes back active.
+TEST_F(PortEnable, PortWhoseRangeHasGoneIsDownAndObeysTheOperator)
+{
+    enum : u32 { SHUT = 4, KEPT = 5 };
+    const struct {
+        const char *how;
+        void (*remove)();
+        bool told; // the scheduler tells the port at once
+    } ways[] = {
+        {"deleted", [] { ask(TOV_SCHED_ENTRY_DEL, tov_sched_ioctl_t{.name = {"day"}}); }, true},
+        {"set again from a fresh record and deleted before a pass",
+         [] {
+             ask(TOV_SCHED_ENTRY_SET, tov_sched_ioctl_t{.entry = {.name = {"day"}}});
+             ask(TOV_SCHED_ENTRY_DEL, tov_sched_ioctl_t{.name = {"day"}});
+         },
+         false},
+    };
+
+    system_log();
+    for (const auto &[how, remove, told] : ways) {
+        SCOPED_TRACE(how);
+        admin(SHUT, SYS_ENABLED);
+        admin(KEPT, SYS_ENABLED);
+        create_range();
+        advance(10s);
+        bind(SHUT, {"day"});
+        bind(KEPT, {"day"});
+        ASSERT_TRUE(port_enabled(SHUT) && port_enabled(KEPT));
+        messages();
+        system_log();
+
+        remove();
+        if (told) {
+            EXPECT_FALSE(port_enabled(SHUT) || port_enabled(KEPT));
+            EXPECT_EQ(system_log("time-range is day and operational status is inactive").size(), 2u);
+            const auto sent = messages(TOV_MSG_SCHED_CHANGE);
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(sent[0].as<kel_port_sched_t>().name, std::string("day"));
+            EXPECT_FALSE(sent[0].as<kel_port_sched_t>().active);
+        }
+        EXPECT_EQ(set(TOV_PORT_ADMINENABLE_SET, SHUT, SYS_DISABLED), SYS_ERR_OK);
+        EXPECT_EQ(set(TOV_PORT_ADMINENABLE_SET, KEPT, SYS_ENABLED), SYS_ERR_OK);
+        for (u32 lport : {SHUT, KEPT}) {
+            EXPECT_FALSE(port_enabled(lport)) << "port " << lport;
+            EXPECT_FALSE(binding(lport).active) << "port " << lport;
+        }
+
+        create_range();
+        EXPECT_FALSE(port_enabled(SHUT) || port_enabled(KEPT));
+        advance(10s);
+        EXPECT_FALSE(port_enabled(SHUT));
+        EXPECT_TRUE(port_enabled(KEPT));
+
+        bind(SHUT, {});
+        bind(KEPT, {});
+        ask(TOV_SCHED_ENTRY_DEL, tov_sched_ioctl_t{.name = {"day"}});
+    }
 }
 
 TEST_F(PortEnable, ChipAgreesWithTheConditionsAfterCommandsMonitorAndSchedulerRace)
@@ -268,6 +331,69 @@ TEST_F(PortEnable, ChipAgreesWithTheConditionsAfterCommandsMonitorAndSchedulerRa
     advance(2s);
     EXPECT_TRUE(port_enabled(1));
     EXPECT_TRUE(port_enabled(2));
+}
+
+// Port 2's chip port is down at start; no port's enable is asked for before a test does.
+class PortEnableStart : public SwitchOn {
+protected:
+    void prepare() override { sim_port.enable.at(chip_port(2)) = SYS_DISABLED; }
+};
+
+RUN_ON(PortEnableStart, EACH_FAMILY);
+
+// A fault asks for no enable: when it ends, however it ends, a port whose enable nothing has asked for gets the one
+// that it had at start, and one that the operator has enabled or disabled goes by that.
+TEST_P(PortEnableStart, FaultsEndGivesThePortTheEnableThatItHadBefore)
+{
+    enum : u32 { UP_AT_START = 1, DOWN_AT_START, DISABLED, ENABLED };
+    static constexpr u32 PORTS[] = {UP_AT_START, DOWN_AT_START, DISABLED, ENABLED};
+    static constexpr auto fault = [](u32 reason) {
+        for (u32 lport : PORTS)
+            EXPECT_EQ(kel_port_errDisable_set(lport, reason), SYS_ERR_OK);
+    };
+    const struct {
+        const char *how;
+        void (*start)();
+        void (*end)();
+    } faults[] = {
+        {"recovered by the monitor", [] { fault(KEL_PORT_ERRDISABLE_BPDU_GUARD); }, [] { advance(6s); }},
+        {"recovered by command", [] { fault(KEL_PORT_ERRDISABLE_LOOPBACK); },
+         [] {
+             for (u32 lport : PORTS)
+                 port_set(TOV_PORT_ERRDISABLE_RECOVER, lport, 0);
+         }},
+        {"seen in a trunk, taken along when it is deleted and recovered by the monitor",
+         [] {
+             static_trunk(0, {UP_AT_START, DOWN_AT_START, DISABLED, ENABLED});
+             fault(KEL_PORT_ERRDISABLE_BPDU_GUARD);
+             static_trunk(0, {});
+         },
+         [] { advance(6s); }},
+    };
+
+    system_ready();
+    port_set(TOV_PORT_ERRDISABLETIME_SET, 0, 5);
+    ask(TOV_PORT_ERRDISABLERECOVERY_SET, tov_port_ioctl_t{.recovery = {SYS_ENABLED, KEL_PORT_ERRDISABLE_BPDU_GUARD}});
+    port_set(TOV_PORT_ADMINENABLE_SET, DISABLED, SYS_DISABLED);
+    port_set(TOV_PORT_ADMINENABLE_SET, ENABLED, SYS_ENABLED);
+    ASSERT_TRUE(port_enabled(UP_AT_START));
+    ASSERT_FALSE(port_enabled(DOWN_AT_START));
+
+    for (const auto &[how, start, end] : faults) {
+        SCOPED_TRACE(how);
+        start();
+        for (u32 lport : PORTS) {
+            EXPECT_FALSE(port_enabled(lport)) << "port " << lport;
+            EXPECT_NE(port_get(TOV_PORT_ERRDISABLE_GET, lport), KEL_PORT_ERRDISABLE_NONE) << "port " << lport;
+        }
+
+        end();
+        for (u32 lport : PORTS) {
+            EXPECT_EQ(port_enabled(lport), lport == UP_AT_START || lport == ENABLED) << "port " << lport;
+            EXPECT_EQ(port_get(TOV_PORT_ERRDISABLE_GET, lport), KEL_PORT_ERRDISABLE_NONE) << "port " << lport;
+        }
+    }
+    EXPECT_EQ(system_log("Attempting to recover from bpduguard err-disable state").size(), 2 * std::size(PORTS));
 }
 
 } // namespace

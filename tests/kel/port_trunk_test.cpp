@@ -6,6 +6,7 @@
 #include <regex>
 #include <thread>
 
+#include "os/clock.h"
 #include "plat/common/sys_notifier.h"
 #include "plat/common/sys_portview.h"
 #include "plat/kel/port/kel_port.h"
@@ -1122,6 +1123,110 @@ TEST_P(PortTrunkStart, StartStateOfEveryLeavingPortIsWrittenPastOneThatFails)
     EXPECT_TRUE(port_enabled(4));
     EXPECT_FALSE(port_enabled(5));
     EXPECT_THAT(announced, ElementsAre(Pair(4u, SYS_ENABLED)));
+}
+
+// Ports 2 and 10 are down at start; no port's enable is asked for before a test does.
+class PortTrunkOwn : public PortTrunkStart {
+protected:
+    void prepare() override
+    {
+        PortTrunkStart::prepare();
+        sim_port.enable.at(chip_port(DOWN_AT_START + 8)) = SYS_DISABLED;
+    }
+};
+
+RUN_ON(PortTrunkOwn, std::vector<Board>{{"X1B", SIM_BOARD_REFERENCE}, {"X2A"}, {"X3B"}});
+
+// A trunk whose enable is never asked for leaves each member to its own conditions: while the trunk has no fault, a
+// change of them reaches the member's chip port, also one that the chip refused once it is asked again. Once the trunk
+// is given an enable its members go by it, and a member that leaves goes by what it was given meanwhile.
+TEST_P(PortTrunkOwn, MembersOfATrunkNeverEnabledFollowTheirOwnConditions)
+{
+    // The part that each member plays, counted from the trunk's first port. UP and DOWN are never enabled; BOUND is
+    // bound to the range while a member, LATE joins bound to it while it has not started.
+    enum : u32 { UP, DOWN, DISABLED, ENABLED, BOUND, LATE, MEMBERS };
+    const struct {
+        const char *what;
+        void (*change)(const TrunkKind &, u32 id, u32 first);
+        std::vector<u32> up;
+    } steps[] = {
+        {"formed",
+         [](auto &kind, u32 id, u32 first) {
+             kind.form(id, {first, first + 1, first + 2, first + 3, first + 4});
+         },
+         {UP, ENABLED, BOUND}},
+        {"LATE joins outside its range",
+         [](auto &kind, u32 id, u32 first) {
+             kind.form(id, {first, first + 1, first + 2, first + 3, first + 4, first + LATE});
+         },
+         {UP, ENABLED, BOUND}},
+        {"UP is disabled",
+         [](auto &, u32, u32 first) { port_set(TOV_PORT_ADMINENABLE_SET, first + UP, SYS_DISABLED); },
+         {ENABLED, BOUND}},
+        {"ENABLED is disabled and DISABLED enabled",
+         [](auto &, u32, u32 first) {
+             port_set(TOV_PORT_ADMINENABLE_SET, first + ENABLED, SYS_DISABLED);
+             port_set(TOV_PORT_ADMINENABLE_SET, first + DISABLED, SYS_ENABLED);
+         },
+         {DISABLED, BOUND}},
+        {"BOUND is bound to the range before it starts",
+         [](auto &, u32, u32 first) {
+             ask(TOV_PORT_SCHED_SET, tov_port_ioctl_t{.sched = {first + BOUND, {"day"}}});
+         },
+         {DISABLED}},
+        {"the chip refuses UP's enable",
+         [](auto &, u32, u32 first) {
+             fail("qon_port_adminEnable_set", {.code = QON_ERR_TIMEOUT, .times = 1000});
+             EXPECT_EQ(command(TOV_PORT_ADMINENABLE_SET, tov_port_ioctl_t{.port = {first + UP, SYS_ENABLED}}),
+                       SYS_ERR_TIMEOUT);
+         },
+         {DISABLED}},
+        {"UP is enabled again",
+         [](auto &, u32, u32 first) { port_set(TOV_PORT_ADMINENABLE_SET, first + UP, SYS_ENABLED); },
+         {UP, DISABLED}},
+        {"the range starts", [](auto &, u32, u32) { advance(35s); }, {UP, DISABLED, BOUND, LATE}},
+        {"a fault is seen on UP, and DISABLED is disabled meanwhile",
+         [](auto &, u32, u32 first) {
+             EXPECT_EQ(kel_port_errDisable_set(first + UP, KEL_PORT_ERRDISABLE_BPDU_GUARD), SYS_ERR_OK);
+             port_set(TOV_PORT_ADMINENABLE_SET, first + DISABLED, SYS_DISABLED);
+         },
+         {}},
+        {"the fault ends",
+         [](auto &, u32 id, u32) { port_set(TOV_PORT_ERRDISABLE_RECOVER, trunk(id), 0); },
+         {UP, BOUND, LATE}},
+        {"the range ends", [](auto &, u32, u32) { advance(10s); }, {UP}},
+        {"the trunk is enabled, and DISABLED too",
+         [](auto &, u32 id, u32 first) {
+             port_set(TOV_PORT_ADMINENABLE_SET, trunk(id), SYS_ENABLED);
+             port_set(TOV_PORT_ADMINENABLE_SET, first + DISABLED, SYS_ENABLED);
+             port_set(TOV_PORT_ADMINENABLE_SET, first + UP, SYS_DISABLED);
+         },
+         {UP, DOWN, DISABLED, ENABLED, BOUND, LATE}},
+        {"the trunk is deleted", [](auto &kind, u32 id, u32) { kind.remove(id); }, {DISABLED}},
+    };
+
+    system_ready();
+    ask(TOV_SCHED_ENTRY_CREATE, tov_sched_ioctl_t{.name = {"day"}});
+    // Each kind has a trunk and ports of its own.
+    for (u32 id = 0; id < std::size(TRUNK_KINDS); id++) {
+        const TrunkKind &kind = TRUNK_KINDS[id];
+        const u32 first = 1 + 8 * id, now = os_time_of_day(nullptr);
+
+        ASSERT_FALSE(port_enabled(first + DOWN));
+        // From 30 s to 40 s from now.
+        ask(TOV_SCHED_ENTRY_SET, tov_sched_ioctl_t{.entry = {.name = {"day"}, .start = now + 30, .end = now + 40}});
+        port_set(TOV_PORT_ADMINENABLE_SET, first + DISABLED, SYS_DISABLED);
+        for (u32 part : {ENABLED, BOUND, LATE})
+            port_set(TOV_PORT_ADMINENABLE_SET, first + part, SYS_ENABLED);
+        ask(TOV_PORT_SCHED_SET, tov_port_ioctl_t{.sched = {first + LATE, {"day"}}});
+
+        for (const auto &[what, change, up] : steps) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + what);
+            change(kind, id, first);
+            for (u32 part = 0; part < MEMBERS; part++)
+                EXPECT_EQ(port_enabled(first + part), std::ranges::count(up, part) == 1) << "port " << first + part;
+        }
+    }
 }
 
 TEST_P(PortTrunk, IsolationFollowsPortsIntoAndOutOfProtectedTrunks)

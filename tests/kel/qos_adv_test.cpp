@@ -369,11 +369,111 @@ TEST_P(QosPolicy, RefusedBindingChangesNothing)
     for (u32 lport = 0; lport < 16; lport++)
         EXPECT_EQ(queue(IPV4, available / 16, lport), 1u);
 
-    // Now there is no room for the default entry, and that is not passed over.
+    // Now there is no room for the default entry, and that is not passed over: the policy keeps the entries it has.
     EXPECT_EQ(set(TOV_QOS_ADV_ADVTRUSTSTATE_SET, SYS_DISABLED), SYS_ERR_ACL_ENTRIES_INSUFFICIENT);
+    EXPECT_EQ(bound_ports("big"), sys_logic_portmask_t::first_n(16));
+    EXPECT_EQ(queue(IPV4, available / 16, 15), 1u);
+    ASSERT_EQ(unbind_policy(sys_logic_portmask_t::first_n(16)), SYS_ERR_OK);
 
     ASSERT_EQ(bind_acl("v4", IPV4, ports({20})), SYS_ERR_OK);
     EXPECT_EQ(bind_policy("p", ports({1, 20})), SYS_ERR_ACL_OTHER_BOUND);
+    expect_nothing_left();
+}
+
+// The entries of a bound policy follow the trust state where they lie, so that ACEs that deny, which take no entry,
+// cost no binding. A policy that finds no room for its default entry keeps the entries that it has, and follows when
+// the state is set again; setting the state in force changes nothing.
+TEST_P(QosPolicy, TrustStateKeepsEveryBindingThatFitsAndFinishesWhenSetAgain)
+{
+    const kel_qos_classAction_t policedOnly{.policerType = KEL_QOS_POLICER_SINGLE, .rate = 1000, .exceedAction = 1};
+    auto free_entries = [] {
+        u32 available = 0;
+        EXPECT_EQ(kel_acl_typeAvailable_get(QOS, &available), SYS_ERR_OK);
+        return available;
+    };
+    auto acl_writes = [] { return calls("qon_acl_ruleAction_set") + calls("qon_acl_ruleEntryField_write"); };
+    // Host 1 on port 1 and host 2 on port 2 are classified, host 5 on either only by a default entry.
+    auto queues = [] { return std::array{queue(IPV4, 1, 1), queue(IPV4, 5, 1), queue(IPV4, 2, 2), queue(IPV4, 5, 2)}; };
+
+    make_acl("denies", IPV4,
+             {host_ace(IPV4, 8, KEL_ACL_USR_DENY), host_ace(IPV4, 9, KEL_ACL_USR_DENY), host_ace(IPV4, 1)});
+    make_host_acl("pair", IPV4, 2);
+    make_policy("a", {{"a", {"denies"}}});
+    ASSERT_EQ(bind_policy("a", ports({1})), SYS_ERR_OK);
+
+    // All but one entry, with the filling's own default entry.
+    std::vector<PolicyClass> filling;
+    for (u32 left = free_entries() - 2; left > 0;) {
+        const std::string name = "fill" + std::to_string(filling.size());
+        const u8 hosts = u8(std::min(left, 100u));
+        make_host_acl(name, IPV4, hosts);
+        filling.push_back({name, {name}, to_queue(6)});
+        left -= hosts;
+    }
+    make_policy("fill", filling);
+    ASSERT_EQ(bind_policy("fill", ports({3})), SYS_ERR_OK);
+    ASSERT_EQ(free_entries(), 1u);
+
+    const u32 writes = acl_writes();
+    EXPECT_EQ(set(TOV_QOS_ADV_ADVTRUSTSTATE_SET, SYS_DISABLED), SYS_ERR_OK);
+    EXPECT_EQ(acl_writes(), writes);
+    EXPECT_EQ(bound_ports("a"), ports({1}));
+    EXPECT_THAT(queues(), ElementsAre(0, 0, NONE, NONE));
+
+    EXPECT_EQ(set(TOV_QOS_ADV_ADVTRUSTSTATE_SET, SYS_ENABLED), SYS_ERR_OK);
+    EXPECT_THAT(queues(), ElementsAre(NONE, NONE, NONE, NONE));
+    make_policy("b", {{"b", {"pair"}, policedOnly}});
+    ASSERT_EQ(bind_policy("b", ports({2})), SYS_ERR_OK);
+    ASSERT_EQ(free_entries(), 1u);
+    const u32 meterOfB = meter(IPV4, 2, 2);
+
+    // Room for the first policy's default entry only.
+    EXPECT_EQ(set(TOV_QOS_ADV_ADVTRUSTSTATE_SET, SYS_DISABLED), SYS_ERR_ACL_ENTRIES_INSUFFICIENT);
+    EXPECT_THAT(queues(), ElementsAre(0, 0, NONE, NONE));
+    EXPECT_EQ(queue(IPV4, 1, 3), 6u);
+    EXPECT_EQ(bound_ports("b"), ports({2}));
+    EXPECT_EQ(meter(IPV4, 2, 2), meterOfB);
+    EXPECT_TRUE(acl_chip_equals_shadow());
+
+    ASSERT_EQ(unbind_policy(ports({3})), SYS_ERR_OK);
+    EXPECT_EQ(set(TOV_QOS_ADV_ADVTRUSTSTATE_SET, SYS_DISABLED), SYS_ERR_OK);
+    EXPECT_THAT(queues(), ElementsAre(0, 0, 0, 0));
+    EXPECT_THAT((std::array{meter(IPV4, 1, 2), meter(IPV4, 2, 2)}), testing::Each(meterOfB));
+    EXPECT_EQ(meters(), 1u);
+    EXPECT_TRUE(acl_chip_equals_shadow());
+
+    ASSERT_EQ(unbind_policy(ports({1, 2})), SYS_ERR_OK);
+    expect_nothing_left();
+}
+
+// A change of the trust state that the chip refuses part way is finished by setting the state again.
+TEST_P(QosPolicy, TrustStateSetAgainFinishesWhatTheChipRefused)
+{
+    const kel_qos_classAction_t policedOnly{.policerType = KEL_QOS_POLICER_SINGLE, .rate = 1000, .exceedAction = 1};
+    // Both classes have no action of their own; host 9 is only in the default entry's way.
+    auto queues = [] { return std::array{queue(IPV4, 2, 1), queue(IPV4, 1, 2), queue(MAC, 1, 1), queue(IPV4, 9, 2)}; };
+
+    make_policy("p", {{"policed", {"v4"}, policedOnly}, {"plain", {"mac"}}});
+    ASSERT_EQ(bind_policy("p", ports({1, 2})), SYS_ERR_OK);
+    for (const char *function : {"qon_acl_ruleAction_set", "qon_acl_ruleEntryField_write", "qon_acl_rule_del"}) {
+        for (u32 state : {SYS_ENABLED, SYS_DISABLED}) {
+            for (u32 call = 1;; call++) {
+                SCOPED_TRACE(testing::Message() << function << " state " << state << " call " << call);
+                fail(function, {.on_call = call});
+                const sys_err_t refused = set(TOV_QOS_ADV_ADVTRUSTSTATE_SET, state);
+                sim_faults_clear();
+
+                ASSERT_EQ(set(TOV_QOS_ADV_ADVTRUSTSTATE_SET, state), SYS_ERR_OK);
+                ASSERT_THAT(queues(), testing::Each(state ? NONE : 0u));
+                ASSERT_EQ(meters(), 2u);
+                ASSERT_TRUE(acl_chip_equals_shadow());
+                if (!refused)
+                    break;
+                ASSERT_EQ(set(TOV_QOS_ADV_ADVTRUSTSTATE_SET, !state), SYS_ERR_OK);
+            }
+        }
+    }
+    ASSERT_EQ(unbind_policy(ports({1, 2})), SYS_ERR_OK);
     expect_nothing_left();
 }
 

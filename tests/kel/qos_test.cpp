@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <functional>
 #include <vector>
 
 #include "plat/common/sys_notifier.h"
@@ -126,6 +127,11 @@ RUN_ON(Qos, EACH_FAMILY);
 class QosBruna : public Qos {};
 
 RUN_ON(QosBruna, std::vector<Board>{{"X3A", SIM_BOARD_REFERENCE}, {"X3B"}});
+
+// Both vardo chips, where a port's queue reaches the chip as a CoS.
+class QosQueues : public Qos {};
+
+RUN_ON(QosQueues, std::vector<Board>{{"X1A", SIM_BOARD_REFERENCE}, {"X1B", SIM_BOARD_REFERENCE}, {"X2A"}, {"X3B"}});
 
 TEST_P(Qos, StartProgramsTheFamilysDefaults)
 {
@@ -361,6 +367,83 @@ TEST_P(Qos, OnlyAnIpMapInUseReachesTheChip)
     set(TOV_QOS_DSCPQUEUE_SET, 48, 1);
     set(TOV_QOS_IPPQUEUE_SET, 4, 7);
     EXPECT_THAT(queues(), ElementsAre(0, 6, 0, 1));
+}
+
+// An IP map reaches the chip when some chip port goes by it now: in advanced mode every port by the advanced trust, and
+// a trunk's members by their trunk's, whatever a port keeps for basic mode.
+TEST_P(Qos, AnIpMapReachesTheChipByTheTrustInForce)
+{
+    auto dscp = [](u32 value) { return sim_qos.dscpRemap.at(value); };
+
+    set(TOV_QOS_IPPQUEUE_SET, 5, 2); // DSCPs 40 to 47
+    set(TOV_QOS_PORTTRUSTTYPE_SET, 1, KEL_QOS_TRUST_DSCP);
+    set(TOV_QOS_MODE_SET, KEL_QOS_MODE_ADVANCED);
+    ask(TOV_QOS_ADV_ADVTRUSTTYPE_SET, tov_qos_adv_ioctl_t{.value = KEL_QOS_TRUST_IPP});
+    ask(TOV_QOS_ADV_ADVTRUSTSTATE_SET, tov_qos_adv_ioctl_t{.value = SYS_ENABLED});
+    ASSERT_EQ(dscp(43), 2u);
+    set(TOV_QOS_DSCPQUEUE_SET, 43, 6);
+    set(TOV_QOS_IPPQUEUE_SET, 6, 3);
+    EXPECT_THAT((std::array{dscp(43), dscp(48)}), ElementsAre(2, 3));
+
+    set(TOV_QOS_MODE_SET, KEL_QOS_MODE_BASIC);
+    static_trunk(0, {1, 2});
+    set(TOV_QOS_PORTTRUSTTYPE_SET, trunk(0), KEL_QOS_TRUST_IPP);
+    set(TOV_QOS_DSCPQUEUE_SET, 44, 5);
+    EXPECT_THAT((std::array{dscp(43), dscp(44)}), ElementsAre(2, 2));
+}
+
+// A port's queue follows its default CoS, and the queue of that CoS, by the trust that the port has in force.
+TEST_P(Qos, APortQueueFollowsTheDefaultCosByTheTrustInForce)
+{
+    make_host_acl("v4", KEL_ACL_USR_IPV4, 1);
+    set(TOV_QOS_PORTTRUSTTYPE_SET, 2, KEL_QOS_TRUST_COS);
+    set(TOV_QOS_MODE_SET, KEL_QOS_MODE_ADVANCED);
+    make_policy("p", {{"c", {"v4"}, to_queue(1)}});
+    ASSERT_EQ(bind_policy("p", ports({1})), SYS_ERR_OK);
+    ASSERT_THAT((std::array{trust(1), trust(2)}), ElementsAre("cos", "none"));
+
+    set(TOV_QOS_COSQUEUE_SET, 5, 3);
+    for (u32 lport : {1, 2})
+        set(TOV_QOS_PORTCOS_SET, lport, 5);
+    EXPECT_THAT((std::array{priority(1), priority(2)}), ElementsAre(by_family(5, 3, 3), 0));
+    set(TOV_QOS_COSQUEUE_SET, 5, 4);
+    EXPECT_THAT((std::array{priority(1), priority(2)}), ElementsAre(by_family(5, 4, 4), 0));
+}
+
+// Outside advanced mode the ports trust as the mode has it: the advanced trust, and binding, wait for advanced mode.
+TEST_P(Qos, AdvancedTrustWaitsForAdvancedMode)
+{
+    auto adv = [](tov_cmd_t cmd, u32 value) { ask(cmd, tov_qos_adv_ioctl_t{.value = value}); };
+    const std::function<void()> steps[] = {
+        [&] { adv(TOV_QOS_ADV_ADVTRUSTTYPE_SET, KEL_QOS_TRUST_COS_DSCP); },
+        [&] { adv(TOV_QOS_ADV_ADVTRUSTSTATE_SET, SYS_ENABLED); },
+        [] { ASSERT_EQ(bind_policy("p", ports({1})), SYS_ERR_OK); },
+        [] {
+            ASSERT_EQ(unbind_policy(ports({1, 2})), SYS_ERR_OK);
+        },
+        [&] { adv(TOV_QOS_ADV_ADVTRUSTSTATE_SET, SYS_DISABLED); },
+    };
+
+    make_host_acl("v4", KEL_ACL_USR_IPV4, 1);
+    set(TOV_QOS_PORTTRUSTTYPE_SET, 1, KEL_QOS_TRUST_COS);
+    set(TOV_QOS_PORTTRUSTTYPE_SET, 2, KEL_QOS_TRUST_DSCP);
+    for (u32 mode : {KEL_QOS_MODE_OFF, KEL_QOS_MODE_BASIC}) {
+        const std::array<std::string, 2> modes = mode == KEL_QOS_MODE_BASIC
+                                                     ? std::array<std::string, 2>{"cos", "dscp|ipp"}
+                                                     : std::array<std::string, 2>{"none", "none"};
+
+        set(TOV_QOS_MODE_SET, mode);
+        make_policy("p", {{"c", {"v4"}, to_queue(1)}});
+        for (u32 step = 0; step < std::size(steps); step++) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " step " << step);
+            steps[step]();
+            EXPECT_EQ((std::array{trust(1), trust(2)}), modes);
+        }
+    }
+
+    adv(TOV_QOS_ADV_ADVTRUSTSTATE_SET, SYS_ENABLED);
+    set(TOV_QOS_MODE_SET, KEL_QOS_MODE_ADVANCED);
+    EXPECT_THAT((std::array{trust(1), trust(2)}), testing::Each("cos-dscp"));
 }
 
 TEST_P(Qos, ATrunkIsProgrammedOnAllMembersAndAMemberNever)
@@ -670,6 +753,23 @@ TEST_P(Qos, TheWeightCommandStopsAtTheFirstRefusalAndFinishesWhenAskedAgain)
 
 // The chip's start schedule has weights of 0, which bruna refuses. A port that joins or leaves a trunk gets such a
 // schedule as the weight setter would give it: with 1 in place of 0.
+// On vardo a port's queue reaches the chip as a CoS: one that the CoS map sends to that queue now.
+TEST_P(QosQueues, APortGivenAQueueGetsACosThatGoesThereNow)
+{
+    auto queue_of = [](u32 lport) {
+        return sim_board.is_vardo() ? stored(kel_qos_cosQueue_get, priority(lport)) : priority(lport);
+    };
+
+    set(TOV_QOS_MODE_SET, KEL_QOS_MODE_BASIC);
+    set(TOV_QOS_PORTTRUSTTYPE_SET, 2, KEL_QOS_TRUST_COS);
+    set(TOV_QOS_COSQUEUE_SET, 7, 4);
+    set(TOV_QOS_COSQUEUE_SET, 3, 4);
+    set(TOV_QOS_COSQUEUE_SET, 3, 2);
+    set(TOV_QOS_PORTQUEUE_SET, 1, 4);
+    set(TOV_QOS_PORTCOS_SET, 2, 7);
+    EXPECT_THAT((std::array{queue_of(1), queue_of(2)}), testing::Each(4u));
+}
+
 TEST_P(QosBruna, APortThatJoinsOrLeavesGetsNoWeightOf0)
 {
     constexpr int UNTOUCHED = 26;

@@ -8,8 +8,10 @@
 #include <tov/qos.h>
 #include <tov/rate.h>
 
+#include "plat/common/sys_portview.h"
 #include "plat/kel/l2/kel_l2.h"
 #include "plat/kel/port/kel_port.h"
+#include "plat/kel/trunk/kel_trunk.h"
 #include "plat/kel/vlan/kel_vlan.h"
 #include "sim/chip/eee.h"
 #include "sim/chip/l2.h"
@@ -30,9 +32,10 @@ namespace {
 
 constexpr u32 STATIC = 0, LACP = 1;
 // Set up as the trunks are, as the ports that join and leave are on their own, a protected port that the trunks'
-// members may not reach, and the destination of the mirror session.
+// members may not reach, and the destination of the mirror sessions.
 constexpr u32 LIKE_TRUNKS = 17, LIKE_OWN = 18, PEER = 20, MIRROR_DST = 23;
-constexpr u32 TRUNK_VID = 10, OWN_VID = 20, VOICE_VID = 100, SESSION = 1;
+// The mirror session of the trunks, and the one that names the ports that join and leave.
+constexpr u32 TRUNK_VID = 10, OWN_VID = 20, VOICE_VID = 100, SESSION = 1, OWN_SESSION = 2;
 // The queues that the two kinds of port are given, and the queue whose burst is compared.
 constexpr u32 TRUNK_QUEUE = 4, OWN_QUEUE = 1, BURST_QUEUE = 7;
 constexpr sys_mac_t PHONE = {0x02, 0x12, 0x3F, 1, 2, 3};
@@ -50,7 +53,7 @@ struct Chip {
     std::array<u32, KEL_QOS_QUEUES> weights, strict;
     std::array<u32, 2> igrBurst; // both words of the pair
     u32 egrBurst, queueBurst;
-    bool mirrored, voice;
+    bool mirrored, mirroredByName, voice;
     std::array<u32, INSTANCES.size()> stp;
     std::array<u32, LIMITED_VIDS.size()> vlanKbps; // 0 where the VLAN is not limited
     // What user space reads back: the PVID in force and the state applied in each instance.
@@ -67,9 +70,9 @@ void PrintTo(const Chip &chip, std::ostream *out)
          << " qos " << chip.trustGroup << '/' << chip.tagSource << '/' << chip.priority << '/' << chip.dscpRemark
          << " weights " << testing::PrintToString(chip.weights) << " strict " << testing::PrintToString(chip.strict)
          << " bursts " << testing::PrintToString(chip.igrBurst) << '/' << chip.egrBurst << '/' << chip.queueBurst
-         << " mirrored " << chip.mirrored << " voice " << chip.voice << " stp " << testing::PrintToString(chip.stp)
-         << " VLAN limits " << testing::PrintToString(chip.vlanKbps) << " oper PVID " << chip.operPvid << " applied "
-         << testing::PrintToString(chip.appliedStp);
+         << " mirrored " << chip.mirrored << '/' << chip.mirroredByName << " voice " << chip.voice << " stp "
+         << testing::PrintToString(chip.stp) << " VLAN limits " << testing::PrintToString(chip.vlanKbps)
+         << " oper PVID " << chip.operPvid << " applied " << testing::PrintToString(chip.appliedStp);
 }
 
 class TrunkFeatures : public SwitchOn {
@@ -96,6 +99,7 @@ protected:
                   sim_rate.egrBurst.at(port),
                   sim_rate.queueBurst.at(port, BURST_QUEUE),
                   sim_mirror.entry.at(SESSION).igrPorts.test(port),
+                  sim_mirror.entry.at(OWN_SESSION).igrPorts.test(port),
                   acl_lookup(phone, KEL_ACL_PROTO_VOICE_VLAN).has_value()};
 
         for (u32 queue = 0; queue < KEL_QOS_QUEUES; queue++) {
@@ -210,10 +214,12 @@ protected:
         const sys_logic_portmask_t trunkLike = ports({trunk(STATIC), trunk(LACP), LIKE_TRUNKS});
         for (u32 lport : {trunk(STATIC), trunk(LACP), LIKE_TRUNKS, PEER})
             port_set(TOV_PORT_PROTECTED_SET, lport, SYS_ENABLED);
-        ask(TOV_MIRROR_GROUP_SET,
-            tov_mirror_ioctl_t{
-                .session = SESSION,
-                .group = {.type = KEL_MIRROR_TYPE_LOCAL, .dstLport = MIRROR_DST, .igrSrcPortmask = trunkLike}});
+        for (auto [session, sources] :
+             {std::pair{SESSION, trunkLike}, std::pair{OWN_SESSION, ports({1, 2, 3, 4, 9, 10, 11, 12, LIKE_OWN})}})
+            ask(TOV_MIRROR_GROUP_SET,
+                tov_mirror_ioctl_t{
+                    .session = session,
+                    .group = {.type = KEL_MIRROR_TYPE_LOCAL, .dstLport = MIRROR_DST, .igrSrcPortmask = sources}});
         const kel_vlan_voice_entry_t voice{
             .vid = VOICE_VID, .oui = {0x02, 0x12, 0x30}, .ouiMask = {0xFF, 0xFF, 0xF0}, .mbrPortmask = trunkLike};
         EXPECT_EQ(kel_vlan_voice_chip_mbrEntry_set(0, &voice), SYS_ERR_OK);
@@ -330,6 +336,7 @@ TEST_P(TrunkFeatures, EveryFeatureFollowsMembersThatJoinAndLeave)
                               asTrunks.egrBurst,
                               asTrunks.queueBurst,
                               true,
+                              false,
                               true,
                               trunks.stp,
                               trunks.vlanKbps,
@@ -352,6 +359,7 @@ TEST_P(TrunkFeatures, EveryFeatureFollowsMembersThatJoinAndLeave)
                            asOwn.egrBurst,
                            asOwn.queueBurst,
                            false,
+                           true,
                            false,
                            own.stp,
                            own.vlanKbps,
@@ -390,6 +398,82 @@ TEST_P(TrunkFeatures, EveryFeatureFollowsMembersThatJoinAndLeave)
         for (u32 lport : outside) {
             EXPECT_EQ(chip(lport), asOwn) << "outside " << lport;
             EXPECT_EQ(rate(lport), rate(LIKE_OWN)) << "outside " << lport;
+        }
+    }
+}
+
+// A port that the other trunk has taken holds what that trunk was given, its spanning-tree states too, when its first
+// trunk lets it go or is deleted; only the ports that leave get their own back.
+TEST_P(TrunkFeatures, PortThatTheOtherTrunkTookKeepsItsSettingsWhenTheFirstLetsItGo)
+{
+    const struct {
+        const char *step;
+        void (*change)();
+        std::vector<u32> inStatic, inLacp, departed;
+    } steps[] = {
+        {"the LACP trunk takes 2",
+         [] {
+             lacp_trunk(LACP, {2, 9, 10});
+         },
+         {1},
+         {2, 9, 10},
+         {}},
+        {"the static trunk lets it go", [] { static_trunk(STATIC, {1}); }, {1}, {2, 9, 10}, {}},
+        {"LACP joins it", [] { lacp_join(LACP, 2); }, {1}, {2, 9, 10}, {}},
+        {"the static trunk takes 9 once LACP has let it go",
+         [] {
+             lacp_leave(LACP, 9);
+             static_trunk(STATIC, {1, 9});
+         },
+         {1, 9},
+         {2, 10},
+         {}},
+        {"the LACP trunk lets it go",
+         [] {
+             lacp_trunk(LACP, {2, 10});
+         },
+         {1, 9},
+         {2, 10},
+         {}},
+        {"the LACP trunk takes 1, and the static trunk is deleted",
+         [] {
+             lacp_trunk(LACP, {1, 2, 10});
+             EXPECT_EQ(command(TOV_TRUNK_STATICGROUP_DEL, tov_trunk_ioctl_t{.group = {STATIC}}), SYS_ERR_OK);
+         },
+         {},
+         {1, 2, 10},
+         {9}},
+        {"the static trunk takes 10 once LACP has let it go, and the LACP trunk is deleted",
+         [] {
+             lacp_leave(LACP, 10);
+             static_trunk(STATIC, {10});
+             EXPECT_EQ(command(TOV_TRUNK_LACPGROUP_DEL, tov_trunk_ioctl_t{.group = {LACP}}), SYS_ERR_OK);
+         },
+         {10},
+         {},
+         {1, 2, 9}},
+    };
+
+    set_up();
+    const Chip asOwn = chip(LIKE_OWN);
+    Chip member = chip(LIKE_TRUNKS);
+    member.operPvid = own.pvid;
+
+    for (const auto &[step, change, inStatic, inLacp, departed] : steps) {
+        SCOPED_TRACE(step);
+        change();
+        for (u32 id : {STATIC, LACP}) {
+            for (u32 lport : id == STATIC ? inStatic : inLacp) {
+                u32 trunkId;
+                EXPECT_EQ(kel_trunk_memberPortTrunkId_get(lport, &trunkId), SYS_ERR_OK);
+                EXPECT_EQ(trunkId, id) << "member " << lport;
+                EXPECT_EQ(sys_trunk_portRole_ret(lport), KEL_TRUNK_ROLE_MEMBER) << "member " << lport;
+                EXPECT_EQ(chip(lport), member) << "member " << lport;
+            }
+        }
+        for (u32 lport : departed) {
+            EXPECT_EQ(sys_trunk_portRole_ret(lport), KEL_TRUNK_ROLE_NONE) << "departed " << lport;
+            EXPECT_EQ(chip(lport), asOwn) << "departed " << lport;
         }
     }
 }

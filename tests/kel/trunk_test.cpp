@@ -199,6 +199,55 @@ TEST_F(Trunk, LacpCandidatesAreInTheChipOnlyWhileJoined)
     EXPECT_EQ(sim_trunk.members.at(3), chip_ports({5}));
 }
 
+// A port that a second trunk has taken stays that trunk's when the first lets it go, and joins the first again when
+// that names it again. Each case has its own two trunks and ports.
+TEST_F(Trunk, PortThatAnotherTrunkTookIsThatTrunksUntilTheFirstNamesItAgain)
+{
+    const struct {
+        const char *letGo;
+        tov_cmd_t firstSet, takerSet, firstLetGo;
+        bool lacpTaker;
+    } cases[] = {
+        {"static set", TOV_TRUNK_STATICGROUP_SET, TOV_TRUNK_LACPGROUP_SET, TOV_TRUNK_STATICGROUP_SET, true},
+        {"static delete", TOV_TRUNK_STATICGROUP_SET, TOV_TRUNK_LACPGROUP_SET, TOV_TRUNK_STATICGROUP_DEL, true},
+        {"LACP set", TOV_TRUNK_LACPGROUP_SET, TOV_TRUNK_STATICGROUP_SET, TOV_TRUNK_LACPGROUP_SET, false},
+        {"LACP delete", TOV_TRUNK_LACPGROUP_SET, TOV_TRUNK_STATICGROUP_SET, TOV_TRUNK_LACPGROUP_DEL, false},
+    };
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.letGo);
+        const u32 first = 2 * (&c - cases), taker = first + 1;
+        const u32 taken = 4 * (&c - cases), kept = taken + 1, other = taken + 2;
+        const std::string id = std::to_string(first);
+
+        EXPECT_EQ(trunk_command(c.firstSet, first, ports({taken, kept})), SYS_ERR_OK);
+        EXPECT_EQ(trunk_command(c.takerSet, taker, ports({taken, other})), SYS_ERR_OK);
+        EXPECT_EQ(trunk_of(taken), taker);
+        events();
+
+        const bool deleted = c.firstLetGo != c.firstSet;
+        EXPECT_EQ(trunk_command(c.firstLetGo, first, deleted ? ports({}) : ports({kept})), SYS_ERR_OK);
+        EXPECT_EQ(events(), Lines{id + " leave " + (deleted ? testing::PrintToString(ports({kept})) : "{ }")});
+        EXPECT_EQ(role(taken), KEL_TRUNK_ROLE_MEMBER);
+        EXPECT_EQ(trunk_of(taken), taker);
+        EXPECT_EQ(role(kept), deleted ? KEL_TRUNK_ROLE_NONE : KEL_TRUNK_ROLE_MEMBER);
+        u32 inChip;
+        EXPECT_EQ(kel_trunk_port2Trunk_get(taken, &inChip), SYS_ERR_OK);
+        EXPECT_EQ(inChip, c.lacpTaker ? KEL_TRUNK_ID_NONE : taker);
+        if (c.lacpTaker) {
+            lacp_join(taker, taken);
+            EXPECT_EQ(sim_trunk.members.at(taker), chip_ports({taken}));
+            lacp_leave(taker, taken);
+            events();
+        }
+
+        EXPECT_EQ(trunk_command(c.firstSet, first, ports({taken, kept})), SYS_ERR_OK);
+        EXPECT_EQ(trunk_of(taken), first);
+        EXPECT_EQ(events(),
+                  Lines{id + " join " + testing::PrintToString(deleted ? ports({taken, kept}) : ports({taken}))});
+    }
+}
+
 TEST_F(Trunk, ChangeThatTheChipRefusedIsAnnouncedByTheRetry)
 {
     static_trunk(0, {0});

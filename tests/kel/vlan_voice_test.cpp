@@ -162,6 +162,53 @@ TEST_P(VoiceVlan, EntriesThatARefusedSetLeftInTheChipFollowTheirTrunks)
 
 // A set that moves an entry from one trunk to another and is refused leaves it following the trunk whose members
 // the chip matches: the old one when the new ports were refused, the new one when only something after them was.
+// A member goes by its trunk, which has no entry, whether its own entry came before the join or while it was a
+// member; once it has left, by the entries that name it.
+TEST_P(VoiceVlan, PortThatEntriesNameIsActedOnOnlyWhileInNoTrunk)
+{
+    const struct {
+        const char *leave;
+        bool lacp;
+        std::initializer_list<u32> left; // the members that the trunk keeps
+    } ways[] = {
+        {"static removal", false, {6}},
+        {"static delete", false, {}},
+        {"LACP removal", true, {6}},
+        {"LACP delete", true, {}},
+    };
+    entry.mbrPortmask = ports({3});
+    entry.cosSrcPortmask = ports({4});
+    entry.cosAllPortmask = ports({5});
+    auto effects = [] {
+        return std::array{effect_on(3, PHONE), effect_on(4, PHONE), effect_on(5, COMPUTER), effect_on(6, COMPUTER)};
+    };
+    const std::array<std::string, 4> none{},
+        own{"copy past the filter;", "priority 6;remark 5;", "priority 6;remark 5;", ""};
+
+    for (const auto &way : ways) {
+        for (bool setWhileMember : {false, true}) {
+            SCOPED_TRACE(std::string(way.leave) + (setWhileMember ? ", entries set while members" : ""));
+            auto form = [&](std::initializer_list<u32> members) {
+                way.lacp ? lacp_trunk(0, members) : static_trunk(0, members);
+                if (way.lacp)
+                    for (u32 lport : members)
+                        lacp_join(0, lport);
+            };
+            if (!setWhileMember)
+                set_all();
+            form({3, 4, 5, 6});
+            if (setWhileMember)
+                set_all();
+            EXPECT_EQ(effects(), none);
+
+            form(way.left);
+            EXPECT_EQ(effects(), own);
+            delete_all();
+            form({});
+        }
+    }
+}
+
 TEST_P(VoiceVlan, EntryThatARefusedSetMovedToAnotherTrunkFollowsTheOneThatItMatches)
 {
     const struct {

@@ -15,6 +15,7 @@
 #include "plat/kel/acl/rsvd/kel_acl_rsv.h"
 #include "plat/kel/l2/kel_l2.h"
 #include "plat/kel/sys/kel_chip.h"
+#include "plat/kel/trunk/kel_trunk.h"
 #include "plat/kel/vlan/kel_vlan.h"
 #include "siblings/qon/mcast_fwd.h"
 #include "siblings/qon/trap.h"
@@ -35,6 +36,24 @@ sys_logic_portmask_t g_eapolPm;
 u32 g_eapolEnable;
 u32 g_eapolDisableAct;
 
+// ---- Trunks. A member goes by its trunk's settings while it is one, and by its own once it has left.
+
+u32 _kel_auth_ruling_ret(u32 lport)
+{
+    return sys_trunk_portTrunkInfo_ret(lport, SYS_TRUNK_INFO_LPORT);
+}
+
+// The front ports whose own chip ports a mask of logical ports stands for: its ports that are in no trunk, and the
+// members of its trunks. Called under g_vlan_lock, under which members change.
+sys_logic_portmask_t _kel_auth_chipLports_ret(const sys_logic_portmask_t &lports)
+{
+    sys_logic_portmask_t ports{};
+
+    for (u32 lport : front_ports())
+        ports.set(lport, lports.test(_kel_auth_ruling_ret(lport)));
+    return ports;
+}
+
 // ---- Flooding
 
 sys_err_t _kel_auth_jutFlood_set(const sys_physic_portmask_t &chipPorts)
@@ -54,7 +73,8 @@ sys_err_t _kel_auth_jutFlood_set(const sys_physic_portmask_t &chipPorts)
 sys_err_t _kel_auth_portLookupMiss_update()
 {
     sys_logic_portmask_t unauthorized = g_unauthPm;
-    const sys_logic_portmask_t flooded = (logic_ports() - unauthorized) | g_unauthOpenPm | g_guestVlanPm;
+    const sys_logic_portmask_t flooded =
+        _kel_auth_chipLports_ret((logic_ports() - unauthorized) | g_unauthOpenPm | g_guestVlanPm);
     sys_physic_portmask_t chipPorts{};
 
     SYS_ERR_NORET(kel_acl_floodPortMask_set(flooded));
@@ -93,6 +113,33 @@ sys_err_t _kel_auth_moveActions_set(u32 lport, bool authenticating)
 u32 _kel_auth_limitAction_ret(u32 action)
 {
     return action <= QON_L2_ACTION_COPY ? action : QON_L2_ACTION_FORWARD;
+}
+
+// ---- Which method holds a port closed: it learns nothing and is not flooded to while either does
+
+// Port-based authentication, while the port is unauthorized or authorizing.
+bool _kel_auth_portBasedHolds_ret(u32 status)
+{
+    return status != KEL_AUTH_STATUS_OFF && status != KEL_AUTH_STATUS_AUTHORIZED;
+}
+
+// MAC-based authentication, until the port has admitted an address.
+bool _kel_auth_macBasedHolds_ret(u32 lport)
+{
+    return macAuthEbl[lport] == SYS_ENABLED && macAuthedCnt[lport] == 0;
+}
+
+bool _kel_auth_isClosed_ret(u32 lport)
+{
+    return _kel_auth_portBasedHolds_ret(portAuthEbl[lport]) || _kel_auth_macBasedHolds_ret(lport);
+}
+
+// Authentication starts on no trunk member: its trunk's settings hold its chip port. Its own, which it had before it
+// joined, are back when it leaves. Called under g_vlan_lock, under which members change.
+sys_err_t _kel_auth_member_chk(u32 lport)
+{
+    SYS_PARAM_CHK(sys_port_isTrunkMember_ret(lport), SYS_ERR_AUTH_TRUNK_MEMBER);
+    return SYS_ERR_OK;
 }
 
 // ---- Admitted addresses
@@ -177,20 +224,79 @@ qon_trap_mgmtAction_t _kel_auth_jutEapolAction_ret(u32 lport)
     return g_eapolDisableAct == KEL_AUTH_EAPOL_FLOOD ? QON_TRAP_MGMT_ACTION_FORWARD : QON_TRAP_MGMT_ACTION_DROP;
 }
 
-// Does nothing on other chips.
+// The action of a front port's own chip port, which a member has from its trunk.
+sys_err_t _kel_auth_jutEapolPort_write(u32 lport)
+{
+    sys_physic_port_t phys;
+
+    SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
+    SYS_ERR_XLATE_CHK(qon_trap_portMgmtFrameAction_set(phys.unit, phys.port, QON_TRAP_MGMT_EAPOL,
+                                                       _kel_auth_jutEapolAction_ret(_kel_auth_ruling_ret(lport))));
+    return SYS_ERR_OK;
+}
+
+// For the front ports that the logical ports stand for, up to the first failure. Does nothing on other chips.
 sys_err_t _kel_auth_jutEapol_write(const sys_logic_portmask_t &lports)
 {
     if (!kel_chip_is_jut())
         return SYS_ERR_OK;
 
-    for (u32 lport : lports) {
-        const auto write = [action = _kel_auth_jutEapolAction_ret(lport)](u32 port) {
-            return qon_trap_portMgmtFrameAction_set(SYS_UNIT, port, QON_TRAP_MGMT_EAPOL, action);
-        };
+    for (u32 lport : _kel_auth_chipLports_ret(lports))
+        SYS_ERR_CHK(_kel_auth_jutEapolPort_write(lport));
+    return SYS_ERR_OK;
+}
 
-        if (sys_err_t err = sys_trunk_skip_ok(sys_port_chip_apply(lport, write)))
-            return err;
-    }
+// ---- EAPoL on hov chips, whose reserved rule matches chip ports
+
+sys_err_t _kel_auth_hovEapolPorts_write()
+{
+    const kel_acl_rsv_key_t key{.flags = KEL_ACL_RSV_PORTMASK, .portmask = _kel_auth_chipLports_ret(g_eapolPm)};
+
+    SYS_ERR_CHK(kel_acl_rsv_rule_update(ACL_RSV_EAPOL, &key, nullptr, nullptr));
+    return SYS_ERR_OK;
+}
+
+// ---- Trunk changes
+
+// Called under g_vlan_lock, once the members and the ports' roles have changed. The notifier does not act on the
+// result, so a failure stops no other write: the result is the first.
+sys_err_t _kel_auth_trunkEvent_handler(u32, void *data)
+{
+    SYS_NULL_CHK(data);
+    const auto &change = *static_cast<const kel_trunk_event_t *>(data);
+    SYS_PARAM_CHK(change.trunkId >= sys_trunk_num_ret(), SYS_ERR_TRUNK_ID);
+    const sys_logic_portmask_t changed = front_ports(change.portmask);
+    const sys_logic_portmask_t touched = changed | sys_logic_portmask_t::of(sys_trunk_lport_ret(change.trunkId));
+    SYS_LOCK(g_vlan_lock);
+    const sys_logic_portmask_t closed = g_unauthPm - g_unauthOpenPm - g_guestVlanPm;
+    sys_err_t first = SYS_ERR_OK;
+
+    if ((closed & touched).any())
+        sys_firstErr_keep(first, _kel_auth_portLookupMiss_update());
+    if (kel_chip_is_hov() && (g_eapolPm & touched).any())
+        sys_firstErr_keep(first, _kel_auth_hovEapolPorts_write());
+    if (kel_chip_is_jut())
+        for (u32 lport : changed)
+            sys_firstErr_keep(first, _kel_auth_jutEapolPort_write(lport));
+    return first;
+}
+
+bool trunksObserved;
+
+void _kel_auth_observing_end()
+{
+    trunksObserved = false;
+}
+
+sys_err_t _kel_auth_trunk_observe()
+{
+    if (trunksObserved)
+        return SYS_ERR_OK;
+
+    SYS_ERR_CHK((sys_notifier_observer_keep<SYS_NT_TRUNK, _kel_auth_trunkEvent_handler>(
+        "auth", SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE, SYS_NT_PRI_LOW)));
+    trunksObserved = true;
+    sys_at_stop<_kel_auth_observing_end>();
     return SYS_ERR_OK;
 }
 
@@ -259,6 +365,7 @@ sys_err_t kel_auth_init()
         kel_auth_eapolEnable_set(SYS_DISABLED);
     }
     sys_proc_create(proc_entries);
+    SYS_ERR_CHK(_kel_auth_trunk_observe());
     return SYS_ERR_OK;
 }
 
@@ -270,7 +377,7 @@ sys_err_t kel_auth_portBasedState_set(u32 lport, u32 enable)
 
     SYS_ERR_CHK(kel_auth_portBasedAuthStatus_set(lport, enable ? KEL_AUTH_STATUS_UNAUTHORIZED : KEL_AUTH_STATUS_OFF));
     // Once more, for observers that ask for the port's new state.
-    return _kel_auth_floodClass_set(g_unauthPm, lport, enable);
+    return _kel_auth_floodClass_set(g_unauthPm, lport, _kel_auth_isClosed_ret(lport));
 }
 
 sys_err_t kel_auth_portBasedState_get(u32 lport, u32 *state)
@@ -282,21 +389,25 @@ sys_err_t kel_auth_portBasedState_get(u32 lport, u32 *state)
     return SYS_ERR_OK;
 }
 
+// MAC-based authentication, while it is on, keeps the learning limit of 0 that it set.
 sys_err_t kel_auth_portBasedAuthStatus_set(u32 lport, u32 status)
 {
     SYS_LPORT_CHK(lport);
     SYS_LOCK(g_vlan_lock);
+    if (status != KEL_AUTH_STATUS_OFF)
+        SYS_ERR_CHK(_kel_auth_member_chk(lport));
 
-    const bool closed = status != KEL_AUTH_STATUS_OFF && status != KEL_AUTH_STATUS_AUTHORIZED;
+    const bool closes = _kel_auth_portBasedHolds_ret(status);
+    const bool macBased = macAuthEbl[lport] == SYS_ENABLED;
 
-    SYS_ERR_CHK(kel_l2_limit_portEnable_set(MODULE, lport, closed));
-    if (closed)
+    SYS_ERR_CHK(kel_l2_limit_portEnable_set(MODULE, lport, closes || macBased));
+    if (closes)
         SYS_ERR_CHK(kel_l2_limit_portLimitNum_set(MODULE, lport, 0));
-    SYS_ERR_CHK(_kel_auth_moveActions_set(lport, status != KEL_AUTH_STATUS_OFF));
-    if (closed)
+    SYS_ERR_CHK(_kel_auth_moveActions_set(lport, status != KEL_AUTH_STATUS_OFF || macBased));
+    if (closes)
         SYS_ERR_CHK(kel_l2_mac_clearByPort(lport));
 
-    SYS_ERR_CHK(_kel_auth_floodClass_set(g_unauthPm, lport, closed));
+    SYS_ERR_CHK(_kel_auth_floodClass_set(g_unauthPm, lport, closes || _kel_auth_macBasedHolds_ret(lport)));
     sys_write_once(portAuthEbl[lport], status);
     return SYS_ERR_OK;
 }
@@ -318,16 +429,22 @@ sys_err_t kel_auth_macBasedState_set(u32 lport, u32 enable)
     SYS_PARAM_CHK(enable > SYS_ENABLED, SYS_ERR_INPUT);
     SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
     SYS_LOCK(g_vlan_lock);
+    if (enable)
+        SYS_ERR_CHK(_kel_auth_member_chk(lport));
+
+    // Port-based authentication, while it is on, keeps what it set.
+    const u32 status = portAuthEbl[lport];
 
     if (enable)
         SYS_ERR_CHK(kel_l2_limit_portLimitNum_set(MODULE, lport, 0));
-    SYS_ERR_CHK(_kel_auth_moveActions_set(lport, enable));
-    SYS_ERR_CHK(kel_l2_limit_portEnable_set(MODULE, lport, enable));
+    SYS_ERR_CHK(_kel_auth_moveActions_set(lport, enable || status != KEL_AUTH_STATUS_OFF));
+    SYS_ERR_CHK(kel_l2_limit_portEnable_set(MODULE, lport, enable || _kel_auth_portBasedHolds_ret(status)));
     if (enable)
         SYS_ERR_CHK(kel_l2_mac_clearByPort(lport));
 
+    // Enabled again, it leaves the addresses that the port has admitted, and the port, open.
     sys_write_once(macAuthEbl[lport], enable);
-    return _kel_auth_floodClass_set(g_unauthPm, lport, enable);
+    return _kel_auth_floodClass_set(g_unauthPm, lport, _kel_auth_isClosed_ret(lport));
 }
 
 sys_err_t kel_auth_macBasedState_get(u32 lport, u32 *state)
@@ -344,6 +461,7 @@ sys_err_t kel_auth_macBasedAuthMac_add(u32 vid, u32 lport, const sys_mac_t *mac)
     if (sys_err_t err = _kel_auth_macArgs_check(vid, lport, mac))
         return err;
     SYS_LOCK(g_vlan_lock);
+    SYS_ERR_CHK(_kel_auth_member_chk(lport));
 
     kel_l2_macEntry_t entry{.vid = vid, .mac = *mac, .lport = lport, .type = KEL_L2_TYPE_AUTHENTICATED};
     kel_auth_admitted_t *record = _kel_auth_admitted_find(vid, *mac);
@@ -364,7 +482,7 @@ sys_err_t kel_auth_macBasedAuthMac_add(u32 vid, u32 lport, const sys_mac_t *mac)
         _kel_auth_mac_count(lport);
         _kel_auth_mac_uncount(before);
     }
-    return _kel_auth_floodClass_set(g_unauthPm, lport, false);
+    return _kel_auth_floodClass_set(g_unauthPm, lport, _kel_auth_isClosed_ret(lport));
 }
 
 sys_err_t kel_auth_macBasedAuthMac_del(u32 vid, u32 lport, const sys_mac_t *mac)
@@ -471,7 +589,7 @@ sys_err_t kel_auth_eapolEnable_set(u32 enable)
     sys_write_once(g_eapolEnable, enable);
     if (kel_chip_is_hov())
         SYS_ERR_NORET(kel_acl_rsv_ruleEnable_set(ACL_RSV_EAPOL, enable));
-    return _kel_auth_jutEapol_write(front_ports());
+    return _kel_auth_jutEapol_write(logic_ports());
 }
 
 sys_err_t kel_auth_eapolDisableAction_set(u32 action)
@@ -485,7 +603,7 @@ sys_err_t kel_auth_eapolDisableAction_set(u32 action)
 
         SYS_ERR_CHK(kel_acl_rsv_rule_update(ACL_RSV_EAPOL, nullptr, nullptr, &whileOff));
     }
-    return _kel_auth_jutEapol_write(front_ports());
+    return _kel_auth_jutEapol_write(logic_ports());
 }
 
 sys_err_t kel_auth_portEapolEnable_set(u32 lport, u32 enable)
@@ -494,10 +612,7 @@ sys_err_t kel_auth_portEapolEnable_set(u32 lport, u32 enable)
     SYS_LOCK(g_vlan_lock);
 
     sys_mask_set_once(g_eapolPm, lport, enable == SYS_ENABLED);
-    if (kel_chip_is_hov()) {
-        const kel_acl_rsv_key_t key{.flags = KEL_ACL_RSV_PORTMASK, .portmask = g_eapolPm};
-
-        SYS_ERR_CHK(kel_acl_rsv_rule_update(ACL_RSV_EAPOL, &key, nullptr, nullptr));
-    }
+    if (kel_chip_is_hov())
+        SYS_ERR_CHK(_kel_auth_hovEapolPorts_write());
     return _kel_auth_jutEapol_write(sys_logic_portmask_t::of(lport));
 }

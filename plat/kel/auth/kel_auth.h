@@ -1,6 +1,10 @@
 // Port control for 802.1X and MAC-based authentication. A sibling module holds the exchange itself, takes the ports'
 // learning limits with kel_l2_limit_portCtrl_set, and calls these.
 //
+// A port is unauthorized, learns nothing and is not flooded to, while either method holds it so. A trunk member goes by
+// its trunk, and by its own settings again once it has left: starting either method on a member, or admitting an
+// address there, gives SYS_ERR_AUTH_TRUNK_MEMBER and changes nothing.
+//
 // Setters sleep, and raise SYS_NT_AUTH_UNAUTHLPM_CHG, whose data is the sys_logic_portmask_t of the unauthorized
 // ports, with g_vlan_lock held. Getters take no lock, and work before kel_auth_init too.
 #pragma once
@@ -36,7 +40,8 @@ sys_err_t kel_auth_portBasedState_get(u32 lport, u32 *state);
 sys_err_t kel_auth_portBasedAuthStatus_set(u32 lport, u32 status);
 sys_err_t kel_auth_portBasedAuthStatus_get(u32 lport, u32 *status);
 
-// Enabling makes the port unauthorized; from then on it is authorized while it has an admitted address.
+// Enabling makes the port unauthorized; from then on it is authorized while it has an admitted address, also when it
+// is enabled again.
 sys_err_t kel_auth_macBasedState_set(u32 lport, u32 enable);
 sys_err_t kel_auth_macBasedState_get(u32 lport, u32 *state);
 // An address is admitted on one port at a time, until it is withdrawn there: also where a user's entry has taken its

@@ -162,9 +162,9 @@ sys_err_t _kel_l2_trunkStaticMac_repoint(const kel_l2_macEntry_t &entry)
     return SYS_ERR_OK;
 }
 
-// On hov chips a static address of a trunk names one member, which must be one that the trunk still has. Called by
-// the notifier, which does not act on the result: an address that fails keeps no other from moving, and the result is
-// the first failure.
+// On hov chips a static address of a trunk names one member, which must be one that the trunk still has: a user's, an
+// admitted one or port security's. Called by the notifier, which does not act on the result: an address that fails
+// keeps no other from moving, and the result is the first failure.
 sys_err_t _kel_l2_trunkStaticMac_refresh(u32 lport)
 {
     if (kel_chip_is_jut() || !sys_port_isTrunk_ret(lport))
@@ -181,11 +181,11 @@ sys_err_t _kel_l2_trunkStaticMac_refresh(u32 lport)
 
     SYS_LOCK(g_l2_dbSem);
     sys_err_t first = SYS_ERR_OK;
-    for (u32 slot = 0; slot < SYS_L2_INDEX_TABLE_SLOTS; slot++)
-        if (const kel_l2_dbEntry_t *node = _kel_l2_dbStatic_ret(slot))
-            if (kel_l2_macEntry_t entry = _kel_l2_dbEntry_copy(*node); entry.lport == lport)
-                if (sys_err_t err = _kel_l2_trunkStaticMac_repoint(entry); err && first == SYS_ERR_OK)
-                    first = err;
+    for (sys_l2_bucket_t &bucket : std::span(g_l2DbHash, SYS_L2_HASH_BUCKETS))
+        for (kel_l2_dbCursor at(bucket); at; at.next())
+            if (kel_l2_macEntry_t entry = at.entry();
+                entry.lport == lport && _kel_l2_chipFlags_ret(entry.type) & QON_L2_FLAG_STATIC)
+                sys_firstErr_keep(first, _kel_l2_trunkStaticMac_repoint(entry));
     return first;
 }
 
@@ -347,9 +347,20 @@ sys_err_t kel_l2_portMac_del(const kel_l2_macEntry_t *entry)
     if (lport == entry->lport || _kel_l2_dbPort_ret(lport) == entry->lport)
         return kel_l2_mac_del(entry);
 
+    kel_l2_dbCursor at = kel_l2_dbCursor::find(*entry);
+    if (!at || at.entry().lport != entry->lport)
+        return sys_check_err(SYS_ERR_L2_NOT_FOUND);
+
+    // The chip learns no static entry, so a static one elsewhere that the database still has here with the static
+    // type asked for is the one that this port's add made: the chip's refresh did not move it after a trunk's members
+    // changed.
+    const kel_l2_macEntry_t held = at.entry();
+    if (held.type == entry->type && _kel_l2_chipFlags_ret(held.type) & QON_L2_FLAG_STATIC &&
+        chipEntry.flags & QON_L2_FLAG_STATIC)
+        return kel_l2_mac_del(entry);
+
     // The chip has moved it on; a database that has not heard of that still has it here.
-    if (kel_l2_dbCursor at = kel_l2_dbCursor::find(*entry); at && at.entry().lport == entry->lport)
-        at.remove();
+    at.remove();
     return sys_check_err(SYS_ERR_L2_NOT_FOUND);
 }
 

@@ -19,7 +19,7 @@ namespace {
 struct kel_mcast_rules_t {
     std::span<const u32> snooping; // on while the protocol is
     u32 idle;                      // on while it is not
-    u32 routerPortFlood;
+    kel_mcast_ipType_t ipType;
 };
 
 constexpr u32 IGMP_SNOOPING_RULES[] = {
@@ -31,8 +31,8 @@ constexpr u32 MLD_SNOOPING_RULES[] = {
     ACL_RSV_MLD_143,      ACL_RSV_MLD_130,      ACL_RSV_MLD_131,      ACL_RSV_MLD_132,
 };
 
-constexpr kel_mcast_rules_t IGMP_RULES = {IGMP_SNOOPING_RULES, ACL_RSV_IGMP_FLOOD, ACL_RSV_UNKNOWN_IPV4_DROP};
-constexpr kel_mcast_rules_t MLD_RULES = {MLD_SNOOPING_RULES, ACL_RSV_RMA_IPV6_16, ACL_RSV_UNKNOWN_IPV6_DROP};
+constexpr kel_mcast_rules_t IGMP_RULES = {IGMP_SNOOPING_RULES, ACL_RSV_IGMP_FLOOD, KEL_MCAST_IP_V4};
+constexpr kel_mcast_rules_t MLD_RULES = {MLD_SNOOPING_RULES, ACL_RSV_RMA_IPV6_16, KEL_MCAST_IP_V6};
 
 struct kel_mcast_state_t {
     u32 lookupMode;
@@ -56,7 +56,7 @@ sys_err_t _kel_mcast_routerPortFlood_set(const kel_mcast_rules_t &rules, kel_mca
     SYS_PARAM_CHK(enable > SYS_ENABLED, SYS_ERR_INPUT);
 
     if (enable != sys_read_once(state.routerPortFlood)) {
-        SYS_ERR_CHK(kel_acl_rsv_ruleEnable_set(rules.routerPortFlood, enable));
+        SYS_ERR_CHK(g_mcast_mapper->unKnown_routerPortFlood_set(rules.ipType, enable));
         sys_write_once(state.routerPortFlood, enable);
     }
     return SYS_ERR_OK;

@@ -1,5 +1,7 @@
-// Snooping control on vardo and selko: the lookup modes are the chip's, the lookup-miss actions each port's.
+// Snooping control on vardo and selko: the lookup modes are the chip's, the lookup-miss actions each port's. Their ACL
+// cannot tell a frame that the lookup found from one that it missed, so unknown multicast is dropped by the ports.
 #include <algorithm>
+#include <iterator>
 
 #include "plat/kel/mcast/kel_mcast_private.h"
 #include "siblings/qon/mcast.h"
@@ -31,12 +33,50 @@ sys_err_t _kel_mld_hov_lookupMode_set(u32 mode)
     return SYS_ERR_OK;
 }
 
+// While unknown multicast of an IP version goes to the router ports, each port drops what its lookup misses, which
+// leaves the groups that it finds alone; the action asked for that miss waits, and is what the getter reports.
+struct kel_mcast_hov_miss_t {
+    bool held;
+    bool asked; // `wanted` is known: asked for, or read from the chip when the hold began
+    u32 wanted;
+};
+
+// By miss type, IPv4 and IPv6. Under g_mcast_hov_missLock.
+kel_mcast_hov_miss_t misses[QON_L2_MISS_IPV6_MCAST + 1];
+constinit sys_mutex g_mcast_hov_missLock{SYS_COMP_MCAST, "g_mcast_hov_missLock"};
+
+kel_mcast_hov_miss_t *_kel_mcast_hov_miss_ret(u32 type)
+{
+    return type < std::size(misses) ? &misses[type] : nullptr;
+}
+
+sys_err_t _kel_mcast_hov_init()
+{
+    SYS_ERR_CHK(g_mcast_hov_missLock.create());
+    return SYS_ERR_OK;
+}
+
+sys_err_t _kel_mcast_hov_portsMissAction_write(std::initializer_list<u32> types, u32 action)
+{
+    for (u32 port : chip_front_ports()) {
+        for (u32 type : types) {
+            const kel_mcast_hov_miss_t *miss = _kel_mcast_hov_miss_ret(type);
+            const u32 written = miss && miss->held ? QON_L2_ACTION_DROP : action;
+
+            SYS_ERR_XLATE_CHK(qon_l2_portLookupMissAction_set(SYS_UNIT, port, type, written));
+        }
+    }
+    return SYS_ERR_OK;
+}
+
 sys_err_t _kel_mcast_hov_portsMissAction_set(std::initializer_list<u32> types, u32 action)
 {
-    for (u32 port : chip_front_ports())
-        for (u32 type : types)
-            SYS_ERR_XLATE_CHK(qon_l2_portLookupMissAction_set(SYS_UNIT, port, type, action));
-    return SYS_ERR_OK;
+    SYS_LOCK(g_mcast_hov_missLock);
+
+    for (u32 type : types)
+        if (kel_mcast_hov_miss_t *miss = _kel_mcast_hov_miss_ret(type))
+            *miss = {miss->held, true, action};
+    return _kel_mcast_hov_portsMissAction_write(types, action);
 }
 
 sys_err_t _kel_mcast_hov_lookupMissAction_set(u32 type, u32 action)
@@ -53,7 +93,7 @@ sys_err_t _kel_mcast_hov_lookupMissAction_set(u32 type, u32 action)
 }
 
 // The first port that the chip has speaks for all; it need not be port 0.
-sys_err_t _kel_mcast_hov_lookupMissAction_get(u32 type, u32 *action)
+sys_err_t _kel_mcast_hov_chipMissAction_get(u32 type, u32 *action)
 {
     for (u32 port : chip_front_ports()) {
         qon_err_t err = qon_l2_portLookupMissAction_get(SYS_UNIT, port, type, action);
@@ -61,6 +101,36 @@ sys_err_t _kel_mcast_hov_lookupMissAction_get(u32 type, u32 *action)
             return sys_check_xlate(err);
     }
     return SYS_ERR_PORT_ID;
+}
+
+sys_err_t _kel_mcast_hov_lookupMissAction_get(u32 type, u32 *action)
+{
+    SYS_LOCK(g_mcast_hov_missLock);
+    const kel_mcast_hov_miss_t *miss = _kel_mcast_hov_miss_ret(type);
+
+    if (miss && miss->held) {
+        *action = miss->wanted;
+        return SYS_ERR_OK;
+    }
+    return _kel_mcast_hov_chipMissAction_get(type, action);
+}
+
+// A refused write leaves the hold as it was, so that the same request finishes the work.
+sys_err_t _kel_mcast_hov_unKnown_routerPortFlood_set(kel_mcast_ipType_t ipType, u32 enable)
+{
+    const u32 type = ipType == KEL_MCAST_IP_V4 ? QON_L2_MISS_IPV4_MCAST : QON_L2_MISS_IPV6_MCAST;
+    kel_mcast_hov_miss_t &miss = misses[type];
+    SYS_LOCK(g_mcast_hov_missLock);
+
+    if (!miss.asked)
+        SYS_ERR_CHK(_kel_mcast_hov_chipMissAction_get(type, &miss.wanted));
+    miss.asked = true;
+    miss.held = enable == SYS_ENABLED;
+    if (sys_err_t err = _kel_mcast_hov_portsMissAction_write({type}, miss.wanted)) {
+        miss.held = !miss.held;
+        return err;
+    }
+    return SYS_ERR_OK;
 }
 
 // The CPU needs unknown frames to pass them to the router ports, and to learn the sources of a group.
@@ -83,9 +153,11 @@ sys_err_t _kel_mcast_hov_igmp_unKnownMcast_action_set(const kel_mcast_unknown_t 
 } // namespace
 
 constinit const kel_mcast_mapper_t _mcast_hov_mapper = {
+    .init = _kel_mcast_hov_init,
     .igmp_lookupMode_set = _kel_igmp_hov_lookupMode_set,
     .mld_lookupMode_set = _kel_mld_hov_lookupMode_set,
     .unKnownMcast_action_set = _kel_mcast_hov_igmp_unKnownMcast_action_set,
     .lookupMissAction_set = _kel_mcast_hov_lookupMissAction_set,
     .lookupMissAction_get = _kel_mcast_hov_lookupMissAction_get,
+    .unKnown_routerPortFlood_set = _kel_mcast_hov_unKnown_routerPortFlood_set,
 };

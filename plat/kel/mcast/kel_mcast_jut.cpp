@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "plat/kel/acl/kel_acl.h"
+#include "plat/kel/acl/rsvd/kel_acl_rsv.h"
 #include "plat/kel/mcast/kel_mcast_private.h"
 #include "plat/kel/vlan/kel_vlan.h"
 #include "siblings/defdb.h"
@@ -210,6 +211,14 @@ sys_err_t _kel_mcast_jut_igmp_unKnownMcast_action_set(const kel_mcast_unknown_t 
     return SYS_ERR_OK;
 }
 
+// The drop rules look only at frames whose destination the chip's lookup missed, so known groups pass them.
+sys_err_t _kel_mcast_jut_unKnown_routerPortFlood_set(kel_mcast_ipType_t ipType, u32 enable)
+{
+    SYS_ERR_CHK(kel_acl_rsv_ruleEnable_set(
+        ipType == KEL_MCAST_IP_V4 ? ACL_RSV_UNKNOWN_IPV4_DROP : ACL_RSV_UNKNOWN_IPV6_DROP, enable));
+    return SYS_ERR_OK;
+}
+
 } // namespace
 
 constinit const kel_mcast_mapper_t _mcast_jut_mapper = {
@@ -219,6 +228,7 @@ constinit const kel_mcast_mapper_t _mcast_jut_mapper = {
     .unKnownMcast_action_set = _kel_mcast_jut_igmp_unKnownMcast_action_set,
     .lookupMissAction_set = _kel_mcast_jut_lookupMissAction_set,
     .lookupMissAction_get = _kel_mcast_jut_lookupMissAction_get,
+    .unKnown_routerPortFlood_set = _kel_mcast_jut_unKnown_routerPortFlood_set,
     .known_group_acl_entry_set = _kel_mcast_jut_known_group_acl_entry_set,
     .known_group_acl_entry_reset = _kel_mcast_jut_known_group_acl_entry_reset,
 };

@@ -19,6 +19,9 @@ struct kel_mcast_mapper_t {
     sys_err_t (*unKnownMcast_action_set)(const kel_mcast_unknown_t &unknown);
     sys_err_t (*lookupMissAction_set)(u32 type, u32 action);
     sys_err_t (*lookupMissAction_get)(u32 type, u32 *action);
+    // Unknown multicast of the IP version goes to the router ports: the chip drops what its lookup misses, and only
+    // that. Called on a change only.
+    sys_err_t (*unKnown_routerPortFlood_set)(kel_mcast_ipType_t ipType, u32 enable);
     sys_err_t (*known_group_acl_entry_set)(u16 index, u32 vid, const u8 *mac, sys_ipv4_t dip); // optional
     sys_err_t (*known_group_acl_entry_reset)(u16 index);                                       // optional
 };

@@ -60,8 +60,11 @@ sys_err_t _mirror_group_write(u32 session, kel_mirror_group_t group, change_t &c
     return SYS_ERR_OK;
 }
 
+// The VLAN source goes first: one that cannot be ended leaves the session as it was.
 sys_err_t _mirror_group_clear(u32 session, change_t &change)
 {
+    if (sys_err_t err = _mirror_vlanSource_end(session))
+        return err;
     if (sys_err_t err = _mirror_chip_group_del(session, g_mirrorGroup[session]))
         return err;
 
@@ -155,17 +158,18 @@ sys_err_t _mirror_linkevent_handler(u32, void *data)
 constexpr u32 TRUNK_CHANGES =
     SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE | SYS_NT_TRK_ACT_MBR_JOIN | SYS_NT_TRK_ACT_MBR_LEAVE;
 
-// The chip has a trunk's members in place of the trunk, as the destination and among the sources.
+// The chip has a trunk's members in place of the trunk, as the destination and among the sources, and a member named
+// by itself goes by its trunk: the sessions that name the trunk or a port that joins or leaves it are written again.
 sys_err_t _mirror_trunkevent_handler(u32, void *data)
 {
     SYS_NULL_CHK(data);
-    const u32 trunkId = static_cast<const kel_trunk_event_t *>(data)->trunkId;
-    SYS_PARAM_CHK(trunkId >= sys_trunk_num_ret(), SYS_ERR_TRUNK_ID);
-    const u32 trunkPort = sys_trunk_lport_ret(trunkId);
+    const auto &change = *static_cast<const kel_trunk_event_t *>(data);
+    SYS_PARAM_CHK(change.trunkId >= sys_trunk_num_ret(), SYS_ERR_TRUNK_ID);
+    const sys_logic_portmask_t named = change.portmask | sys_logic_portmask_t::of(sys_trunk_lport_ret(change.trunkId));
 
     return _mirror_sessions_rewrite([&](const kel_mirror_group_t &group) {
-        return group.dstLport == trunkPort || group.igrSrcPortmask.test(trunkPort) ||
-               group.egrSrcPortmask.test(trunkPort);
+        return named.test(group.dstLport) || (group.igrSrcPortmask & named).any() ||
+               (group.egrSrcPortmask & named).any();
     });
 }
 

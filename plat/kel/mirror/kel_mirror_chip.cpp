@@ -17,9 +17,37 @@ struct destination_t {
     bool idle; // a trunk without members
 };
 
+// The groups whose RSPAN settings the chip may hold: from the first write of any of them until all are reset. A group
+// can stop being RSPAN by its type alone, which writes nothing, so the delete cannot go by the type.
+bool rspanHeld[KEL_MIRROR_SESSIONS];
+
 bool _mirror_isRspan_ret(const kel_mirror_group_t &group)
 {
     return group.type == KEL_MIRROR_TYPE_RSPAN_SRC || group.type == KEL_MIRROR_TYPE_RSPAN_DST;
+}
+
+// Passes a failure on with the SDK's own code.
+#define MIRROR_RAW_CHK(call, format)                                        \
+    do {                                                                    \
+        if (qon_err_t code_ = (call)) {                                     \
+            SYS_DBG(SYS_COMP_MIRRO, SYS_DBG_ERROR, format, session, code_); \
+            return code_;                                                   \
+        }                                                                   \
+    } while (0)
+
+// Takes a group's RSPAN settings out of the chip. A failure is logged and gives the SDK's own code.
+qon_err_t _mirror_rspan_clear(u32 session)
+{
+    constexpr kel_mirror_rspanTag_t noTag{};
+
+    if (kel_chip_is_hov())
+        MIRROR_RAW_CHK(qon_mirror_rspanIgrMode_set(SYS_UNIT, session, KEL_MIRROR_RSPAN_IGR_IGNORE),
+                       "set RSPAN ingress mode failed (gid:%d ret:0x%x)");
+    MIRROR_RAW_CHK(qon_mirror_rspanEgrMode_set(SYS_UNIT, session, KEL_MIRROR_RSPAN_EGR_KEEP),
+                   "set RSPAN egress mode failed (gid:%d ret:0x%x)");
+    MIRROR_RAW_CHK(qon_mirror_rspanTag_set(SYS_UNIT, session, &noTag), "set RSPAN tag failed (gid:%d ret:0x%x)");
+    rspanHeld[session] = false;
+    return QON_ERR_OK;
 }
 
 // The members that a trunk's mirrored frames may leave by. Of an LACP trunk only the candidates that have joined: one
@@ -37,10 +65,15 @@ sys_err_t _mirror_trunkMembers_get(u32 lport, sys_physic_portmask_t *members)
     return sys_logic_to_physic_portmask(&lports, members);
 }
 
-// A trunk gives its first member that has link, else its first member.
+// A trunk gives its first member that has link, else its first member. A trunk's member goes by its trunk, which is
+// not this destination: it gets no mirrored frames.
 sys_err_t _mirror_destination_get(u32 lport, destination_t *dst)
 {
     *dst = {.trunk = sys_port_isTrunk_ret(lport)};
+    if (!dst->trunk && lport < sys_logic_port_num_ret() && sys_port_isTrunkMember_ret(lport)) {
+        dst->idle = true;
+        return sys_logic_to_physic_port(IDLE_LPORT, &dst->phys);
+    }
     if (!dst->trunk)
         return sys_logic_to_physic_port(lport, &dst->phys);
 
@@ -62,6 +95,13 @@ sys_err_t _mirror_destination_get(u32 lport, destination_t *dst)
         }
     }
     return SYS_ERR_OK;
+}
+
+// A trunk's member is mirrored as its trunk is: named by itself, it is left out.
+sys_err_t _mirror_sources_get(sys_logic_portmask_t lports, sys_physic_portmask_t *chipPorts)
+{
+    SYS_ERR_CHK(sys_trunk_member2TrunklogicPortmask_get(&lports, nullptr));
+    return sys_logic_to_physic_portmask(&lports, chipPorts);
 }
 
 // Each of these three turns the entry that the families have in common into its own.
@@ -110,8 +150,8 @@ sys_err_t _mirror_entry_build(const kel_mirror_group_t &group, const destination
 
     entry.asArrived = true;
     entry.egrMode = group.egrMode;
-    SYS_ERR_CHK(sys_logic_to_physic_portmask(&group.igrSrcPortmask, &entry.igrPorts));
-    SYS_ERR_CHK(sys_logic_to_physic_portmask(&group.egrSrcPortmask, &entry.egrPorts));
+    SYS_ERR_CHK(_mirror_sources_get(group.igrSrcPortmask, &entry.igrPorts));
+    SYS_ERR_CHK(_mirror_sources_get(group.egrSrcPortmask, &entry.egrPorts));
 
     if (kel_chip_is_jut())
         _mirror_jut_group_set(group, dst, entry);
@@ -133,10 +173,13 @@ sys_err_t _mirror_chip_group_set(u32 session, const kel_mirror_group_t &group, s
     SYS_ERR_CHK(_mirror_entry_build(group, dst, entry));
 
     if (_mirror_isRspan_ret(group)) {
+        rspanHeld[session] = true;
         if (kel_chip_is_hov())
             SYS_ERR_XLATE_CHK(qon_mirror_rspanIgrMode_set(SYS_UNIT, session, group.rspanIgrMode));
         SYS_ERR_XLATE_CHK(qon_mirror_rspanEgrMode_set(SYS_UNIT, session, group.rspanEgrMode));
         SYS_ERR_XLATE_CHK(qon_mirror_rspanTag_set(SYS_UNIT, session, &group.rspanTag));
+    } else if (rspanHeld[session]) {
+        SYS_ERR_XLATE_CHK(_mirror_rspan_clear(session));
     }
     SYS_ERR_XLATE_CHK(qon_mirror_group_set(SYS_UNIT, session, &entry));
 
@@ -144,30 +187,14 @@ sys_err_t _mirror_chip_group_set(u32 session, const kel_mirror_group_t &group, s
     return SYS_ERR_OK;
 }
 
-// Passes a failure on with the SDK's own code.
-#define MIRROR_RAW_CHK(call, format)                                        \
-    do {                                                                    \
-        if (qon_err_t code_ = (call)) {                                     \
-            SYS_DBG(SYS_COMP_MIRRO, SYS_DBG_ERROR, format, session, code_); \
-            return sys_err_t(code_);                                        \
-        }                                                                   \
-    } while (0)
-
 sys_err_t _mirror_chip_group_del(u32 session, const kel_mirror_group_t &group)
 {
     sys_physic_port_t idle;
     SYS_ERR_CHK(sys_logic_to_physic_port(IDLE_LPORT, &idle));
 
-    if (_mirror_isRspan_ret(group)) {
-        constexpr kel_mirror_rspanTag_t noTag{};
-
-        if (kel_chip_is_hov())
-            MIRROR_RAW_CHK(qon_mirror_rspanIgrMode_set(SYS_UNIT, session, KEL_MIRROR_RSPAN_IGR_IGNORE),
-                           "set RSPAN ingress mode failed (gid:%d ret:0x%x)");
-        MIRROR_RAW_CHK(qon_mirror_rspanEgrMode_set(SYS_UNIT, session, KEL_MIRROR_RSPAN_EGR_KEEP),
-                       "set RSPAN egress mode failed (gid:%d ret:0x%x)");
-        MIRROR_RAW_CHK(qon_mirror_rspanTag_set(SYS_UNIT, session, &noTag), "set RSPAN tag failed (gid:%d ret:0x%x)");
-    }
+    if (_mirror_isRspan_ret(group) || rspanHeld[session])
+        if (qon_err_t code = _mirror_rspan_clear(session))
+            return code;
 
     const qon_mirror_entry_t entry{.dstPort = idle.port};
     MIRROR_RAW_CHK(qon_mirror_group_set(SYS_UNIT, session, &entry), "set mirror group failed (gid:%d ret:0x%x)");

@@ -14,3 +14,6 @@ extern sys_init_state_t g_mirrorInit;
 // The chip side, under _mdbMutex. `dst` gets the chip port that the session's destination stands for.
 sys_err_t _mirror_chip_group_set(u32 session, const kel_mirror_group_t &group, sys_physic_port_t *dst);
 sys_err_t _mirror_chip_group_del(u32 session, const kel_mirror_group_t &group);
+// Ends the session's VLAN source, if it has one: its rule goes off and its range checker is given back. Under
+// _mdbMutex.
+sys_err_t _mirror_vlanSource_end(u32 session);

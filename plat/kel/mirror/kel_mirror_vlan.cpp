@@ -13,6 +13,8 @@ using checker_t = std::optional<u32>;
 
 // The range checker that a session's rule holds a reference to.
 constinit checker_t g_mirrorVlanRangeIdx[KEL_MIRROR_SESSIONS];
+// The sessions whose rule may be on: from the first step of a start until a stop has switched it off.
+constinit bool g_mirrorVlanSourceOn[KEL_MIRROR_SESSIONS];
 
 static_assert(ACL_RSV_VLAN_MIR4 - ACL_RSV_VLAN_MIR1 + 1 == KEL_MIRROR_SESSIONS);
 
@@ -38,6 +40,7 @@ sys_err_t _mirror_vlanSource_start(u32 session, const kel_acl_rsv_key_t &key)
     const kel_acl_entryAction_t action{.actionMask = KEL_ACL_ACTION_MIRROR, .mirrorIdx = u8(session)};
     const checker_t checker = key.has(KEL_ACL_RSV_VLAN_RANGE) ? checker_t(key.vlanRangeIdx) : std::nullopt;
 
+    g_mirrorVlanSourceOn[session] = true;
     if (sys_err_t err = kel_acl_rsv_rule_update(_mirror_rule_ret(session), &key, &action, nullptr)) {
         if (checker)
             SYS_ERR_NORET(kel_acl_hov_vlanRange_del(*checker));
@@ -51,6 +54,7 @@ sys_err_t _mirror_vlanSource_start(u32 session, const kel_acl_rsv_key_t &key)
 sys_err_t _mirror_vlanSource_stop(u32 session)
 {
     SYS_ERR_CHK(kel_acl_rsv_ruleEnable_set(_mirror_rule_ret(session), SYS_DISABLED));
+    g_mirrorVlanSourceOn[session] = false;
     return _mirror_checker_replace(session, std::nullopt);
 }
 
@@ -64,6 +68,11 @@ sys_err_t _mirror_vlanSource_check(u32 session, u32 lowVid, u32 highVid, u32 ena
 }
 
 } // namespace
+
+sys_err_t _mirror_vlanSource_end(u32 session)
+{
+    return g_mirrorVlanSourceOn[session] ? _mirror_vlanSource_stop(session) : SYS_ERR_OK;
+}
 
 sys_err_t kel_mirror_srcVlan_set(u32 session, u32 vid, u32 enable)
 {

@@ -43,10 +43,10 @@ constinit sys_mutex enable_lock{SYS_COMP_PORT, "g_port_enableLock"};
 sys_logic_portmask_t admin_enabled;
 binding_t bindings[SYS_MAX_LOGIC_PORTS];
 
-// The ports whose enable has been asked for, and the front ports that have been error-disabled. Start-up writes no
-// enable, so until then a front port has the enable that its chip port had at start: a trunk may take it down or up,
-// but when the port leaves, it gets that back. A trunk whose enable has not been asked for leaves its members to their
-// own enables, and takes them all down only while it has a fault: a fault asks for no enable of the trunk.
+// The ports whose enable has been asked for. Start-up writes no enable, so until then a front port has the enable that
+// its chip port had at start: a fault or a trunk may take it down or up, but when the fault ends or the port leaves,
+// it gets that back. A trunk whose enable has not been asked for leaves its members to their own enables, and takes
+// them all down only while it has a fault: a fault asks for no enable, of a front port or of a trunk.
 sys_logic_portmask_t decided;
 sys_logic_portmask_t enabled_at_start;
 
@@ -117,11 +117,28 @@ bool _kel_port_mayBeUp_ret(u32 lport)
            (range.name[0] == '\0' || range.active);
 }
 
-// What a front port's own conditions give it, also while it is a member: once its enable has been asked for, the
-// model's outcome, else what its chip port had at start. The caller holds the lock.
+// What a port's own conditions give it, a front port also while it is a member: once its enable has been asked for,
+// the model's outcome, else what its chip port had at start while it has no fault. The caller holds the lock.
 bool _kel_port_ownEnable_ret(u32 lport)
 {
-    return sys_mask_test_once(decided, lport) ? _kel_port_mayBeUp_ret(lport) : enabled_at_start.test(lport);
+    if (sys_mask_test_once(decided, lport))
+        return _kel_port_mayBeUp_ret(lport);
+    return enabled_at_start.test(lport) && error_reason[lport] == KEL_PORT_ERRDISABLE_NONE;
+}
+
+// Whether a trunk leaves its members to their own enables: while its enable has not been asked for and it has no fault.
+bool _kel_port_membersOwn_ret(u32 trunkPort)
+{
+    return !sys_mask_test_once(decided, trunkPort) && error_reason[trunkPort] == KEL_PORT_ERRDISABLE_NONE;
+}
+
+// Writes a front port's own chip port, also while it is a member.
+sys_err_t _kel_port_ownChipPort_write(u32 lport, bool on)
+{
+    sys_physic_port_t phys;
+
+    SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
+    return _kel_port_chipEnable_set(phys.port, on);
 }
 
 // Writes the operational enable that the request and the conditions give, and tells whether it is up: for a trunk
@@ -129,7 +146,12 @@ bool _kel_port_ownEnable_ret(u32 lport)
 sys_err_t _kel_port_operEnable_write(u32 lport, u32 request, bool *up)
 {
     if (!sys_port_isTrunk_ret(lport) || sys_mask_test_once(decided, lport)) {
-        *up = request == SYS_ENABLED && _kel_port_mayBeUp_ret(lport);
+        const u32 trunkPort = _kel_port_errDisableOwner_ret(lport);
+
+        *up = request == SYS_ENABLED && _kel_port_ownEnable_ret(lport);
+        // A member that its trunk leaves to its own enable has it written as the trunk's fault would end it.
+        if (trunkPort != lport && _kel_port_membersOwn_ret(trunkPort))
+            return _kel_port_ownChipPort_write(lport, *up);
         return sys_trunk_skip_ok(_kel_port_enable_set(lport, *up));
     }
 
@@ -139,13 +161,8 @@ sys_err_t _kel_port_operEnable_write(u32 lport, u32 request, bool *up)
     *up = false;
     for (u32 member : kel_port_members_ret(lport)) {
         const bool on = request == SYS_ENABLED && !faulty && _kel_port_ownEnable_ret(member);
-        sys_physic_port_t phys;
 
-        if (sys_err_t err = SYS_ERR_NORET(sys_logic_to_physic_port(member, &phys))) {
-            sys_firstErr_keep(firstFailure, err);
-            continue;
-        }
-        sys_firstErr_keep(firstFailure, _kel_port_chipEnable_set(phys.port, on));
+        sys_firstErr_keep(firstFailure, _kel_port_ownChipPort_write(member, on));
         *up = *up || on;
     }
     return firstFailure;
@@ -195,7 +212,8 @@ void _kel_port_binding_set(u32 lport, const kel_port_sched_t &range)
     bindings[lport].changes++;
 }
 
-// Asks the scheduler for the state of the port's time range, if it has one.
+// Asks the scheduler for the state of the port's time range, if it has one. A range that does not exist is inactive;
+// one that the scheduler cannot tell of keeps the state last heard.
 sys_err_t _kel_port_binding_refresh(u32 lport)
 {
     binding_t asked;
@@ -205,13 +223,17 @@ sys_err_t _kel_port_binding_refresh(u32 lport)
     }
     if (asked.range.name[0] == '\0')
         return SYS_ERR_OK;
-    if (sys_err_t err = sched_entry_stat_get(&asked.range))
+
+    const sys_err_t err = sched_entry_stat_get(&asked.range);
+    if (err == SYS_ERR_SCHED_NOT_FOUND)
+        asked.range.active = false;
+    else if (err)
         return err;
 
     SYS_LOCK(enable_lock);
     if (bindings[lport].changes == asked.changes)
         _kel_port_binding_set(lport, asked.range);
-    return SYS_ERR_OK;
+    return err;
 }
 
 // Gives the port the range's new state. False when it is not bound to that range.
@@ -308,7 +330,6 @@ sys_err_t _kel_port_errDisable_takeBack(const sys_logic_portmask_t &leavers, u32
             continue;
         error_reason.set(lport, error_reason[trunkPort]);
         recovery_left.set(lport, recovery_left[trunkPort]);
-        sys_mask_set_once(decided, lport, true);
     }
     if (kel_port_members_ret(trunkPort).none())
         _kel_port_fault_end(trunkPort);
@@ -359,7 +380,7 @@ sys_err_t _kel_port_trunkEvent_handler(u32 event, void *data)
         const u32 trunkPort = sys_trunk_lport_ret(change.trunkId);
 
         firstFailure = SYS_ERR_NORET(_kel_port_errDisable_handOver(ports, trunkPort));
-        if (sys_mask_test_once(decided, trunkPort) || error_reason[trunkPort] != KEL_PORT_ERRDISABLE_NONE)
+        if (!_kel_port_membersOwn_ret(trunkPort))
             sys_firstErr_keep(firstFailure, SYS_ERR_NORET(kel_port_enable_resume(trunkPort)));
         return firstFailure;
     }
@@ -414,8 +435,7 @@ sys_err_t kel_port_enable_resume(u32 lport)
 {
     SYS_LPORT_CHK(lport);
 
-    // A front port is enabled by the model from now on, as after any request.
-    return _kel_port_enable_apply(lport, SYS_ENABLED, !sys_port_isTrunk_ret(lport));
+    return _kel_port_enable_apply(lport, SYS_ENABLED, false);
 }
 
 sys_err_t kel_port_enable_get(u32 lport, u32 *enable)
@@ -439,7 +459,9 @@ sys_err_t kel_port_adminEnable_set(u32 lport, u32 enable)
 
     if (enable == SYS_ENABLED)
         kel_port_errDisable_clear(lport);
-    SYS_ERR_CHK(_kel_port_binding_refresh(lport));
+    // The operator's bit is applied whatever the scheduler tells of the port's range, so that a shutdown always takes
+    // effect: a range that does not exist, as one that has been deleted, is inactive.
+    SYS_ERR_NORET(_kel_port_binding_refresh(lport));
     {
         SYS_LOCK(enable_lock);
         sys_mask_set_once(admin_enabled, lport, enable);
@@ -511,8 +533,6 @@ sys_err_t kel_port_errDisable_set(u32 lport, u32 reason)
             return SYS_ERR_TRUNK_EMPTY;
         error_reason.set(lport, reason);
         recovery_left.set(lport, recovery_interval);
-        if (!sys_port_isTrunk_ret(lport))
-            sys_mask_set_once(decided, lport, true);
         // A trunk is down only once every member is.
         SYS_ERR_CHK(_kel_port_forwards_get(lport, &forwards));
         if (!forwards)

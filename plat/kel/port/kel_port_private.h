@@ -24,8 +24,9 @@ sys_err_t kel_port_ownMedia_restore(u32 lport);
 
 // Counts one second off a port's recovery time. When that is up, clears the error-disable and gives its reason.
 kel_port_errDisableReason_t kel_port_errDisable_tick(u32 lport);
-// kel_port_enable_set (lport, 1) for when the port's error-disable has ended, but it asks for no enable of a trunk:
-// the members of one whose enable has not been asked for go by their own conditions.
+// kel_port_enable_set (lport, 1) for when the port's error-disable has ended, but it asks for no enable: a front port
+// whose enable has not been asked for gets the one it had at start, and the members of such a trunk go by their own
+// conditions.
 sys_err_t kel_port_enable_resume(u32 lport);
 
 // A change of 10G media takes flow control from the front port's PHY. What the port is to get back: its last

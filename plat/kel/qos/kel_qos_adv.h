@@ -55,7 +55,10 @@ sys_err_t kel_qos_portBindedPolicy_get(u32 lport, char *name);
 // What the ports with a policy trust, and with the state on all others too. The getters take no lock.
 sys_err_t kel_qos_advTrustType_set(u32 type);
 sys_err_t kel_qos_advTrustType_get(u32 *type);
-// With the state off, frames that no class sends elsewhere get the lowest priority. Binds every policy anew.
+// Outside advanced mode both are stored, and the ports are given them when the mode is entered.
+// With the state off, frames that no class sends elsewhere get the lowest priority. The entries of the bound policies
+// follow the state where they lie; a policy that finds no room for its default entry keeps the entries that it has,
+// and follows when the state is next set.
 sys_err_t kel_qos_advTrustState_set(u32 state);
 sys_err_t kel_qos_advTrustState_get(u32 *state);
 

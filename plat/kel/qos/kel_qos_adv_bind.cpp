@@ -30,9 +30,15 @@ u32 _kel_qos_portAdvTrust_ret(u32 lport)
     return g_acl_binded_head[lport].qosPolicy ? trust_type : _kel_qos_defaultTrust_ret();
 }
 
-// Needs g_vlan_lock too: whether a port is programmed depends on its VLAN mode and its trunk role.
+// Needs g_vlan_lock too: whether a port is programmed depends on its VLAN mode and its trunk role. Outside advanced
+// mode the ports trust as the mode has it, and what is set here waits for advanced mode.
 sys_err_t _kel_qos_advTrust_apply(const sys_logic_portmask_t &ports)
 {
+    u32 mode;
+
+    SYS_ERR_CHK(kel_qos_mode_get(&mode));
+    if (mode != KEL_QOS_MODE_ADVANCED)
+        return SYS_ERR_OK;
     for (u32 lport : ports)
         SYS_ERR_CHK(_kel_qos_portTrustType_set(lport, _kel_qos_portAdvTrust_ret(lport)));
     return SYS_ERR_OK;
@@ -45,8 +51,7 @@ sys_err_t _kel_qos_advTrustState_apply()
 
     SYS_ERR_CHK(_kel_qos_advTrust_apply(trustless ? logic_ports() - _kel_qos_boundPorts_ret() : logic_ports()));
     for (kel_qos_policy_t &policy : _kel_qos_policies_ret())
-        if (policy.boundPorts.any())
-            first.note(kel_acl_entry_4qos_rebind(policy));
+        first.note(kel_acl_entry_4qos_trust_follow(policy));
     return first.code;
 }
 

@@ -13,6 +13,7 @@ constexpr u8 LOWEST_PRIORITY = 0;
 constexpr u32 PRIORITY_MAX = 0xFF;
 constexpr u32 HOV_MAX_KBPS = 0xFFFF * KEL_RATE_UNIT_KBPS;
 constexpr u32 JUT_MAX_DEFAULT_BURST = 100000;
+constexpr kel_acl_entryAction_t DEFAULT_ACTION{.actionMask = KEL_ACL_ACTION_PRIORITY, .pri = LOWEST_PRIORITY};
 
 // So an action that names no meter asks the engine for one.
 static_assert(KEL_QOS_METER_NONE == KEL_ACL_RATE_NEW);
@@ -178,22 +179,36 @@ sys_err_t _kel_acl_usr_qosCmapPort_bind(const kel_qos_member_t &member, u32 lpor
     return first.code;
 }
 
+sys_err_t _kel_acl_usr_qosDefault_add(kel_qos_policy_t &policy, const sys_logic_portmask_t &spm)
+{
+    kel_acl_entryKey_t key = _kel_qos_defaultKey_ret(policy);
+    kel_acl_entryField_t fields{.spm = spm};
+
+    fields.select(KEL_ACL_FIELD_SPM);
+    SYS_ERR_CHK(kel_acl_entry_add(PROTO, &key, &DEFAULT_ACTION, &fields, SYS_ENABLED));
+    policy.defaultEntry = true;
+    return SYS_ERR_OK;
+}
+
+sys_err_t _kel_acl_usr_qosDefault_del(kel_qos_policy_t &policy)
+{
+    kel_acl_entryKey_t key = _kel_qos_defaultKey_ret(policy);
+
+    SYS_ERR_CHK(_kel_acl_usr_qosEntryPort_unbind(key));
+    policy.defaultEntry = false;
+    return SYS_ERR_OK;
+}
+
 sys_err_t _kel_acl_usr_qosDefaultPort_bind(kel_qos_policy_t &policy, u32 lport, change_t change)
 {
-    static constexpr kel_acl_entryAction_t action{.actionMask = KEL_ACL_ACTION_PRIORITY, .pri = LOWEST_PRIORITY};
     kel_acl_entryKey_t key = _kel_qos_defaultKey_ret(policy);
     plan_t plan;
 
     SYS_ERR_CHK(_kel_qos_plan_get(policy.boundPorts, lport, change, &plan));
     if (plan.add && !_kel_qos_isTrusting_ret()) {
-        kel_acl_entryField_t fields{.spm = plan.spm};
-
-        fields.select(KEL_ACL_FIELD_SPM);
-        SYS_ERR_CHK(kel_acl_entry_add(PROTO, &key, &action, &fields, SYS_ENABLED));
-        policy.defaultEntry = true;
+        SYS_ERR_CHK(_kel_acl_usr_qosDefault_add(policy, plan.spm));
     } else if (policy.defaultEntry && plan.remove) {
-        SYS_ERR_CHK(_kel_acl_usr_qosEntryPort_unbind(key));
-        policy.defaultEntry = false;
+        SYS_ERR_CHK(_kel_acl_usr_qosDefault_del(policy));
     } else if (policy.defaultEntry) {
         SYS_ERR_CHK(_kel_acl_usr_qosEntryPort_update(key, plan.spm));
     }
@@ -212,6 +227,33 @@ sys_err_t _kel_acl_usr_qosPmapPort_bind(kel_qos_policy_t &policy, u32 lport, cha
             first.note(_kel_acl_usr_qosCmapPort_bind({policy, classMap, classIdx++}, lport, change));
     if (_kel_qos_goesOn_ret(change, first))
         first.note(_kel_acl_usr_qosDefaultPort_bind(policy, lport, change));
+    return first.code;
+}
+
+// Without an action of their own, a class's entries give the lowest priority while the trust state is off. Their
+// actions are written again where they lie, with the meters that they hold.
+sys_err_t _kel_acl_usr_qosCmapTrust_follow(const kel_qos_member_t &member)
+{
+    kel_qos_class_t &classMap = member.classMap;
+    sys_firstErr_t first;
+
+    if (classMap.action.action != KEL_QOS_ACTION_NONE)
+        return SYS_ERR_OK;
+    for (u32 lport : member.policy.boundPorts) {
+        _kel_qos_classAces_visit(classMap, [&](u8 order, const kel_acl_usr_ace_t &ace) {
+            kel_acl_entryKey_t key = _kel_acl_usr_qosKey_pack(member, order, ace, lport);
+            kel_acl_entryAction_t action;
+
+            if (first.code)
+                return;
+            first.note(_kel_acl_usr_qosAction_pack(classMap.action, lport, &action));
+            if (first.code == SYS_ERR_OK)
+                first.note(kel_acl_entryAction_set(PROTO, &key, &action));
+        });
+        // The ports share the entries of any other class.
+        if (first.code || !classMap.singlePolicer())
+            break;
+    }
     return first.code;
 }
 
@@ -316,15 +358,23 @@ sys_err_t kel_acl_entry_4qos_unbind(const sys_logic_portmask_t &ports)
     return SYS_ERR_OK;
 }
 
-sys_err_t kel_acl_entry_4qos_rebind(kel_qos_policy_t &policy)
+sys_err_t kel_acl_entry_4qos_trust_follow(kel_qos_policy_t &policy)
 {
-    const sys_logic_portmask_t ports = policy.boundPorts;
-    sys_firstErr_t first;
+    const bool trusting = _kel_qos_isTrusting_ret();
+    sys_logic_portmask_t spm;
+    u16 classIdx = 0;
 
-    first.note(kel_acl_entry_4qos_unbind(ports));
-    if (sys_logic_portmask_t lost = ports - policy.boundPorts; lost.any())
-        first.note(_kel_acl_usr_qosPmapPlist_bind(policy, lost));
-    return first.code;
+    if (policy.boundPorts.none() || policy.defaultEntry != trusting)
+        return SYS_ERR_OK;
+    SYS_ERR_CHK(_kel_acl_usr_portmask_expand(policy.boundPorts, &spm));
+    if (!trusting)
+        SYS_ERR_CHK(_pie_logic_4qos_chk({.entries = 1}));
+
+    QOS_ADV_TRACE("policy %s follows trust state %d\n", policy.name, trusting);
+    for (kel_qos_class_t &classMap : policy.classes)
+        SYS_ERR_CHK(_kel_acl_usr_qosCmapTrust_follow({policy, classMap, classIdx++}));
+    // Last, for the default entry tells which state the others carry.
+    return trusting ? _kel_acl_usr_qosDefault_del(policy) : _kel_acl_usr_qosDefault_add(policy, spm);
 }
 
 sys_err_t _kel_acl_usr_qosPmapPort_update(kel_qos_policy_t &policy, u32 lport)

@@ -29,7 +29,7 @@ struct kel_qos_policy_t {
     sys_ring<kel_qos_class_t, &kel_qos_class_t::policyPrev, &kel_qos_class_t::policyNext> classes;
     sys_logic_portmask_t boundPorts; // those whose row of g_acl_binded_head names it
     u16 index;                       // in the pool
-    bool defaultEntry;               // the engine has it
+    bool defaultEntry;               // the engine has it: so do its entries carry a trust state that is off
     kel_qos_policy_t *prev;
     kel_qos_policy_t *next;
 };
@@ -58,8 +58,10 @@ sys_err_t _kel_qos_tables_clear();
 sys_err_t kel_acl_entry_4qos_bind(kel_qos_policy_t &policy, const sys_logic_portmask_t &ports);
 // Whatever policy each port has.
 sys_err_t kel_acl_entry_4qos_unbind(const sys_logic_portmask_t &ports);
-// Makes the entries of a bound policy anew, whatever ACLs its ports have got since.
-sys_err_t kel_acl_entry_4qos_rebind(kel_qos_policy_t &policy);
+// Has the entries of a bound policy carry the trust state in force, where they lie: only the default entry needs room.
+// One that stops keeps the default entry as it was, so that the next call finishes the work; a policy whose entries
+// carry the state already is left alone.
+sys_err_t kel_acl_entry_4qos_trust_follow(kel_qos_policy_t &policy);
 
 bool _kel_qos_isTrusting_ret();
 

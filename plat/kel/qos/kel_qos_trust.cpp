@@ -13,6 +13,9 @@ u32 g_qos_mode = KEL_QOS_MODE_UNSET;
 u32 g_qos_portTrustType[SYS_MAX_LOGIC_PORTS];
 u32 g_qos_portTrustEnable[SYS_MAX_LOGIC_PORTS];
 u32 g_qos_portCos[SYS_MAX_LOGIC_PORTS];
+// The trust that each port was last programmed with, by whichever mode: what its chip ports select, and for a trunk
+// member, whose chip ports select what its trunk was given, what it has as its own. Changed under g_qos_lock.
+u32 g_qos_portTrustInForce[SYS_MAX_LOGIC_PORTS];
 
 u32 g_qos_cos2Queue[KEL_QOS_COS_VALUES];
 u32 g_qos_queue2Cos[KEL_QOS_QUEUES]; // the CoS that was last mapped to the queue
@@ -109,17 +112,19 @@ sys_err_t _kel_qos_outer1pRemap_apply()
     return SYS_ERR_OK;
 }
 
-// Gives a run of DSCPs a queue. The chip hears of it only when some port goes by that map.
+// Gives a run of DSCPs a queue. The chip hears of it only when some chip port goes by that map now: a trunk's members
+// go by the trust of their trunk.
 sys_err_t _kel_qos_dscpPriRemapGroup_set(kel_qos_ipGroup_t group, u32 first, u32 count, u32 queue)
 {
     KEL_QOS_QUEUE_CHK(queue);
+    SYS_LOCK(g_vlan_lock);
     SYS_LOCK(g_qos_lock);
 
     std::fill_n(&g_qos_dscpPriRemapGroup[group][first], count, u8(queue));
     for (u32 lport : logic_ports()) {
-        u32 type = g_qos_portTrustType[lport];
+        u32 type = g_qos_portTrustInForce[lport];
 
-        if (g_qos_portTrustEnable[lport] && type < KEL_QOS_TRUST_END && trusts[type].ipGroup == group)
+        if (!_kel_qos_portIsSkipped_ret(lport) && type < KEL_QOS_TRUST_END && trusts[type].ipGroup == group)
             return _kel_qos_dscpRemap_apply(group);
     }
     return SYS_ERR_OK;
@@ -145,10 +150,11 @@ sys_err_t _kel_qos_portQueue_set(u32 lport, u32 queue)
     return writes.first;
 }
 
-// Whether the port's queue is to follow its default CoS.
+// Whether the port's queue is to follow its default CoS: by the trust that the port has in force, not what it keeps
+// for basic mode.
 bool _kel_qos_portFollowsCos_ret(u32 lport)
 {
-    return g_qos_portTrustType[lport] != KEL_QOS_TRUST_NONE && _kel_qos_isOn_ret();
+    return g_qos_portTrustInForce[lport] != KEL_QOS_TRUST_NONE && _kel_qos_isOn_ret();
 }
 
 qon_qos_dfltPriSource_t _kel_qos_dfltPriSource_ret(const trust_t &trust)
@@ -183,10 +189,11 @@ bool _kel_qos_portSources_write(writes_t &writes, u32 lport, const trust_t &trus
     return true;
 }
 
-// Whatever the port's VLAN mode. An unknown type counts as trusting, and leaves the sources as they are. A skipped
-// port only has its queue stored.
+// Whatever the port's VLAN mode. The type becomes the port's trust in force. An unknown type counts as trusting, and
+// leaves the sources as they are. A skipped port only has its queue stored.
 sys_err_t _kel_qos_portTrust_write(writes_t writes, u32 lport, u32 type, bool tunnels)
 {
+    g_qos_portTrustInForce[lport] = type;
     if (type < KEL_QOS_TRUST_END && !_kel_qos_portIsSkipped_ret(lport) &&
         !_kel_qos_portSources_write(writes, lport, trusts[type], tunnels))
         return writes.first;
@@ -213,8 +220,13 @@ sys_err_t _kel_qos_cosQueue_apply(u32 cos, u32 queue)
     g_qos_outer1pPriRemapGroup[cos] = u8(queue);
     SYS_ERR_CHK(_kel_qos_outer1pRemap_apply());
 
+    const u32 left = g_qos_cos2Queue[cos];
     sys_write_once(g_qos_cos2Queue[cos], queue);
     g_qos_queue2Cos[queue] = cos;
+    // A port given the queue that the CoS has left is written as a CoS that still goes there, where one does.
+    const u32 *other = std::ranges::find(g_qos_cos2Queue, left);
+    if (left != queue && g_qos_queue2Cos[left] == cos && other != std::end(g_qos_cos2Queue))
+        g_qos_queue2Cos[left] = u32(other - std::begin(g_qos_cos2Queue));
     for (u32 lport : logic_ports())
         if (g_qos_portCos[lport] == cos && _kel_qos_portFollowsCos_ret(lport))
             SYS_ERR_CHK(_kel_qos_portQueue_set(lport, queue));
@@ -243,10 +255,13 @@ sys_err_t kel_qos_mode_set(u32 mode)
     if (mode != KEL_QOS_MODE_OFF && mode != KEL_QOS_MODE_BASIC)
         return SYS_ERR_OK;
 
+    // Every port is programmed, whatever fails before it, and the first failure is returned.
+    sys_firstErr_t first;
     SYS_LOCK(g_qos_lock);
     for (u32 lport : logic_ports())
-        _kel_qos_portTrustType_set(lport, mode == KEL_QOS_MODE_BASIC ? g_qos_portTrustType[lport] : KEL_QOS_TRUST_NONE);
-    return SYS_ERR_OK;
+        first.note(_kel_qos_portTrustType_set(lport, mode == KEL_QOS_MODE_BASIC ? g_qos_portTrustType[lport]
+                                                                                : KEL_QOS_TRUST_NONE));
+    return first.code;
 }
 
 sys_err_t kel_qos_mode_get(u32 *mode)

@@ -116,6 +116,36 @@ sys_err_t _kel_trunk_staticPorts_assign(const sys_logic_portmask_t &lports, u32 
     return _kel_trunk_macs_flush(lports);
 }
 
+// Those of the ports that are configured into the trunk. A trunk's list may name a port that another trunk has taken
+// since, which is that trunk's.
+sys_logic_portmask_t _kel_trunk_own_ret(u32 trunkId, const sys_logic_portmask_t &lports)
+{
+    sys_logic_portmask_t own{};
+
+    for (u32 lport : lports)
+        own.set(lport, port2trunkCfg[lport] == trunkId);
+    return own;
+}
+
+// The ports of a new list that join the trunk: those new to it, and those that another trunk has taken since, which
+// come back.
+sys_logic_portmask_t _kel_trunk_joiners_ret(u32 trunkId, const sys_logic_portmask_t &members)
+{
+    return front_ports(members) - _kel_trunk_own_ret(trunkId, members);
+}
+
+// Lets the ports of a static trunk go, once the chip has. Only those still configured into it leave it; the others
+// keep the trunk that took them, and their own trunk as the chip has them. All are flushed, as the chip no longer
+// has them in this trunk.
+sys_err_t _kel_trunk_staticPorts_release(u32 trunkId, const sys_logic_portmask_t &lports)
+{
+    _kel_trunk_ports_assign(_kel_trunk_own_ret(trunkId, lports), KEL_TRUNK_ID_NONE);
+    for (u32 lport : lports)
+        if (port2trunkActual[lport] == trunkId)
+            sys_write_once(port2trunkActual[lport], KEL_TRUNK_ID_NONE);
+    return _kel_trunk_macs_flush(lports);
+}
+
 // A trunk has link while it has an active member.
 sys_err_t _kel_trunk_linkStatus_update(u32 trunkId)
 {
@@ -198,7 +228,8 @@ sys_err_t kel_trunk_staticGroup_set(u32 trunkId, const sys_logic_portmask_t *mem
     SYS_LOCK(g_vlan_lock);
 
     const sys_logic_portmask_t removed = trunkMbrCfg[trunkId] - *members;
-    const sys_logic_portmask_t added = *members - trunkMbrCfg[trunkId];
+    const sys_logic_portmask_t leaving = _kel_trunk_own_ret(trunkId, removed);
+    const sys_logic_portmask_t added = _kel_trunk_joiners_ret(trunkId, *members);
 
     // The chip goes first: a list that it refuses leaves the trunk, and what the observers computed from it, as it was.
     // From here the configuration lists what the chip holds.
@@ -215,8 +246,8 @@ sys_err_t kel_trunk_staticGroup_set(u32 trunkId, const sys_logic_portmask_t *mem
     sys_err_t flushed = SYS_ERR_OK;
     if (removed.any()) {
         sys_write_once(trunkMbrActual[trunkId], trunkMbrActual[trunkId] - removed);
-        flushed = _kel_trunk_staticPorts_assign(removed, KEL_TRUNK_ID_NONE);
-        SYS_ERR_CHK(_kel_trunk_event_raise(SYS_NT_TRK_MBR_LEAVE, trunkId, removed));
+        flushed = _kel_trunk_staticPorts_release(trunkId, removed);
+        SYS_ERR_CHK(_kel_trunk_event_raise(SYS_NT_TRK_MBR_LEAVE, trunkId, leaving));
         _kel_trunk_members_log("Trunk %d (STATIC) remove member %s", trunkId, removed);
     }
 
@@ -236,12 +267,13 @@ sys_err_t kel_trunk_staticGroup_del(u32 trunkId)
 
     if (sys_err_t err = _kel_trunk_chipMembers_set(trunkId, {}))
         return err;
+    const sys_logic_portmask_t leaving = _kel_trunk_own_ret(trunkId, trunkMbrActual[trunkId]);
     // As in the set: the chip has let the members go, so a failed flush does not keep them from being announced.
-    const sys_err_t flushed = _kel_trunk_staticPorts_assign(trunkMbrCfg[trunkId], KEL_TRUNK_ID_NONE);
+    const sys_err_t flushed = _kel_trunk_staticPorts_release(trunkId, trunkMbrCfg[trunkId]);
 
     sys_write_once(trunkMbrCfg[trunkId], {});
     _kel_trunk_role_set(trunkId, KEL_TRUNK_ROLE_TRUNK_EMPTY);
-    SYS_ERR_CHK(_kel_trunk_event_raise(SYS_NT_TRK_MBR_LEAVE, trunkId, trunkMbrActual[trunkId]));
+    SYS_ERR_CHK(_kel_trunk_event_raise(SYS_NT_TRK_MBR_LEAVE, trunkId, leaving));
 
     sys_write_once(trunkMbrActual[trunkId], {});
     SYS_ERR_CHK(_kel_trunk_linkStatus_update(trunkId));
@@ -255,12 +287,13 @@ sys_err_t kel_trunk_lacpGroup_set(u32 trunkId, const sys_logic_portmask_t *membe
     SYS_LOCK(g_vlan_lock);
 
     const sys_logic_portmask_t removed = trunkMbrCfg[trunkId] - *members;
-    const sys_logic_portmask_t added = *members - trunkMbrCfg[trunkId];
+    const sys_logic_portmask_t leaving = _kel_trunk_own_ret(trunkId, removed);
+    const sys_logic_portmask_t added = _kel_trunk_joiners_ret(trunkId, *members);
 
     sys_write_once(trunkMbrCfg[trunkId], *members);
     if (removed.any()) {
-        _kel_trunk_ports_assign(removed, KEL_TRUNK_ID_NONE);
-        SYS_ERR_CHK(_kel_trunk_event_raise(SYS_NT_TRK_MBR_LEAVE, trunkId, removed));
+        _kel_trunk_ports_assign(leaving, KEL_TRUNK_ID_NONE);
+        SYS_ERR_CHK(_kel_trunk_event_raise(SYS_NT_TRK_MBR_LEAVE, trunkId, leaving));
         _kel_trunk_members_log("Trunk %d (LACP) remove member %s", trunkId, removed);
     }
 
@@ -274,13 +307,13 @@ sys_err_t kel_trunk_lacpGroup_del(u32 trunkId)
     KEL_TRUNK_ID_CHK(trunkId);
     SYS_LOCK(g_vlan_lock);
 
-    const sys_logic_portmask_t removed = trunkMbrCfg[trunkId];
+    const sys_logic_portmask_t leaving = _kel_trunk_own_ret(trunkId, trunkMbrCfg[trunkId]);
 
-    _kel_trunk_ports_assign(removed, KEL_TRUNK_ID_NONE);
+    _kel_trunk_ports_assign(leaving, KEL_TRUNK_ID_NONE);
     sys_write_once(trunkMbrCfg[trunkId], {});
     _kel_trunk_role_set(trunkId, KEL_TRUNK_ROLE_TRUNK_EMPTY);
 
-    SYS_ERR_CHK(_kel_trunk_event_raise(SYS_NT_TRK_MBR_LEAVE, trunkId, removed));
+    SYS_ERR_CHK(_kel_trunk_event_raise(SYS_NT_TRK_MBR_LEAVE, trunkId, leaving));
     SYS_ERR_CHK(_kel_trunk_linkStatus_update(trunkId));
     return SYS_ERR_OK;
 }

@@ -23,6 +23,10 @@ sys_err_t kel_trunk_init();
 // then the result. A retry of the set flushes the members again, but not the ports that the first call removed; a
 // retry of the delete flushes nothing. The LACP join and leave announce alike, and a retry of either finds the change
 // made and returns at once, flushing nothing.
+//
+// A port is configured into the last trunk whose set names it, and joins it then, also when another trunk still lists
+// it. A trunk that is deleted, or set without such a port, only takes it off its own list (a static one also out of
+// its chip membership): the port stays the other trunk's member, and is none of the ports that the leave announces.
 sys_err_t kel_trunk_staticGroup_set(u32 trunkId, const sys_logic_portmask_t *members);
 sys_err_t kel_trunk_staticGroup_del(u32 trunkId);
 

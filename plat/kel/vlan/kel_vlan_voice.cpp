@@ -27,8 +27,9 @@ constexpr u16 cos_source_key(u32 index)
 
 constexpr u16 COS_ALL_KEY = member_key(KEL_VLAN_VOICE_OUIS);
 
-// The ports of each placed entry as the caller named them. The chip has a trunk's members in place of the trunk, so
-// an entry that names a trunk is written again when the members change. Written under g_vlan_lock.
+// The ports of each placed entry as the caller named them. The chip has a trunk's members in place of the trunk, and
+// a member is acted on as its trunk is, so an entry that names a trunk or a port that joins or leaves one is written
+// again when the members change. Written under g_vlan_lock.
 struct voice_ports_t {
     bool placed;
     sys_logic_portmask_t lports;
@@ -47,12 +48,25 @@ void _kel_vlan_voice_ports_note(u32 proto, u16 number, const sys_logic_portmask_
         rows[number] = {lports != nullptr, lports ? *lports : sys_logic_portmask_t{}};
 }
 
+// What the chip is given for the ports named: a member that is named by itself waits until it leaves its trunk.
+// Called under g_vlan_lock.
+sys_logic_portmask_t _kel_vlan_voice_written_ret(const sys_logic_portmask_t &named)
+{
+    sys_logic_portmask_t written = named;
+
+    for (u32 lport : front_ports(named))
+        if (sys_port_isTrunkMember_ret(lport))
+            written.reset(lport);
+    return written;
+}
+
 sys_err_t _kel_vlan_voice_trunkEvent_handler(u32, void *data)
 {
     SYS_NULL_CHK(data);
-    const u32 trunkId = static_cast<const kel_trunk_event_t *>(data)->trunkId;
-    SYS_PARAM_CHK(trunkId >= sys_trunk_num_ret(), SYS_ERR_TRUNK_ID);
-    const u32 trunkPort = sys_trunk_lport_ret(trunkId);
+    const auto &change = *static_cast<const kel_trunk_event_t *>(data);
+    SYS_PARAM_CHK(change.trunkId >= sys_trunk_num_ret(), SYS_ERR_TRUNK_ID);
+    const sys_logic_portmask_t concerned =
+        change.portmask | sys_logic_portmask_t::of(sys_trunk_lport_ret(change.trunkId));
     SYS_LOCK(g_vlan_lock);
     sys_err_t first = SYS_ERR_OK;
 
@@ -62,19 +76,24 @@ sys_err_t _kel_vlan_voice_trunkEvent_handler(u32, void *data)
             const voice_ports_t &entry = placed_ports[row][number];
             const auto key = kel_acl_entryKey_t::of(u16(number));
 
-            if (entry.placed && entry.lports.test(trunkPort))
-                sys_firstErr_keep(first, SYS_ERR_NORET(kel_acl_entrySpm_set(VOICE_PROTOS[row], &key, &entry.lports)));
+            if (!entry.placed || (entry.lports & concerned).none())
+                continue;
+            const sys_logic_portmask_t written = _kel_vlan_voice_written_ret(entry.lports);
+            sys_firstErr_keep(first, SYS_ERR_NORET(kel_acl_entrySpm_set(VOICE_PROTOS[row], &key, &written)));
         }
     }
     return first;
 }
 
-sys_err_t _kel_vlan_voice_acl_add(u32 proto, u16 number, const kel_acl_entryField_t &fields,
+sys_err_t _kel_vlan_voice_acl_add(u32 proto, u16 number, const kel_acl_entryField_t &named,
                                   const kel_acl_entryAction_t &action)
 {
     const auto key = kel_acl_entryKey_t::of(number);
     SYS_LOCK(g_vlan_lock);
+    kel_acl_entryField_t fields = named;
     kel_acl_entry_t stored;
+
+    fields.spm = _kel_vlan_voice_written_ret(named.spm);
 
     // A refused add leaves no entry behind, but a refused rewrite leaves the entry in the chip, and it must go on
     // following the trunks that its ports name. Which ports those are is known only if they are written on their
@@ -83,7 +102,7 @@ sys_err_t _kel_vlan_voice_acl_add(u32 proto, u16 number, const kel_acl_entryFiel
     sys_err_t err = placed ? kel_acl_entrySpm_set(proto, &key, &fields.spm) : SYS_ERR_OK;
     if (err == SYS_ERR_OK) {
         err = kel_acl_entry_add(proto, &key, &action, &fields, SYS_ENABLED);
-        _kel_vlan_voice_ports_note(proto, number, placed || err == SYS_ERR_OK ? &fields.spm : nullptr);
+        _kel_vlan_voice_ports_note(proto, number, placed || err == SYS_ERR_OK ? &named.spm : nullptr);
     }
     if (err != SYS_ERR_OK) {
         SYS_DBG(SYS_COMP_VOICE, SYS_DBG_ERROR, "Add ACL info fail");

@@ -99,6 +99,8 @@ struct match : kel_acl_rsv_key_t {
     constexpr match or_from_cpu() const { return with(KEL_ACL_RSV_CARE_CPU); }
     constexpr match no_attack() const { return with(KEL_ACL_RSV_ATTACK_HIT); }
     constexpr match not_blocked() const { return with(KEL_ACL_RSV_STP_DROP).set(&match::stpDropMask, 1); }
+    // Only what the chip's lookup did not find, on bruna; the other families cannot tell.
+    constexpr match unknown() const { return with(KEL_ACL_RSV_DMAC_HIT); }
     // No port, until the rule's owner names some.
     constexpr match given_ports() const { return with(KEL_ACL_RSV_PORTMASK); }
 };
@@ -197,7 +199,7 @@ constexpr kel_acl_rsv_rule_t g_rsvACLDefaults[] = {
     RULE(ACL_RSV_IGMP_MOSPF_06,        OFF, ipv4_group(GROUP_OSPF_DESIGNATED), copy_and_flood(5), NONE),
     RULE(ACL_RSV_IGMP_PIMV2_13,        OFF, ipv4_group(GROUP_PIM), copy_and_flood(5), NONE),
     RULE(ACL_RSV_IGMP_ALL_IP_224,      ON,  ANY.to(MAC_IPV4_GROUP, 40).to_ip(IPV4_GROUPS, 24), FLOOD, NONE),
-    RULE(ACL_RSV_UNKNOWN_IPV4_DROP,    OFF, ANY.to(MAC_IPV4_GROUP, 25), DROP, NONE),
+    RULE(ACL_RSV_UNKNOWN_IPV4_DROP,    OFF, ANY.to(MAC_IPV4_GROUP, 25).unknown(), DROP, NONE),
     RULE(ACL_RSV_LACP,                 OFF, ANY.to(MAC_LACP), trap(7, PAST_STP_AND_RATE), NONE),
     RULE(ACL_RSV_LLDP,                 OFF, ANY.to(MAC_LLDP).not_blocked(), trap(6, PAST_STP), NONE),
     RULE(ACL_RSV_MLD_FLOOD_DHCPV6,     ON,  ipv6_group(GROUP_DHCPV6, KEL_IP_PROTO_UDP).or_from_cpu(), FLOOD, NONE),
@@ -220,7 +222,7 @@ constexpr kel_acl_rsv_rule_t g_rsvACLDefaults[] = {
     RULE(ACL_RSV_TFTP,                 ON,  MINE.udp(KEL_L4_PORT_TFTP), trap(3), DROP),
     RULE(ACL_RSV_MYMAC,                ON,  MINE.no_attack(), trap(3), DROP),
     RULE(ACL_RSV_FF0X_FLOOD,           ON,  IPV6.to_ip(IPV6_GROUPS, 12), FLOOD, NONE),
-    RULE(ACL_RSV_UNKNOWN_IPV6_DROP,    OFF, IPV6_MULTICAST, DROP, NONE),
+    RULE(ACL_RSV_UNKNOWN_IPV6_DROP,    OFF, IPV6_MULTICAST.unknown(), DROP, NONE),
     RULE(ACL_RSV_ZERF,                 OFF, ANY.to(MAC_BROADCAST).from_switch().ether(KEL_ETHER_TYPE_ZERF),
                                             trap(7, PAST_STP_AND_DROP), NONE),
     RULE(ACL_RSV_CDP,                  OFF, ANY.to(MAC_CDP).ether(KEL_ETHER_TYPE_CDP), trap(6, PAST_STP), NONE),

@@ -96,6 +96,13 @@ bool _thermal_accept(u32 sensor, u32 celsius)
     return true;
 }
 
+// Heat past the last threshold is a fault to the snapshot and the event, and told as critical, which a thermal message
+// has as its worst status: the power that it cuts is not cut in silence, and a cooling is told as its end.
+u32 _thermal_told_ret(u32 status)
+{
+    return status == BOARD_ENV_FAULT ? BOARD_ENV_CRITICAL : status;
+}
+
 void _thermal_report(u32 sensor, u32 status, u32 celsius)
 {
     board_env_msg_t message = {
@@ -138,8 +145,8 @@ bool _thermal_sensor_refresh(u32 sensor)
     row.status = now.status;
     _env_state_show();
 
-    if (now.status != before.status)
-        _thermal_report(sensor, now.status, celsius);
+    if (_thermal_told_ret(now.status) != _thermal_told_ret(before.status))
+        _thermal_report(sensor, _thermal_told_ret(now.status), celsius);
     if (now.level != before.level)
         SYS_DBG(SYS_COMP_ENV, SYS_DBG_INFO, "Thermal %u: level is changed from %d to %d\n", sensor + 1, before.level,
                 now.level);

@@ -356,7 +356,8 @@ int poe_proc_dump(seq_file *file)
     os_seq_printf(file, "\nPoE Initial Result : %s. (%d)\n\n",
                   result == SYS_ERR_OK ? "Success." : "FAILED ! Please check PSE hardware", result);
     os_seq_printf(file, "\n===== PoE Global Information =====\n\n");
-    os_seq_printf(file, "PSE Enabled  : %s.\n", sys_read_once(g_poe_info.enable) ? "Enabled" : "Disabled");
+    const bool enabled = sys_read_once(g_poe_info.enable) && !board_poe_readyHold_ret();
+    os_seq_printf(file, "PSE Enabled  : %s.\n", enabled ? "Enabled" : "Disabled");
     os_seq_printf(file, "Limit Mode   : %s Limit.\n", _poe_text_ret(text_limitMode, g_poe_info.limitMode));
     os_seq_printf(file, "\n===== PoE Port Information =====\n\n");
     os_seq_printf(file, "| Port | Enabled | Limit-Type | Startup-Mode | User (mW) | LLDP (mW) | Priority |\n");

@@ -182,11 +182,12 @@ sys_err_t _poe_fwResult_log()
     return SYS_ERR_OK;
 }
 
+// Readiness holds PoE off without touching the operator's wish, which it has again at ready.
 sys_err_t _poe_sysStatus_follow(u32 status)
 {
     bool ready = status == KEL_SYS_STATUS_READY;
 
-    SYS_ERR_CHK(poe_enable_set(ready));
+    SYS_ERR_CHK(board_poe_readyHold_set(!ready));
     SYS_ERR_CHK(board_poe_portLedCtrl_set(ready));
     return _poe_fwResult_log();
 }
@@ -258,7 +259,16 @@ sys_err_t poe_ctrl_init(poe_fwResult_t fwResult)
     SYS_ERR_NORET(misc_thread.start());
 
     SYS_ERR_CHK(kel_sys_status_get(&status));
-    SYS_ERR_CHK(status == KEL_SYS_STATUS_READY ? _poe_sysStatus_follow(status) : sys_observer.add());
+    if (status == KEL_SYS_STATUS_READY) {
+        SYS_ERR_CHK(_poe_sysStatus_follow(status));
+    } else {
+        // Nothing would let go of the hold without the observer.
+        SYS_ERR_CHK(board_poe_readyHold_set(SYS_ENABLED));
+        if (sys_err_t err = sys_observer.add()) {
+            SYS_ERR_NORET(board_poe_readyHold_set(SYS_DISABLED));
+            return sys_check_err(err);
+        }
+    }
     SYS_ERR_CHK(link_observer.add());
     SYS_ERR_CHK(env_observer.add());
     return SYS_ERR_OK;

@@ -1,6 +1,5 @@
 // Start and stop of PoE, and the choice of the controller's driver.
 #include "os/console.h"
-#include "plat/common/sys_features.h"
 #include "plat/linux/board/poe/common/poe_core.h"
 #include "plat/linux/board/poe/drv/board_poe.h"
 
@@ -32,19 +31,18 @@ sys_err_t poe_mapper_exit()
 
 sys_err_t _poe_start()
 {
-    u32 status = KEL_SYS_STATUS_INIT;
     // Stands when the controller's start fails before it gets to the firmware.
     poe_fwResult_t fwResult = POE_FW_FAILED;
 
-    SYS_ERR_HDL(kel_sys_status_get(&status));
     SYS_ERR_HDL(board_poe_init());
     SYS_ERR_HDL(poe_enable_set(SYS_DISABLED));
     SYS_ERR_HDL(poe_chip_init(&fwResult));
 
-    // The commands are wanted even without the control layer, but the power stays off.
+    // The commands are wanted even without the control layer, but the power stays off. With it, PoE is on unless
+    // the operator says otherwise, held off while the system is not ready.
     if (sys_err_t err = poe_ctrl_init(fwResult))
         sys_check_hdl(err);
-    else if (status == KEL_SYS_STATUS_READY)
+    else
         SYS_ERR_HDL(poe_enable_set(SYS_ENABLED));
 
     SYS_ERR_HDL(tov_poe_init());

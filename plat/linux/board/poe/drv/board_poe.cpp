@@ -10,9 +10,10 @@ constexpr board_poe_portConf_t no_port = {BOARD_POE_PORT_NONE, BOARD_POE_PORT_NO
 const board_poe_conf_t *g_board_poe_conf;
 sys_logic_portmask_t g_poe_portmask;
 
-// Makes a change of either wish and the write of the pin one step, so that an error-disable always wins.
+// Makes a change of any wish and the write of the pin one step, so that an error-disable always wins.
 constinit sys_mutex disable_lock(SYS_COMP_POE, "poe disable");
-bool g_poe_enable;
+bool g_poe_enable;    // the operator's
+bool g_poe_readyHold; // the system is not ready
 bool g_poe_errdisable;
 bool g_poe_disable;
 
@@ -95,8 +96,8 @@ sys_err_t _board_poe_wish_set(bool &wish, u32 value)
     SYS_PARAM_CHK(value > SYS_ENABLED, SYS_ERR_INPUT);
 
     SYS_LOCK(disable_lock);
-    wish = value;
-    board_poe_disable_set(g_poe_errdisable || !g_poe_enable);
+    sys_write_once(wish, value == SYS_ENABLED);
+    board_poe_disable_set(g_poe_errdisable || g_poe_readyHold || !g_poe_enable);
     return SYS_ERR_OK;
 }
 
@@ -205,9 +206,19 @@ sys_err_t board_poe_enable_set(u32 enable)
     return _board_poe_wish_set(g_poe_enable, enable);
 }
 
+sys_err_t board_poe_readyHold_set(u32 hold)
+{
+    return _board_poe_wish_set(g_poe_readyHold, hold);
+}
+
 sys_err_t board_poe_errdisable_set(u32 errdisable)
 {
     return _board_poe_wish_set(g_poe_errdisable, errdisable);
+}
+
+bool board_poe_readyHold_ret()
+{
+    return sys_read_once(g_poe_readyHold);
 }
 
 sys_err_t board_poe_disable_get(u32 *disable)

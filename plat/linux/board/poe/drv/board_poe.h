@@ -19,9 +19,12 @@ sys_err_t board_poe_portConf_get(u32 lport, board_poe_portConf_t *row);
 sys_err_t board_poe_portmask_get(sys_logic_portmask_t *ports);
 sys_err_t board_poe_smiConf_get(const board_poe_smiConf_t **smi);
 
-// The disable pin is released only while PoE is enabled and not error-disabled.
+// The disable pin is released only while PoE is enabled, not held for a system that is not ready, and not
+// error-disabled. Each is kept apart, so that what the others asked holds again once one lets go.
 sys_err_t board_poe_enable_set(u32 enable);
+sys_err_t board_poe_readyHold_set(u32 hold);
 sys_err_t board_poe_errdisable_set(u32 errdisable);
+bool board_poe_readyHold_ret();
 sys_err_t board_poe_disable_get(u32 *disable);
 
 // The callback runs in interrupt context. A later one replaces it.
