@@ -731,6 +731,20 @@ const PortSetting PORT_SETTINGS[] = {
          return command(TOV_DOS_PORTENABLE_SET, tov_dos_ioctl_t{.port = {lport, whose == TRUNKS, KEL_DOS_PORT_ALL}});
      },
      [](u32 lport) { return text(sim_sec.portEnable.at(chip_port(lport))); }},
+    {"mirror source",
+     [](u32 lport, Whose whose) {
+         tov_mirror_ioctl_t session = ask(TOV_MIRROR_GROUP_GET, tov_mirror_ioctl_t{.session = SESSION});
+         session.group.type = KEL_MIRROR_TYPE_LOCAL;
+         session.group.dstLport = MIRROR_DST;
+         session.group.igrSrcPortmask.set(lport, whose == TRUNKS);
+         return command(TOV_MIRROR_GROUP_SET, session);
+     },
+     [](u32 lport) { return text(sim_mirror.entry.at(SESSION).igrPorts.test(chip_port(lport))); },
+     SYS_ERR_OK},
+    {"port enable",
+     [](u32 lport, Whose whose) { return port_command(TOV_PORT_ADMINENABLE_SET, lport, whose != TRUNKS); },
+     [](u32 lport) { return text(port_enabled(lport)); },
+     SYS_ERR_OK},
 };
 // clang-format on
 
