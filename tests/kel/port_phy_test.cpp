@@ -99,6 +99,7 @@ TEST_P(PortPhyMember, SettingsGivenToAMemberAreRefusedAndItLeavesWithItsOwn)
         {"speed and duplex", TOV_PORT_FORCEMODEABILITY_SET, {.forced = {TE1, 0, HALF_100, SYS_DISABLED}}},
         {"backpressure", TOV_PORT_BACKPRESSUREENABLE_SET, {.port = {TE1, SYS_DISABLED}}},
         {"flow control", TOV_PORT_FLOWCTRL_SET, {.port = {TE1, SYS_DISABLED}}},
+        {"automatic flow control", TOV_PORT_FLOWCTRLAUTO_SET, {.port = {TE1, SYS_ENABLED}}},
     };
 
     for (const auto &[way, form, leave] : TRUNK_LEAVES) {
@@ -113,6 +114,7 @@ TEST_P(PortPhyMember, SettingsGivenToAMemberAreRefusedAndItLeavesWithItsOwn)
         for (auto [setting, cmd, argument] : requests)
             EXPECT_EQ(command(cmd, argument), SYS_ERR_TRUNK_MEMBER_SKIP) << setting;
         EXPECT_EQ(phy(TE1), own);
+        EXPECT_EQ(port_get(TOV_PORT_FLOWCTRLAUTO_GET, TE1), SYS_DISABLED);
 
         leave(0, {TE1, TE2});
         EXPECT_EQ(phy(TE1), own);

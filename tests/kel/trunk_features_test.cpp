@@ -1,7 +1,9 @@
 // The features that keep settings for each port, as they stand together while trunks gain and lose members.
 #include <array>
+#include <sstream>
 
 #include <tov/dos.h>
+#include <tov/eee.h>
 #include <tov/mirror.h>
 #include <tov/qos.h>
 #include <tov/rate.h>
@@ -11,12 +13,14 @@
 #include "plat/kel/port/kel_port.h"
 #include "plat/kel/trunk/kel_trunk.h"
 #include "plat/kel/vlan/kel_vlan.h"
+#include "sim/chip/eee.h"
 #include "sim/chip/l2.h"
 #include "sim/chip/mirror.h"
 #include "sim/chip/port.h"
 #include "sim/chip/qos.h"
 #include "sim/chip/rate.h"
 #include "sim/chip/sec.h"
+#include "sim/chip/storm.h"
 #include "sim/chip/vlan.h"
 #include "tests/support/acl.h"
 #include "tests/support/l2.h"
@@ -519,6 +523,273 @@ TEST_P(TrunkFeatures, AFeatureThatFailsToFollowAJoinLeavesTheOthersFollowing)
     Chip member = asTrunks;
     member.operPvid = own.pvid;
     EXPECT_EQ(chip(3), member);
+}
+
+} // namespace
+
+namespace {
+
+// Whose setting a port is given: its own before it joins, its trunk's, or one given to it while it is a member.
+enum Whose : u32 { OWN, TRUNKS, MEMBERS };
+
+template <typename... Values> std::string text(const Values &...values)
+{
+    std::ostringstream out;
+    ((out << values << ' '), ...);
+    return out.str();
+}
+
+sys_err_t port_command(tov_cmd_t cmd, u32 lport, u32 value)
+{
+    return command(cmd, tov_port_ioctl_t{.port = {lport, value}});
+}
+
+// How a setting reaches a member. By its trunk alone; or also given to the member itself, which its chip port holds
+// until its trunk's is written again and the port keeps for when it leaves; or, kept out of the trunk rule, to the
+// member's chip port and from its trunk to the lowest member's only, which a port that leaves keeps.
+enum Reach { BY_TRUNK, ALSO_ITSELF, LOWEST_MEMBER };
+
+// One setting of one feature for each port: what it gives a port, and what the port's chip port then holds.
+struct PortSetting {
+    const char *name;
+    sys_err_t (*give)(u32 lport, Whose whose);
+    std::string (*held)(u32 lport);
+    // A setting given to a member is refused as one for a member and kept nowhere, or taken and kept for the port
+    // once it has left; either way its chip port holds what its trunk has while it is a member.
+    sys_err_t toMember = SYS_ERR_TRUNK_MEMBER_SKIP;
+    // The ports: the one that joins and leaves, the one that stays, and one by itself that shows each setting.
+    std::array<u32, 3> lports = {5, 6, 7};
+    Reach reach = BY_TRUNK;
+};
+
+class TrunkRule : public TrunkFeatures {};
+
+RUN_ON(TrunkRule, std::vector<Board>{{"X1B", SIM_BOARD_REFERENCE}, {"X2A"}, {"X3B"}});
+
+constexpr u32 COMBO = 24;
+
+// clang-format off
+const PortSetting PORT_SETTINGS[] = {
+    {"negotiation",
+     [](u32 lport, Whose whose) {
+         return port_command(TOV_PORT_AUTONEGOENABLE_SET, lport, whose == TRUNKS ? SYS_ENABLED : SYS_DISABLED);
+     },
+     [](u32 lport) { return text(sim_port.autoNego.at(chip_port(lport))); }},
+    {"speed and duplex",
+     [](u32 lport, Whose whose) {
+         constexpr kel_port_speedDuplex_t modes[] = {{KEL_PORT_SPEED_100M, KEL_PORT_DUPLEX_FULL},
+                                                     {KEL_PORT_SPEED_10M, KEL_PORT_DUPLEX_HALF},
+                                                     {KEL_PORT_SPEED_10M, KEL_PORT_DUPLEX_FULL}};
+         return command(TOV_PORT_FORCEMODEABILITY_SET, tov_port_ioctl_t{.forced = {lport, 0, modes[whose], 0}});
+     },
+     [](u32 lport) {
+         const sim_forced_mode_t mode = sim_port.forced.at(chip_port(lport));
+         return text(mode.speed, mode.duplex);
+     }},
+    {"flow control",
+     [](u32 lport, Whose whose) {
+         return port_command(TOV_PORT_FLOWCTRL_SET, lport, whose == TRUNKS ? SYS_ENABLED : SYS_DISABLED);
+     },
+     [](u32 lport) {
+         const u32 port = chip_port(lport);
+         return text(sim_port.ability.at(port) & KEL_PORT_ABILITY_FLOW_CTRL, sim_port.forced.at(port).flowCtrl);
+     }},
+    {"backpressure",
+     [](u32 lport, Whose whose) {
+         return port_command(TOV_PORT_BACKPRESSUREENABLE_SET, lport, whose == TRUNKS ? SYS_ENABLED : SYS_DISABLED);
+     },
+     [](u32 lport) { return text(sim_port.backpressure.at(chip_port(lport))); }},
+    {"media",
+     [](u32 lport, Whose whose) {
+         return port_command(TOV_PORT_COMBOMEDIAPREFER_SET, lport,
+                             whose == TRUNKS ? KEL_PORT_PREFER_FIBER : KEL_PORT_PREFER_COPPER);
+     },
+     [](u32 lport) { return text(sim_port.comboMedia.at(chip_port(lport))); },
+     SYS_ERR_TRUNK_MEMBER_SKIP,
+     {COMBO, COMBO + 1, COMBO + 1}},
+    {"EEE",
+     [](u32 lport, Whose whose) {
+         return command(TOV_EEE_PORTENABLE_SET, tov_eee_ioctl_t{.port = {lport, whose == TRUNKS}});
+     },
+     [](u32 lport) { return text(sim_eee.enable.at(chip_port(lport))); },
+     SYS_ERR_OK, {5, 6, 7}, LOWEST_MEMBER},
+    {"storm control",
+     [](u32 lport, Whose whose) {
+         constexpr u32 rates[] = {3200, 1600, 4800};
+         const u32 type = KEL_RATE_STORM_BCAST;
+         sys_err_t first = command(TOV_RATE_STORMCONTROLRATE_SET,
+                                   tov_rate_ioctl_t{.storm = {.lport = lport, .type = type, .rate = rates[whose]}});
+         for (auto [cmd, argument] : {
+                  std::pair{TOV_RATE_STORMCONTROLENABLE_SET,
+                            tov_rate_ioctl_t{.storm = {.lport = lport, .type = type, .enable = whose != OWN}}},
+                  std::pair{TOV_RATE_PORTSTORMCTRLTYPESEL_SET,
+                            tov_rate_ioctl_t{.storm = {lport, type, whose == TRUNKS ? QON_STORM_SEL_UNKNOWN
+                                                                                    : QON_STORM_SEL_ALL}}}})
+             if (sys_err_t err = command(cmd, argument); first == SYS_ERR_OK)
+                 first = err;
+         return first;
+     },
+     [](u32 lport) {
+         const u32 port = chip_port(lport), type = KEL_RATE_STORM_BCAST;
+         return text(sim_storm.rate.at(port, type), sim_storm.enable.at(port, type), sim_storm.selection.at(port, type));
+     },
+     SYS_ERR_OK, {5, 6, 7}, ALSO_ITSELF},
+    {"rate limits",
+     [](u32 lport, Whose whose) {
+         constexpr u32 rates[] = {3200, 1600, 4800};
+         sys_err_t first = SYS_ERR_OK;
+         for (tov_cmd_t cmd : {TOV_RATE_IGRBANDWIDTHCTRLRATE_SET, TOV_RATE_EGRBANDWIDTHCTRLRATE_SET,
+                               TOV_RATE_EGRQUEUECTRLRATE_SET})
+             if (sys_err_t err = command(cmd, tov_rate_ioctl_t{.limit = {lport, 7, rates[whose]}}); first == SYS_ERR_OK)
+                 first = err;
+         for (tov_cmd_t cmd : {TOV_RATE_IGRBANDWIDTHCTRLENABLE_SET, TOV_RATE_EGRBANDWIDTHCTRLENABLE_SET,
+                               TOV_RATE_EGRQUEUECTRLENABLE_SET})
+             if (sys_err_t err = command(cmd, tov_rate_ioctl_t{.limit = {lport, 7, whose != TRUNKS}});
+                 first == SYS_ERR_OK)
+                 first = err;
+         return first;
+     },
+     [](u32 lport) {
+         const u32 port = chip_port(lport);
+         return text(sim_rate.igrRate.at(port), sim_rate.igrEnable.at(port), sim_rate.egrRate.at(port),
+                     sim_rate.egrEnable.at(port), sim_rate.queueRate.at(port, 7), sim_rate.queueEnable.at(port, 7));
+     },
+     SYS_ERR_OK, {5, 6, 7}, ALSO_ITSELF},
+    {"queue weights",
+     [](u32 lport, Whose whose) {
+         constexpr kel_qos_weights_t weights[] = {
+             {{3, 0, 2, 2, 2, 2, 2, 4}}, {{0, 3, 0, 5, 6, 7, 8, 9}}, {{1, 1, 1, 1, 1, 1, 1, 1}}};
+         return command(TOV_QOS_PORTQUEUEWEIGHT_SET,
+                        tov_qos_ioctl_t{.weights = {lport, UserCopy(weights[whose]).address()}});
+     },
+     [](u32 lport) {
+         std::string held;
+         for (u32 queue = 0; queue < KEL_QOS_QUEUES; queue++)
+             held += text(sim_qos.weights.at(chip_port(lport)).weights[queue]);
+         return held;
+     }},
+    {"PVID",
+     [](u32 lport, Whose whose) {
+         return command(TOV_VLAN_PORTADMINPVID_SET, tov_vlan_ioctl_t{.port = {lport, 20 + 10 * whose}});
+     },
+     [](u32 lport) { return text(chip_pvid(lport)); },
+     SYS_ERR_OK},
+    {"memberships",
+     [](u32 lport, Whose whose) {
+         command(TOV_VLAN_PORTADMINVLANMASK_DEL,
+                 tov_vlan_ioctl_t{.mask = {lport, SYS_VLAN_TAGGED, vlans({20, 30, 40})}});
+         return command(TOV_VLAN_PORTADMINVLANMASK_ADD,
+                        tov_vlan_ioctl_t{.mask = {lport, SYS_VLAN_TAGGED, vlans({20 + 10 * whose})}});
+     },
+     [](u32 lport) {
+         const u32 port = chip_port(lport);
+         return text(sim_vlan_table[20].member.test(port), sim_vlan_table[30].member.test(port),
+                     sim_vlan_table[40].member.test(port));
+     },
+     SYS_ERR_OK},
+    {"TPID",
+     [](u32 lport, Whose whose) {
+         constexpr u16 tpids[] = {0x8100, 0x9100, 0x8100};
+         return command(TOV_VLAN_PORTDOT1QTUNNELTPID_SET, tov_vlan_ioctl_t{.portTpid = {lport, tpids[whose]}});
+     },
+     [](u32 lport) {
+         const u32 port = chip_port(lport);
+         return text(sim_vlan.igrTpidMask.at(port, QON_VLAN_TAG_OUTER), sim_vlan.egrTpidIndex.at(port, QON_VLAN_TAG_OUTER));
+     },
+     SYS_ERR_OK},
+    {"protected port",
+     [](u32 lport, Whose whose) { return port_command(TOV_PORT_PROTECTED_SET, lport, whose == TRUNKS); },
+     [](u32 lport) { return text(sim_port.isolation.at(chip_port(lport)).test(chip_port(PEER))); },
+     SYS_ERR_OK},
+    {"spanning-tree states",
+     [](u32 lport, Whose whose) {
+         constexpr u32 states[] = {KEL_PORT_STATE_FORWARDING, KEL_PORT_STATE_BLOCKING, KEL_PORT_STATE_LEARNING};
+         return kel_port_state_set(KEL_PORT_PROTO_STP, lport, states[whose], INSTANCES[1]);
+     },
+     [](u32 lport) { return text(port_stp_state(lport, INSTANCES[1])); },
+     SYS_ERR_OK},
+    {"learning limit",
+     [](u32 lport, Whose whose) {
+         constexpr u32 limits[] = {2, 4, 6};
+         sys_err_t first = kel_l2_limit_portCtrl_set(KEL_L2_LIMIT_PSECURE, lport, SYS_ENABLED);
+         for (sys_err_t err :
+              {kel_l2_limit_portLimitNum_set(KEL_L2_LIMIT_PSECURE, lport, limits[whose]),
+               kel_l2_limit_portExceedAction_set(KEL_L2_LIMIT_PSECURE, lport,
+                                                 whose == TRUNKS ? QON_L2_ACTION_DROP : QON_L2_ACTION_FORWARD),
+               kel_l2_limit_portEnable_set(KEL_L2_LIMIT_PSECURE, lport, SYS_ENABLED)})
+             if (first == SYS_ERR_OK)
+                 first = err;
+         return first;
+     },
+     [](u32 lport) {
+         const u32 port = chip_port(lport);
+         return text(sim_l2.limit.at(port), sim_l2.exceedAction.at(port));
+     },
+     SYS_ERR_OK},
+    {"DoS checks",
+     [](u32 lport, Whose whose) {
+         return command(TOV_DOS_PORTENABLE_SET, tov_dos_ioctl_t{.port = {lport, whose == TRUNKS, KEL_DOS_PORT_ALL}});
+     },
+     [](u32 lport) { return text(sim_sec.portEnable.at(chip_port(lport))); }},
+    {"mirror source",
+     [](u32 lport, Whose whose) {
+         tov_mirror_ioctl_t session = ask(TOV_MIRROR_GROUP_GET, tov_mirror_ioctl_t{.session = SESSION});
+         session.group.type = KEL_MIRROR_TYPE_LOCAL;
+         session.group.dstLport = MIRROR_DST;
+         session.group.igrSrcPortmask.set(lport, whose == TRUNKS);
+         return command(TOV_MIRROR_GROUP_SET, session);
+     },
+     [](u32 lport) { return text(sim_mirror.entry.at(SESSION).igrPorts.test(chip_port(lport))); },
+     SYS_ERR_OK},
+    {"port enable",
+     [](u32 lport, Whose whose) { return port_command(TOV_PORT_ADMINENABLE_SET, lport, whose != TRUNKS); },
+     [](u32 lport) { return text(port_enabled(lport)); },
+     SYS_ERR_OK},
+};
+// clang-format on
+
+// Each setting of each feature for a port, given to it before it joins a trunk, to it while it is a member and to its
+// trunk, and the port then leaving by each way: while it is a member its chip port holds what the trunk has, once it
+// has left what it has for itself.
+TEST_P(TrunkRule, EveryPortSettingFollowsAMemberThatLeavesByAnyWay)
+{
+    vlan_create({20, 30, 40});
+    ask(TOV_QOS_MODE_SET, tov_qos_ioctl_t{.port = {KEL_QOS_MODE_BASIC}});
+    port_set(TOV_PORT_PROTECTED_SET, PEER, SYS_ENABLED);
+    ask(TOV_VLAN_DOT1QTUNNELTPID_SET, tov_vlan_ioctl_t{.tpidEntry = {1, 0x9100}});
+    for (const auto &[name, give, held, toMember, lports, reach] : PORT_SETTINGS) {
+        SCOPED_TRACE(name);
+        const auto [mover, stayer, alone] = lports;
+        std::array<std::string, 3> shown;
+        for (Whose whose : {OWN, TRUNKS, MEMBERS}) {
+            EXPECT_EQ(give(alone, whose), SYS_ERR_OK) << whose;
+            shown[whose] = held(alone);
+        }
+        EXPECT_NE(shown[OWN], shown[TRUNKS]);
+        EXPECT_NE(shown[MEMBERS], shown[TRUNKS]);
+
+        u32 id = 0;
+        for (const auto &[way, form, leave] : TRUNK_LEAVES) {
+            SCOPED_TRACE(way);
+            EXPECT_EQ(give(mover, OWN), SYS_ERR_OK);
+            EXPECT_EQ(give(stayer, OWN), SYS_ERR_OK);
+            form(id, {mover, stayer});
+            const std::string joined = held(mover);
+            EXPECT_EQ(give(mover, MEMBERS), toMember);
+            EXPECT_EQ(held(mover), reach == BY_TRUNK ? joined : shown[MEMBERS]) << "given to the member";
+            EXPECT_EQ(give(trunk(id), TRUNKS), SYS_ERR_OK);
+            EXPECT_EQ(held(mover), shown[TRUNKS]) << "given to the trunk";
+            EXPECT_EQ(held(stayer), shown[reach == LOWEST_MEMBER ? OWN : TRUNKS]) << "given to the trunk";
+            leave(id, {mover, stayer});
+            EXPECT_EQ(held(mover), shown[reach == LOWEST_MEMBER   ? TRUNKS
+                                         : toMember == SYS_ERR_OK ? MEMBERS
+                                                                  : OWN])
+                << "left";
+            // The trunk goes, so that the port that stayed is by itself again for the next way.
+            TRUNK_LEAVES[form == static_trunk ? 1 : 3].leave(id, {mover, stayer});
+            id++;
+        }
+    }
 }
 
 } // namespace

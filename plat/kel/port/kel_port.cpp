@@ -73,6 +73,7 @@ sys_err_t kel_port_init()
         SYS_ERR_XLATE_CHK(qon_switch_snapMode_set(SYS_UNIT, QON_SNAP_MODE_ANY_OUI));
     SYS_ERR_CHK(kel_port_10gMedia_init());
     SYS_ERR_CHK(kel_port_isolation_init());
+    SYS_ERR_CHK(kel_port_phy_init());
     return SYS_ERR_OK;
 }
 

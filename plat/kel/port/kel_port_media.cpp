@@ -16,6 +16,9 @@ kel_port_words media_preference_given; // counts the preferences stored
 u32 media_10g[SYS_MAX_CHIP_PORTS];     // by logical port: what the chip was last given
 // The ports whose chip port refused the flow control that their last media write took from it.
 sys_logic_portmask_t flowCtrl_owed;
+// The combo media of each member before its trunk's was first written over it, and the members that have it kept.
+u32 media_own[SYS_MAX_LOGIC_PORTS];
+sys_logic_portmask_t media_kept;
 
 // The members that speak for a trunk's media.
 sys_logic_portmask_t _kel_port_linkMembers_ret(u32 lport)
@@ -94,7 +97,29 @@ sys_err_t kel_port_media_set(u32 lport, u32 media)
         return SYS_ERR_TRUNK_MEMBER_SKIP;
     if (sys_port_lPortMedia_ret(lport) != SYS_PORT_MEDIA_COMBO)
         return SYS_ERR_OK;
+    if (sys_port_isTrunk_ret(lport)) {
+        for (u32 member : kel_port_members_ret(lport)) {
+            sys_physic_port_t phys;
+            if (!media_kept.test(member) && sys_logic_to_physic_port(member, &phys) == SYS_ERR_OK)
+                media_kept.set(member,
+                               qon_port_phyComboPortMedia_get(phys.unit, phys.port, &media_own[member]) == QON_ERR_OK);
+        }
+    }
     return kel_port_combo_write(lport, qon_port_phyComboPortMedia_set, media);
+}
+
+sys_err_t kel_port_ownMedia_restore(u32 lport)
+{
+    SYS_LOCK(g_port_comboLock);
+
+    if (!media_kept.test(lport))
+        return SYS_ERR_OK;
+    media_kept.reset(lport);
+
+    sys_physic_port_t phys;
+    SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
+    SYS_ERR_XLATE_CHK(qon_port_phyComboPortMedia_set(phys.unit, phys.port, media_own[lport]));
+    return SYS_ERR_OK;
 }
 
 sys_err_t kel_port_media_get(u32 lport, u32 *media)

@@ -1,7 +1,9 @@
 // Negotiation, speed, duplex and flow control. The chip holds the settings.
 //
 // Flow control lives in two places: in the advertised abilities while the port negotiates, else in its forced mode.
+#include "plat/common/sys_notifier.h"
 #include "plat/kel/port/kel_port_private.h"
+#include "plat/kel/trunk/kel_trunk.h"
 
 const char text_port_log_speed[KEL_PORT_SPEED_END][KEL_PORT_TEXT_SIZE] = {"10M", "100M", "1000M", "500M",
                                                                           "2G",  "2.5G", "5G",    "10G"};
@@ -14,12 +16,71 @@ kel_port_words flow_ctrl_auto;
 // The ports that have been given flow control. The members of a trunk that never has been keep their own.
 sys_logic_portmask_t flow_ctrl_given;
 
+// What a front port has for itself of the settings that a trunk writes over, read from its chip port before the
+// first write of its trunk's and written back when it leaves. Guarded by g_port_configLock.
+struct kel_port_phyOwn_t {
+    u32 autoNego;
+    kel_port_phyAbility_t ability;
+    u32 speed, duplex, flowCtrl;
+    u32 backpressure;
+};
+
+kel_port_phyOwn_t phy_own[SYS_MAX_LOGIC_PORTS];
+sys_logic_portmask_t phy_kept;
+
+// A member whose chip port cannot be read is written all the same: it keeps nothing, and leaves with the trunk's.
+sys_err_t _kel_port_phyOwn_read(u32 port, kel_port_phyOwn_t *own)
+{
+    SYS_ERR_XLATE_CHK(qon_port_phyAutoNegoEnable_get(SYS_UNIT, port, &own->autoNego));
+    SYS_ERR_XLATE_CHK(qon_port_phyAutoNegoAbility_get(SYS_UNIT, port, &own->ability));
+    SYS_ERR_XLATE_CHK(qon_port_phyForceModeAbility_get(SYS_UNIT, port, &own->speed, &own->duplex, &own->flowCtrl));
+    SYS_ERR_XLATE_CHK(qon_port_backpressureEnable_get(SYS_UNIT, port, &own->backpressure));
+    return SYS_ERR_OK;
+}
+
+// The abilities and the forced mode before the negotiation that picks one of them, so that the port never negotiates
+// or runs with what it was not given.
+sys_err_t _kel_port_phyOwn_write(u32 port, const kel_port_phyOwn_t &own)
+{
+    SYS_ERR_XLATE_CHK(qon_port_phyAutoNegoAbility_set(SYS_UNIT, port, &own.ability));
+    SYS_ERR_XLATE_CHK(qon_port_phyForceModeAbility_set(SYS_UNIT, port, own.speed, own.duplex, own.flowCtrl));
+    SYS_ERR_XLATE_CHK(qon_port_backpressureEnable_set(SYS_UNIT, port, own.backpressure));
+    SYS_ERR_XLATE_CHK(qon_port_phyAutoNegoEnable_set(SYS_UNIT, port, own.autoNego));
+    return SYS_ERR_OK;
+}
+
+// A port that leaves a trunk gets back what it had before its trunk's settings were written over it. One that another
+// trunk has taken meanwhile keeps the record until it leaves that one too. Runs under g_vlan_lock.
+sys_err_t _kel_port_phyTrunkEvent_handler(u32 event, void *data)
+{
+    SYS_NULL_CHK(data);
+    if (event != SYS_NT_TRK_MBR_LEAVE)
+        return SYS_ERR_OK;
+
+    const auto &change = *static_cast<const kel_trunk_event_t *>(data);
+    sys_err_t firstFailure = SYS_ERR_OK;
+    SYS_LOCK(g_port_configLock);
+
+    for (u32 lport : front_ports(change.portmask)) {
+        sys_physic_port_t phys;
+        if (sys_port_isTrunkMember_ret(lport) || sys_logic_to_physic_port(lport, &phys) != SYS_ERR_OK)
+            continue;
+        sys_firstErr_keep(firstFailure, SYS_ERR_NORET(kel_port_ownMedia_restore(lport)));
+        if (phy_kept.test(lport)) {
+            phy_kept.reset(lport);
+            sys_firstErr_keep(firstFailure, SYS_ERR_NORET(_kel_port_phyOwn_write(phys.port, phy_own[lport])));
+        }
+    }
+    return firstFailure;
+}
+
 // A trunk member is set through its trunk alone: a setting given to it is refused with SYS_ERR_TRUNK_MEMBER_SKIP, and
 // its chip port keeps what it has.
 template <typename... Values>
 sys_err_t _kel_port_phy_write(u32 lport, qon_err_t (*write)(u32 unit, u32 port, Values...),
                               std::type_identity_t<Values>... values)
 {
+    SYS_ERR_CHK(kel_port_phyOwn_keep(lport));
     return sys_port_chip_apply(lport, [&](u32 port) { return write(SYS_UNIT, port, values...); });
 }
 
@@ -119,6 +180,28 @@ sys_err_t _kel_port_gigabit_negotiate(u32 lport, u32 flowCtrl)
 
 } // namespace
 
+sys_err_t kel_port_phy_init()
+{
+    SYS_ERR_CHK((sys_notifier_observer_keep<SYS_NT_TRUNK, _kel_port_phyTrunkEvent_handler>("port", SYS_NT_TRK_MBR_LEAVE,
+                                                                                           SYS_NT_PRI_MID)));
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_port_phyOwn_keep(u32 lport)
+{
+    if (!sys_port_isTrunk_ret(lport))
+        return SYS_ERR_OK;
+
+    SYS_LOCK(g_port_configLock);
+    for (u32 member : kel_port_members_ret(lport)) {
+        sys_physic_port_t phys;
+        if (phy_kept.test(member) || sys_logic_to_physic_port(member, &phys) != SYS_ERR_OK)
+            continue;
+        phy_kept.set(member, SYS_ERR_NORET(_kel_port_phyOwn_read(phys.port, &phy_own[member])) == SYS_ERR_OK);
+    }
+    return SYS_ERR_OK;
+}
+
 sys_err_t kel_port_rxEnable_set(u32 lport, u32 enable)
 {
     return _kel_port_phyEnable_set(lport, qon_port_rxEnable_set, enable);
@@ -161,6 +244,8 @@ sys_err_t kel_port_autoNegoEnable_set(u32 lport, u32 enable)
 {
     SYS_LPORT_CHK(lport);
     SYS_PARAM_CHK(enable > SYS_ENABLED, SYS_ERR_INPUT);
+    if (sys_port_isTrunkMember_ret(lport))
+        return SYS_ERR_TRUNK_MEMBER_SKIP;
 
     u32 current = SYS_DISABLED;
     SYS_ERR_CHK(kel_port_autoNegoEnable_get(lport, &current));
@@ -180,6 +265,8 @@ sys_err_t kel_port_autoNegoAbility_set(u32 lport, const kel_port_phyAbility_t *a
 {
     SYS_LPORT_CHK(lport);
     SYS_NULL_CHK(ability);
+    if (sys_port_isTrunkMember_ret(lport))
+        return SYS_ERR_TRUNK_MEMBER_SKIP;
 
     if (sys_port_lPortMedia_ret(lport) == SYS_PORT_MEDIA_FIBER)
         return SYS_ERR_OK;
@@ -292,6 +379,8 @@ sys_err_t kel_port_flowCtrlStatus_get(u32 lport, u32 *tx, u32 *rx)
 sys_err_t kel_port_flowCtrlAuto_set(u32 lport, u32 enable)
 {
     SYS_LPORT_CHK(lport);
+    if (sys_port_isTrunkMember_ret(lport))
+        return SYS_ERR_TRUNK_MEMBER_SKIP;
 
     flow_ctrl_auto.set(lport, enable);
     if (enable != SYS_ENABLED)

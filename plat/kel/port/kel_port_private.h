@@ -14,6 +14,13 @@ sys_err_t kel_port_monitor_init();
 sys_err_t kel_port_state_init();
 sys_err_t kel_port_10gMedia_init();
 sys_err_t kel_port_isolation_init();
+sys_err_t kel_port_phy_init();
+
+// Before a trunk's PHY settings are written over its members, keeps what each has for itself, which it gets back when
+// it leaves. Does nothing for a front port.
+sys_err_t kel_port_phyOwn_keep(u32 lport);
+// Gives a port that has left its trunk the combo media that it had before the trunk's was written over it.
+sys_err_t kel_port_ownMedia_restore(u32 lport);
 
 // Counts one second off a port's recovery time. When that is up, clears the error-disable and gives its reason.
 kel_port_errDisableReason_t kel_port_errDisable_tick(u32 lport);
