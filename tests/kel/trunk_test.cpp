@@ -385,6 +385,8 @@ TEST_F(Trunk, AddressesThatOnePortKeepsLeaveTheOtherPortsFlushed)
 
 TEST_F(Trunk, BadArgumentsChangeNothing)
 {
+    const u32 written = calls("qon_trunk_port_set"); // by the start
+
     for (tov_cmd_t cmd : {TOV_TRUNK_STATICGROUP_SET, TOV_TRUNK_STATICGROUP_DEL, TOV_TRUNK_LACPGROUP_SET,
                           TOV_TRUNK_LACPGROUP_DEL, TOV_TRUNK_ACTIVEMEMBER_GET})
         EXPECT_EQ(trunk_command(cmd, SYS_MAX_TRUNKS, ports({1})), SYS_ERR_TRUNK_ID) << std::hex << cmd;
@@ -402,7 +404,7 @@ TEST_F(Trunk, BadArgumentsChangeNothing)
     EXPECT_EQ(kel_trunk_port_del(1, LOGIC_PORTS), SYS_ERR_PORT_ID);
 
     EXPECT_EQ(events(), Lines{});
-    EXPECT_EQ(calls("qon_trunk_port_set"), 0u);
+    EXPECT_EQ(calls("qon_trunk_port_set"), written);
     EXPECT_EQ(role(1), KEL_TRUNK_ROLE_NONE);
 }
 

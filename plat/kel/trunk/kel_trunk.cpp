@@ -208,6 +208,12 @@ sys_err_t _kel_trunk_linkevent_handler(u32, void *data)
 sys_err_t kel_trunk_init()
 {
     SYS_ERR_CHK(kel_trunk_chip_init());
+    // No trunk has members at start, also in a chip that an earlier load of the driver has configured. A refusal is
+    // logged, and the start goes on.
+    for (u32 trunkId = 0; trunkId < sys_trunk_num_ret(); trunkId++) {
+        const sys_physic_portmask_t none{};
+        SYS_ERR_XLATE(qon_trunk_port_set(SYS_UNIT, trunkId, &none));
+    }
 
     for (u32 lport : logic_ports()) {
         sys_write_once(portRole[lport], sys_port_isTrunk_ret(lport) ? KEL_TRUNK_ROLE_TRUNK_EMPTY : KEL_TRUNK_ROLE_NONE);
