@@ -128,8 +128,14 @@ class QosBruna : public Qos {};
 
 RUN_ON(QosBruna, std::vector<Board>{{"X3A", SIM_BOARD_REFERENCE}, {"X3B"}});
 
-// Both vardo chips, where a port's queue reaches the chip as a CoS.
-class QosQueues : public Qos {};
+// Both vardo chips, where a port's queue reaches the chip as a CoS, and a chip of each other family.
+class QosQueues : public Qos {
+protected:
+    static u32 queue_of(u32 lport)
+    {
+        return sim_board.is_vardo() ? stored(kel_qos_cosQueue_get, priority(lport)) : priority(lport);
+    }
+};
 
 RUN_ON(QosQueues, std::vector<Board>{{"X1A", SIM_BOARD_REFERENCE}, {"X1B", SIM_BOARD_REFERENCE}, {"X2A"}, {"X3B"}});
 
@@ -751,14 +757,9 @@ TEST_P(Qos, TheWeightCommandStopsAtTheFirstRefusalAndFinishesWhenAskedAgain)
     }
 }
 
-// The chip's start schedule has weights of 0, which bruna refuses. A port that joins or leaves a trunk gets such a
-// schedule as the weight setter would give it: with 1 in place of 0.
 // On vardo a port's queue reaches the chip as a CoS: one that the CoS map sends to that queue now.
 TEST_P(QosQueues, APortGivenAQueueGetsACosThatGoesThereNow)
 {
-    auto queue_of = [](u32 lport) {
-        return sim_board.is_vardo() ? stored(kel_qos_cosQueue_get, priority(lport)) : priority(lport);
-    };
 
     set(TOV_QOS_MODE_SET, KEL_QOS_MODE_BASIC);
     set(TOV_QOS_PORTTRUSTTYPE_SET, 2, KEL_QOS_TRUST_COS);
@@ -770,6 +771,37 @@ TEST_P(QosQueues, APortGivenAQueueGetsACosThatGoesThereNow)
     EXPECT_THAT((std::array{queue_of(1), queue_of(2)}), testing::Each(4u));
 }
 
+// A trusting port keeps the queue that it was given, by its default CoS or by command, when a CoS that the chip has for
+// it moves on while another still goes there, also when the chip refuses a write on the way and the move is asked
+// again; a port whose default CoS moves goes along.
+TEST_P(QosQueues, APortKeepsItsQueueWhenTheCosWrittenForItMovesOn)
+{
+    auto queues = [] { return std::array{queue_of(1), queue_of(2), queue_of(3)}; };
+
+    set(TOV_QOS_MODE_SET, KEL_QOS_MODE_BASIC);
+    for (u32 lport : {1, 2, 3})
+        set(TOV_QOS_PORTTRUSTTYPE_SET, lport, KEL_QOS_TRUST_COS);
+    set(TOV_QOS_PORTCOS_SET, 3, 7);
+    set(TOV_QOS_COSQUEUE_SET, 3, 4);
+    for (u32 call = 1;; call++) {
+        SCOPED_TRACE(call);
+        set(TOV_QOS_COSQUEUE_SET, 7, 4);
+        set(TOV_QOS_PORTQUEUE_SET, 1, 4);
+        set(TOV_QOS_PORTCOS_SET, 2, 3);
+        ASSERT_THAT(queues(), testing::Each(4u));
+
+        fail("qon_qos_priRemap_set", {.on_call = call});
+        const sys_err_t refused = command(TOV_QOS_COSQUEUE_SET, tov_qos_ioctl_t{.port = {7, 5}});
+        sim_faults_clear();
+        set(TOV_QOS_COSQUEUE_SET, 7, 5);
+        ASSERT_THAT(queues(), ElementsAre(4, 4, 5));
+        if (!refused)
+            break;
+    }
+}
+
+// The chip's start schedule has weights of 0, which bruna refuses. A port that joins or leaves a trunk gets such a
+// schedule as the weight setter would give it: with 1 in place of 0.
 TEST_P(QosBruna, APortThatJoinsOrLeavesGetsNoWeightOf0)
 {
     constexpr int UNTOUCHED = 26;

@@ -211,22 +211,42 @@ void _kel_qos_portTrust_store(u32 lport, u32 type)
     sys_write_once(g_qos_portTrustEnable[lport], type != KEL_QOS_TRUST_NONE);
 }
 
+// On vardo, where the chip has a port's queue as a CoS, a port that follows its default CoS and that the chip has as a
+// CoS about to leave its queue stays there, by another CoS that still goes there where one does. It is done before the
+// maps change, so that the same change asked again after a refusal finds those ports still to do.
+sys_err_t _kel_qos_cosLeaving_keep(u32 cos, u32 queue)
+{
+    const u32 left = g_qos_cos2Queue[cos];
+    u32 kept = 0;
+
+    while (kept < KEL_QOS_COS_VALUES && (kept == cos || g_qos_cos2Queue[kept] != left))
+        kept++;
+    if (left == queue || kept == KEL_QOS_COS_VALUES)
+        return SYS_ERR_OK;
+    // A port given the queue that the CoS leaves is written as one that still goes there.
+    if (g_qos_queue2Cos[left] == cos)
+        g_qos_queue2Cos[left] = kept;
+    if (!kel_chip_is_vardo())
+        return SYS_ERR_OK;
+    for (u32 lport : logic_ports())
+        if (g_qos_portCos[lport] != cos && _kel_qos_portFollowsCos_ret(lport) &&
+            _kel_qos_portPriority_ret(lport) == cos)
+            SYS_ERR_CHK(_kel_qos_portQueue_set(lport, left));
+    return SYS_ERR_OK;
+}
+
 sys_err_t _kel_qos_cosQueue_apply(u32 cos, u32 queue)
 {
     SYS_LOCK(g_qos_lock);
 
+    SYS_ERR_CHK(_kel_qos_cosLeaving_keep(cos, queue));
     g_qos_inner1pPriRemapGroup[cos] = u8(queue);
     SYS_ERR_CHK(_kel_qos_inner1pRemap_apply());
     g_qos_outer1pPriRemapGroup[cos] = u8(queue);
     SYS_ERR_CHK(_kel_qos_outer1pRemap_apply());
 
-    const u32 left = g_qos_cos2Queue[cos];
     sys_write_once(g_qos_cos2Queue[cos], queue);
     g_qos_queue2Cos[queue] = cos;
-    // A port given the queue that the CoS has left is written as a CoS that still goes there, where one does.
-    const u32 *other = std::ranges::find(g_qos_cos2Queue, left);
-    if (left != queue && g_qos_queue2Cos[left] == cos && other != std::end(g_qos_cos2Queue))
-        g_qos_queue2Cos[left] = u32(other - std::begin(g_qos_cos2Queue));
     for (u32 lport : logic_ports())
         if (g_qos_portCos[lport] == cos && _kel_qos_portFollowsCos_ret(lport))
             SYS_ERR_CHK(_kel_qos_portQueue_set(lport, queue));
