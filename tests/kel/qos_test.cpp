@@ -295,6 +295,39 @@ TEST_P(Qos, APortLeavingTunnelModeTrustsAsTheModeNowHasIt)
     EXPECT_EQ(trust(7), "cos");
 }
 
+// A mode change that the chip refuses for a port reports it, and the same mode asked again finishes the work; asked
+// again once all is done it changes nothing.
+TEST_P(Qos, AModeChangeThatTheChipRefusedIsFinishedWhenAskedAgain)
+{
+    // Each starts where the one before has finished.
+    struct {
+        u32 from, to;
+        const char *trust;
+    } cases[] = {
+        {KEL_QOS_MODE_BASIC, KEL_QOS_MODE_OFF, "none"},
+        {KEL_QOS_MODE_OFF, KEL_QOS_MODE_BASIC, "cos"},
+        {KEL_QOS_MODE_BASIC, KEL_QOS_MODE_ADVANCED, "dscp|ipp"},
+    };
+
+    ask(TOV_QOS_ADV_ADVTRUSTTYPE_SET, tov_qos_adv_ioctl_t{.value = KEL_QOS_TRUST_DSCP});
+    ask(TOV_QOS_ADV_ADVTRUSTSTATE_SET, tov_qos_adv_ioctl_t{.value = SYS_ENABLED});
+    for (u32 lport : {1, 2})
+        set(TOV_QOS_PORTTRUSTTYPE_SET, lport, KEL_QOS_TRUST_COS);
+    for (auto [from, to, expected] : cases) {
+        SCOPED_TRACE(testing::Message() << from << " to " << to);
+        set(TOV_QOS_MODE_SET, from);
+        fail("qon_qos_portPriSelGroup_set", {.on_call = 2, .code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(command(TOV_QOS_MODE_SET, tov_qos_ioctl_t{.value = to}), SYS_ERR_TIMEOUT);
+        ASSERT_NE(trust(1), expected);
+
+        set(TOV_QOS_MODE_SET, to);
+        EXPECT_THAT((std::array{trust(1), trust(2)}), testing::Each(expected));
+        const u32 writes = calls("qon_qos_portPriSelGroup_set");
+        set(TOV_QOS_MODE_SET, to);
+        EXPECT_EQ(calls("qon_qos_portPriSelGroup_set"), writes);
+    }
+}
+
 TEST_P(Qos, GlobalTrustTypeReachesThePortsWithTrustOnUpToAFailure)
 {
     for (u32 lport : {1, 2})

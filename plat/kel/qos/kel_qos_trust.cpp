@@ -9,6 +9,8 @@
 namespace {
 
 u32 g_qos_mode = KEL_QOS_MODE_UNSET;
+// The chip refused part of the last mode change, which the same mode asked again finishes. Changed under g_vlan_lock.
+bool g_qos_modeOwed;
 
 u32 g_qos_portTrustType[SYS_MAX_LOGIC_PORTS];
 u32 g_qos_portTrustEnable[SYS_MAX_LOGIC_PORTS];
@@ -268,19 +270,21 @@ sys_err_t kel_qos_mode_set(u32 mode)
 {
     // Advanced QoS takes its own lock before g_qos_lock, so it is this one that keeps two changes apart.
     SYS_LOCK(g_vlan_lock);
-    if (sys_exchange(g_qos_mode, mode) == mode)
+    if (sys_exchange(g_qos_mode, mode) == mode && !g_qos_modeOwed)
         return SYS_ERR_OK;
 
+    g_qos_modeOwed = true;
     SYS_ERR_CHK(kel_qos_advMode_set(mode));
-    if (mode != KEL_QOS_MODE_OFF && mode != KEL_QOS_MODE_BASIC)
-        return SYS_ERR_OK;
 
     // Every port is programmed, whatever fails before it, and the first failure is returned.
     sys_firstErr_t first;
-    SYS_LOCK(g_qos_lock);
-    for (u32 lport : logic_ports())
-        first.note(_kel_qos_portTrustType_set(lport, mode == KEL_QOS_MODE_BASIC ? g_qos_portTrustType[lport]
-                                                                                : KEL_QOS_TRUST_NONE));
+    if (mode == KEL_QOS_MODE_OFF || mode == KEL_QOS_MODE_BASIC) {
+        SYS_LOCK(g_qos_lock);
+        for (u32 lport : logic_ports())
+            first.note(_kel_qos_portTrustType_set(lport, mode == KEL_QOS_MODE_BASIC ? g_qos_portTrustType[lport]
+                                                                                    : KEL_QOS_TRUST_NONE));
+    }
+    g_qos_modeOwed = first.code != SYS_ERR_OK;
     return first.code;
 }
 
