@@ -240,6 +240,8 @@ sys_err_t kel_mirror_init()
     if (sys_err_t err = _mdbMutex.create())
         return err;
     std::ranges::for_each(g_mirrorGroup, _mirror_group_reset);
+    _mirror_chip_reset();
+    _mirror_vlanSource_reset();
 
     SYS_ERR_CHK(_mirror_rspanProfile_prepare());
     SYS_ERR_CHK(sys_notifier_observer_register("mirror", SYS_NT_PORT, SYS_NT_PORT_LINK_CHG, _mirror_linkevent_handler,
