@@ -116,8 +116,9 @@ sys_err_t _kel_trunk_staticPorts_assign(const sys_logic_portmask_t &lports, u32 
     return _kel_trunk_macs_flush(lports);
 }
 
-// Those of the ports that are configured into the trunk. A trunk's list may name a port that another trunk has taken
-// since, which is that trunk's.
+// Those of the ports that are configured into the trunk. An LACP set that stopped at its leave event leaves its list
+// naming ports not yet configured into it: ports new to it, and ports that it took from other trunks, which those have
+// let go already.
 sys_logic_portmask_t _kel_trunk_own_ret(u32 trunkId, const sys_logic_portmask_t &lports)
 {
     sys_logic_portmask_t own{};
@@ -127,8 +128,8 @@ sys_logic_portmask_t _kel_trunk_own_ret(u32 trunkId, const sys_logic_portmask_t 
     return own;
 }
 
-// The ports of a new list that join the trunk: those new to it, and those that another trunk has taken since, which
-// come back.
+// The ports of a new list that join the trunk: those new to it, and those that its list names but that are not
+// configured into it yet, so that a set asked again announces their join.
 sys_logic_portmask_t _kel_trunk_joiners_ret(u32 trunkId, const sys_logic_portmask_t &members)
 {
     return front_ports(members) - _kel_trunk_own_ret(trunkId, members);
