@@ -240,6 +240,8 @@ sys_err_t kel_mirror_init()
     if (sys_err_t err = _mdbMutex.create())
         return err;
     std::ranges::for_each(g_mirrorGroup, _mirror_group_reset);
+    _mirror_chip_reset();
+    _mirror_vlanSource_reset();
     // The chip may still copy as an earlier load of the driver had it: every session is deleted there, its RSPAN
     // settings too. A refusal is logged, and the start goes on.
     for (u32 session = 0; session < KEL_MIRROR_SESSIONS; session++)
