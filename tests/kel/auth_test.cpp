@@ -481,6 +481,42 @@ TEST_P(Auth, AnAddressAdmittedOnATrunkFollowsItsMembersAndLeavesWhenWithdrawn)
     }
 }
 
+// A trunk's direction holds every member's chip port, those that join included. One given to a member waits until it
+// has left, by any way; a port never given one keeps what the chip has.
+TEST_P(Auth, ADirectionGoesToEveryMemberAndAPortLeavesWithItsOwn)
+{
+    const auto miss = [](std::initializer_list<u32> lports) {
+        std::vector<u32> actions;
+
+        for (u32 lport : lports)
+            actions.push_back(sim_l2.missAction.at(chip_port(lport), QON_L2_MISS_UCAST));
+        return actions;
+    };
+    constexpr u32 DROP = QON_L2_ACTION_DROP, FLOOD = QON_L2_ACTION_FLOOD_IN_VLAN;
+
+    u32 fresh = 10; // a port never given a direction
+
+    for (const auto &[way, form, leave] : TRUNK_LEAVES) {
+        SCOPED_TRACE(way);
+        EXPECT_OK(kel_auth_direction_set(PORT, KEL_AUTH_DIRECTION_IN));
+        form(0, {fresh, 2});
+        EXPECT_OK(kel_auth_direction_set(trunk(0), KEL_AUTH_DIRECTION_BOTH));
+        EXPECT_EQ(miss({fresh, 2}), std::vector({DROP, DROP}));
+
+        leave(0, {fresh, 2});
+        form(0, {PORT, 2});
+        EXPECT_EQ(miss({PORT, 2}), std::vector({DROP, DROP}));
+        EXPECT_OK(kel_auth_direction_set(PORT, KEL_AUTH_DIRECTION_BOTH));
+        EXPECT_OK(kel_auth_direction_set(PORT, KEL_AUTH_DIRECTION_IN));
+        EXPECT_EQ(miss({PORT}), std::vector({DROP}));
+
+        leave(0, {PORT, 2});
+        EXPECT_EQ(miss({PORT, fresh}), std::vector({FLOOD, DROP}));
+        static_trunk(0, {});
+        fresh++;
+    }
+}
+
 TEST_P(Auth, DirectionAndActionAreReadBackFromTheChip)
 {
     u32 value;
