@@ -1051,6 +1051,19 @@ RUN_ON(PsecureNotifiedOn, EACH_FAMILY);
 class PsecureReported : public PsecureNotified, public testing::WithParamInterface<Board> {
 protected:
     Board board() const override { return GetParam(); }
+
+    // For a body of os_host::run_in_parallel: moves the clock on, a millisecond at a time and as slowly as the
+    // machine lets the module's threads run, until done() holds. False once that many seconds have passed without.
+    static bool within_seconds(u32 seconds, bool (*done)())
+    {
+        for (const auto end = os_host::uptime() + std::chrono::seconds(seconds); !done();) {
+            if (os_host::uptime() >= end)
+                return false;
+            os_host::tick(1ms);
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
 };
 
 RUN_ON(PsecureReported, std::vector<Board>{{"X1B", SIM_BOARD_REFERENCE}, {"X2A"}, {"X3B"}});
@@ -1078,12 +1091,12 @@ TEST_P(PsecureReported, AnAddressGivenWhileTheChipsReportOfItWaitsStaysAsGiven)
         os_host::run_in_parallel({
             [type] { EXPECT_EQ(secure_add(A, type), SYS_ERR_OK); },
             [] {
-                while (!sim_call_held_ret(LIMIT_WRITE))
-                    std::this_thread::yield();
-                learn(PORT, A);
-                while (sim_lock_takers_ret("g_psecureSem") == 0) {
-                    os_host::tick(1ms);
-                    std::this_thread::yield();
+                if (within_seconds(10, [] { return sim_call_held_ret(LIMIT_WRITE); })) {
+                    learn(PORT, A);
+                    EXPECT_TRUE(within_seconds(10, [] { return sim_lock_takers_ret("g_psecureSem") > 0; }))
+                        << "the report does not wait for the command";
+                } else {
+                    ADD_FAILURE() << "the command does not write the limit";
                 }
                 sim_call_release(LIMIT_WRITE);
             },
