@@ -832,21 +832,33 @@ TEST_F(Psecure, ALearnedAddressDeletedFromTheTableLeavesTheStore)
 }
 
 // The sticky and static addresses of an active port are port security's in the MAC table, which deletes them no more
-// than it replaces them: the store, the port's count and its learning would go on with an address that the table has
-// lost, and the host would be cut off. Port security's delete takes them, and the port learns the host again. An entry
-// of those types that the table has from a user alone, or that an inactive port's store names, is the table's.
-TEST_F(Psecure, TheTableLeavesTheSecureAddressesOfAnActivePortToPortSecurity)
+// than it replaces them, and says whose they are; nor does a flush take them: the store, the port's count and its
+// learning would go on with an address that the table has lost, and the host would be cut off. Port security's delete
+// takes them, and the port learns the host again. An entry of those types that the table has from a user alone, or that
+// an inactive port's store names, is the table's.
+TEST_P(PsecureOn, TheTableLeavesTheSecureAddressesOfAnActivePortToPortSecurity)
 {
     psecure_port(PORT, classic(2, KEL_PSECURE_ACTION_DISCARD));
     frame_from(PORT, A);
     ASSERT_EQ(secure_add(B), SYS_ERR_OK);
 
+    const auto both_kept = [] {
+        EXPECT_TRUE(pinned_in_chip(A) && pinned_in_chip(B));
+        EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, STICKY), mac_entry(B, PORT, STATIC)));
+        EXPECT_THAT(l2db_entries(), UnorderedElementsAre(mac_entry(A, PORT, STICKY), mac_entry(B, PORT, STATIC)));
+        EXPECT_THAT(counts(), ElementsAre(1, 1, 2));
+    };
     for (const sys_mac_t &mac : {A, B})
-        EXPECT_EQ(mac_del(mac), SYS_ERR_L2_EXISTS);
-    EXPECT_TRUE(pinned_in_chip(A) && pinned_in_chip(B));
-    EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, STICKY), mac_entry(B, PORT, STATIC)));
-    EXPECT_THAT(l2db_entries(), UnorderedElementsAre(mac_entry(A, PORT, STICKY), mac_entry(B, PORT, STATIC)));
-    EXPECT_THAT(counts(), ElementsAre(1, 1, 2));
+        EXPECT_EQ(mac_del(mac), SYS_ERR_PSECURE_MAC_EXISTS);
+    both_kept();
+    // A flush, which takes learned addresses only, leaves them in the chip, the database and the store alike.
+    for (const kel_l2_clearCfg_t clear :
+         {kel_l2_clearCfg_t{KEL_L2_CLEAR_ALL, 0}, kel_l2_clearCfg_t{KEL_L2_CLEAR_PORT, PORT},
+          kel_l2_clearCfg_t{KEL_L2_CLEAR_VLAN, 1}}) {
+        SCOPED_TRACE(clear.mode);
+        ask(TOV_L2_MAC_CLEAR, tov_l2_ioctl_t{.clear = clear});
+        both_kept();
+    }
 
     EXPECT_EQ(secure_del(A, STICKY), SYS_ERR_OK);
     EXPECT_FALSE(chip_mac(A) || mac_search(A));

@@ -410,7 +410,7 @@ sys_err_t _kel_l2_dbSecureMac_chk(const kel_l2_macEntry_t &key)
         return SYS_ERR_OK;
 
     const kel_l2_macEntry_t held = at.entry();
-    return kel_psecure_dbMacHeld_ret(&held) ? SYS_ERR_L2_EXISTS : SYS_ERR_OK;
+    return kel_psecure_dbMacHeld_ret(&held) ? SYS_ERR_PSECURE_MAC_EXISTS : SYS_ERR_OK;
 }
 
 sys_err_t kel_l2_dbEntry_add(const kel_l2_macEntry_t *entry)
