@@ -11,6 +11,7 @@
 
 namespace {
 
+using testing::Contains;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::SizeIs;
@@ -400,6 +401,35 @@ TEST_P(MacNotifications, AFullBucketHeardAfterAUserHasTakenTheAddressLeavesTheSt
     EXPECT_THAT(l2db_entries(), SizeIs(SIM_L2_BUCKET_SLOTS));
     ASSERT_TRUE(chip_mac(full));
     EXPECT_TRUE(chip_mac(full)->flags & QON_L2_FLAG_STATIC);
+}
+
+// A flood of hosts into full buckets of the chip leaves a record of each host that the chip had no room for, after the
+// bucket's hosts have gone. Those records take the database's room but none of the chip's: they give way to an add that
+// finds no room.
+TEST_P(MacNotifications, RecordsOfHostsThatTheChipHadNoRoomForMakeRoom)
+{
+    constexpr u32 BUCKETS = 25, HOSTS_PER_BUCKET = 32;
+    auto host_in = [](u32 bucket, u32 host) { return host_mac(u16(bucket + host * SIM_L2_BUCKETS)); };
+    const kel_l2_macEntry_t added = mac_entry(host_mac(1000), 2, KEL_L2_TYPE_STATIC);
+
+    MacEntries live;
+    for (u32 bucket = 0; bucket < BUCKETS; bucket++) {
+        for (u32 host = 0; host < HOSTS_PER_BUCKET; host++)
+            learn(1, host_in(bucket, host));
+        delivered();
+        for (u32 host = 0; host < SIM_L2_BUCKET_SLOTS; host++) {
+            if (bucket + 1 < BUCKETS)
+                age_out(host_in(bucket, host));
+            else
+                live.push_back(mac_entry(host_in(bucket, host), 1));
+        }
+    }
+    ASSERT_THAT(delivered(), testing::IsSupersetOf(live));
+    ASSERT_THAT(l2db_entries(), Contains(mac_entry(host_in(0, SIM_L2_BUCKET_SLOTS), 1, KEL_L2_TYPE_HASH_FULL)));
+
+    EXPECT_EQ(mac_add(added), SYS_ERR_OK);
+    live.push_back(added);
+    EXPECT_THAT(l2db_entries(), UnorderedElementsAreArray(live));
 }
 
 TEST_P(MacNotifications, AnAddressBeyondASecurePortsMaximumIsTakenOutOfTheChipAgain)
