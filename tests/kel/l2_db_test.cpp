@@ -11,6 +11,7 @@
 
 namespace {
 
+using testing::Contains;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::SizeIs;
@@ -49,6 +50,37 @@ TEST_P(MacDatabase, GenerationReplacesTheLearnedAddressesAndKeepsTheOthers)
     fail("qon_l2_nextValidAddr_get", {.code = QON_ERR_INPUT});
     EXPECT_EQ(l2db_generate(), SYS_ERR_INPUT);
     EXPECT_EQ(l2db_generate(), SYS_ERR_OK);
+}
+
+// A table full of hosts that the chip still has is full: an add that it refuses, or a frame from a new host on a
+// classic secure port, which tries an add each time, does not ask the chip about every host under the database's lock.
+// Once a host has gone, an add makes room from it.
+TEST_P(MacDatabase, AFullTableOfHostsThatTheChipHasRefusesWithoutAskingAboutEach)
+{
+    constexpr u32 SECURE = 2, HOSTS = SIM_L2_ENTRIES;
+    // Each shares its bucket of the chip with the first of the hosts.
+    const kel_l2_macEntry_t added = mac_entry(host_mac(HOSTS), 1, KEL_L2_TYPE_STATIC);
+    const sys_mac_t newcomer = host_mac(HOSTS + SIM_L2_BUCKETS);
+
+    system_ready();
+    link_up({SECURE});
+    psecure_port(SECURE, {.enable = SYS_ENABLED, .mode = KEL_PSECURE_MODE_CLASSIC, .max = 2});
+    for (u32 host = 0; host < HOSTS; host++)
+        learn(host % 2 ? 1 : 3, host_mac(host));
+    ASSERT_EQ(l2db_generate(), SYS_ERR_OK);
+
+    const u32 asked = calls("qon_l2_addr_get");
+    EXPECT_EQ(mac_add(added), SYS_ERR_L2_FULL);
+    for (u32 frame = 0; frame < 3; frame++)
+        frame_from(SECURE, newcomer);
+    EXPECT_EQ(calls("qon_l2_addr_get") - asked, 0u) << "reads of the hosts' entries";
+    EXPECT_THAT(psecure_store(SECURE), IsEmpty());
+    EXPECT_EQ(psecure_info(SECURE).violations, 0u);
+
+    age_out(host_mac(0));
+    EXPECT_EQ(mac_add(added), SYS_ERR_OK);
+    EXPECT_EQ(mac_search(added.mac), added);
+    EXPECT_FALSE(mac_search(host_mac(0)));
 }
 
 class L2Db : public Switch {};
@@ -221,15 +253,21 @@ TEST_F(SmallL2Db, RecordsOfHostsThatTheChipHasLetGoOfMakeRoom)
         EXPECT_THAT(l2db_entries(), UnorderedElementsAreArray(held));
     }
 
-    // A record whose address the chip cannot be asked about stays.
-    ASSERT_EQ(mac_del(added.mac), SYS_ERR_OK);
-    learn_hosts(SMALL_CAPACITY);
-    ASSERT_EQ(l2db_generate(), SYS_ERR_OK);
-    age_out(host_mac(1));
-    fail("qon_l2_addr_get", {.code = QON_ERR_TIMEOUT, .times = SIM_FOREVER});
-    EXPECT_EQ(mac_add(added), SYS_ERR_L2_FULL);
-    sim_faults_clear();
-    EXPECT_THAT(l2db_entries(), testing::Contains(mac_entry(host_mac(1), 1)));
+    // A record whose address the chip cannot be asked about stays, as do all where the chip cannot tell how many
+    // addresses it has, until it can.
+    for (const char *refused : {"qon_l2_addr_get", "qon_l2_macLearningCnt_get"}) {
+        SCOPED_TRACE(refused);
+        ASSERT_EQ(mac_del(added.mac), SYS_ERR_OK);
+        learn_hosts(SMALL_CAPACITY);
+        ASSERT_EQ(l2db_generate(), SYS_ERR_OK);
+        age_out(host_mac(1));
+        fail(refused, {.code = QON_ERR_TIMEOUT, .times = SIM_FOREVER});
+        EXPECT_EQ(mac_add(added), SYS_ERR_L2_FULL);
+        sim_faults_clear();
+        EXPECT_THAT(l2db_entries(), testing::Contains(mac_entry(host_mac(1), 1)));
+        EXPECT_EQ(mac_add(added), SYS_ERR_OK);
+        EXPECT_FALSE(mac_search(host_mac(1)));
+    }
 }
 
 TEST_F(SmallL2Db, AChainGrowsBehindItsLastEntryAndThenFromTheStart)
@@ -363,6 +401,35 @@ TEST_P(MacNotifications, AFullBucketHeardAfterAUserHasTakenTheAddressLeavesTheSt
     EXPECT_THAT(l2db_entries(), SizeIs(SIM_L2_BUCKET_SLOTS));
     ASSERT_TRUE(chip_mac(full));
     EXPECT_TRUE(chip_mac(full)->flags & QON_L2_FLAG_STATIC);
+}
+
+// A flood of hosts into full buckets of the chip leaves a record of each host that the chip had no room for, after the
+// bucket's hosts have gone. Those records take the database's room but none of the chip's: they give way to an add that
+// finds no room.
+TEST_P(MacNotifications, RecordsOfHostsThatTheChipHadNoRoomForMakeRoom)
+{
+    constexpr u32 BUCKETS = 25, HOSTS_PER_BUCKET = 32;
+    auto host_in = [](u32 bucket, u32 host) { return host_mac(u16(bucket + host * SIM_L2_BUCKETS)); };
+    const kel_l2_macEntry_t added = mac_entry(host_mac(1000), 2, KEL_L2_TYPE_STATIC);
+
+    MacEntries live;
+    for (u32 bucket = 0; bucket < BUCKETS; bucket++) {
+        for (u32 host = 0; host < HOSTS_PER_BUCKET; host++)
+            learn(1, host_in(bucket, host));
+        delivered();
+        for (u32 host = 0; host < SIM_L2_BUCKET_SLOTS; host++) {
+            if (bucket + 1 < BUCKETS)
+                age_out(host_in(bucket, host));
+            else
+                live.push_back(mac_entry(host_in(bucket, host), 1));
+        }
+    }
+    ASSERT_THAT(delivered(), testing::IsSupersetOf(live));
+    ASSERT_THAT(l2db_entries(), Contains(mac_entry(host_in(0, SIM_L2_BUCKET_SLOTS), 1, KEL_L2_TYPE_HASH_FULL)));
+
+    EXPECT_EQ(mac_add(added), SYS_ERR_OK);
+    live.push_back(added);
+    EXPECT_THAT(l2db_entries(), UnorderedElementsAreArray(live));
 }
 
 TEST_P(MacNotifications, AnAddressBeyondASecurePortsMaximumIsTakenOutOfTheChipAgain)

@@ -832,21 +832,33 @@ TEST_F(Psecure, ALearnedAddressDeletedFromTheTableLeavesTheStore)
 }
 
 // The sticky and static addresses of an active port are port security's in the MAC table, which deletes them no more
-// than it replaces them: the store, the port's count and its learning would go on with an address that the table has
-// lost, and the host would be cut off. Port security's delete takes them, and the port learns the host again. An entry
-// of those types that the table has from a user alone, or that an inactive port's store names, is the table's.
-TEST_F(Psecure, TheTableLeavesTheSecureAddressesOfAnActivePortToPortSecurity)
+// than it replaces them, and says whose they are; nor does a flush take them: the store, the port's count and its
+// learning would go on with an address that the table has lost, and the host would be cut off. Port security's delete
+// takes them, and the port learns the host again. An entry of those types that the table has from a user alone, or that
+// an inactive port's store names, is the table's.
+TEST_P(PsecureOn, TheTableLeavesTheSecureAddressesOfAnActivePortToPortSecurity)
 {
     psecure_port(PORT, classic(2, KEL_PSECURE_ACTION_DISCARD));
     frame_from(PORT, A);
     ASSERT_EQ(secure_add(B), SYS_ERR_OK);
 
+    const auto both_kept = [] {
+        EXPECT_TRUE(pinned_in_chip(A) && pinned_in_chip(B));
+        EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, STICKY), mac_entry(B, PORT, STATIC)));
+        EXPECT_THAT(l2db_entries(), UnorderedElementsAre(mac_entry(A, PORT, STICKY), mac_entry(B, PORT, STATIC)));
+        EXPECT_THAT(counts(), ElementsAre(1, 1, 2));
+    };
     for (const sys_mac_t &mac : {A, B})
-        EXPECT_EQ(mac_del(mac), SYS_ERR_L2_EXISTS);
-    EXPECT_TRUE(pinned_in_chip(A) && pinned_in_chip(B));
-    EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, STICKY), mac_entry(B, PORT, STATIC)));
-    EXPECT_THAT(l2db_entries(), UnorderedElementsAre(mac_entry(A, PORT, STICKY), mac_entry(B, PORT, STATIC)));
-    EXPECT_THAT(counts(), ElementsAre(1, 1, 2));
+        EXPECT_EQ(mac_del(mac), SYS_ERR_PSECURE_MAC_EXISTS);
+    both_kept();
+    // A flush, which takes learned addresses only, leaves them in the chip, the database and the store alike.
+    for (const kel_l2_clearCfg_t clear :
+         {kel_l2_clearCfg_t{KEL_L2_CLEAR_ALL, 0}, kel_l2_clearCfg_t{KEL_L2_CLEAR_PORT, PORT},
+          kel_l2_clearCfg_t{KEL_L2_CLEAR_VLAN, 1}}) {
+        SCOPED_TRACE(clear.mode);
+        ask(TOV_L2_MAC_CLEAR, tov_l2_ioctl_t{.clear = clear});
+        both_kept();
+    }
 
     EXPECT_EQ(secure_del(A, STICKY), SYS_ERR_OK);
     EXPECT_FALSE(chip_mac(A) || mac_search(A));
@@ -1051,6 +1063,19 @@ RUN_ON(PsecureNotifiedOn, EACH_FAMILY);
 class PsecureReported : public PsecureNotified, public testing::WithParamInterface<Board> {
 protected:
     Board board() const override { return GetParam(); }
+
+    // For a body of os_host::run_in_parallel: moves the clock on, a millisecond at a time and as slowly as the
+    // machine lets the module's threads run, until done() holds. False once that many seconds have passed without.
+    static bool within_seconds(u32 seconds, bool (*done)())
+    {
+        for (const auto end = os_host::uptime() + std::chrono::seconds(seconds); !done();) {
+            if (os_host::uptime() >= end)
+                return false;
+            os_host::tick(1ms);
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
 };
 
 RUN_ON(PsecureReported, std::vector<Board>{{"X1B", SIM_BOARD_REFERENCE}, {"X2A"}, {"X3B"}});
@@ -1078,12 +1103,12 @@ TEST_P(PsecureReported, AnAddressGivenWhileTheChipsReportOfItWaitsStaysAsGiven)
         os_host::run_in_parallel({
             [type] { EXPECT_EQ(secure_add(A, type), SYS_ERR_OK); },
             [] {
-                while (!sim_call_held_ret(LIMIT_WRITE))
-                    std::this_thread::yield();
-                learn(PORT, A);
-                while (sim_lock_takers_ret("g_psecureSem") == 0) {
-                    os_host::tick(1ms);
-                    std::this_thread::yield();
+                if (within_seconds(10, [] { return sim_call_held_ret(LIMIT_WRITE); })) {
+                    learn(PORT, A);
+                    EXPECT_TRUE(within_seconds(10, [] { return sim_lock_takers_ret("g_psecureSem") > 0; }))
+                        << "the report does not wait for the command";
+                } else {
+                    ADD_FAILURE() << "the command does not write the limit";
                 }
                 sim_call_release(LIMIT_WRITE);
             },

@@ -24,8 +24,8 @@ sys_err_t kel_l2_aging_get(u32 *seconds);
 // other addresses on the CPU port, which a refused one leaves there.
 sys_err_t kel_l2_mac_add(kel_l2_macEntry_t *entry);
 // An address that only the chip has is deleted, with the result SYS_ERR_L2_NOT_FOUND or SYS_ERR_FAILED. A sticky or
-// static secure address that port security holds for an active port is left, with SYS_ERR_L2_EXISTS, but to port
-// security itself.
+// static secure address that port security holds for an active port is left to port security itself, with
+// SYS_ERR_PSECURE_MAC_EXISTS, which tells the user whose it is.
 sys_err_t kel_l2_mac_del(const kel_l2_macEntry_t *entry);
 // The same, for an address that the chip has on the entry's port; one that it has elsewhere stays, with the result
 // SYS_ERR_L2_NOT_FOUND.

@@ -207,14 +207,40 @@ template <typename Visit> bool _kel_l2_dbSystemMacs_find(Visit visit)
     return false;
 }
 
+// Whether the database has records of addresses that the chip had no room for, or the chip holds fewer learned
+// addresses than the database has records of, beside those that the last generation left out: then it has let go of
+// some of those. Where it holds as many, its table is as full as the database, and would take no new address either,
+// so asking it about each record, under the database's lock and at each trapped frame of a new host on a classic secure
+// port, would find nothing to give way. A chip whose count cannot be read is not asked either.
+bool _kel_l2_dbStale_likely()
+{
+    qon_l2_value_t learned{};
+    if (qon_l2_macLearningCnt_get(SYS_UNIT, QON_L2_SCOPE_SYSTEM, &learned) != QON_ERR_OK)
+        return false;
+
+    u64 recorded = sys_read_once(g_l2DbUnrecorded);
+    for (sys_l2_bucket_t &bucket : _kel_l2_dbBuckets_ret()) {
+        for (kel_l2_dbCursor at(bucket); at && recorded <= learned.ofSystem; at.next()) {
+            const u32 type = at.entry().type;
+            if (type == KEL_L2_TYPE_HASH_FULL)
+                return true;
+            recorded += _kel_l2_isChipLearned_ret(type);
+        }
+    }
+    return learned.ofSystem < recorded;
+}
+
 // A database that does not follow the chip keeps the learned records of its last generation after the chip has let go
-// of their addresses. Those give way where an entry finds no room. An address that the chip cannot be asked about
-// stays.
+// of their addresses, and one that hears the chip's reports keeps those of the addresses that it had no room for after
+// a flood. Those give way where an entry finds no room. An address that the chip cannot be asked about stays.
 void _kel_l2_dbStale_forget()
 {
-    _kel_l2_dbChipLearned_remove([](const kel_l2_macEntry_t &entry) {
+    if (!_kel_l2_dbStale_likely())
+        return;
+    _kel_l2_dbEntries_remove([](const kel_l2_macEntry_t &entry) {
         qon_l2_ucastAddr_t chipEntry{.vid = entry.vid, .mac = entry.mac};
-        return _kel_l2_chipWalk_ended(_kel_l2_chip_call<qon_l2_addr_get>(SYS_UNIT, &chipEntry));
+        return _kel_l2_isReported_ret(entry.type) &&
+               _kel_l2_chipWalk_ended(_kel_l2_chip_call<qon_l2_addr_get>(SYS_UNIT, &chipEntry));
     });
 }
 
@@ -410,7 +436,7 @@ sys_err_t _kel_l2_dbSecureMac_chk(const kel_l2_macEntry_t &key)
         return SYS_ERR_OK;
 
     const kel_l2_macEntry_t held = at.entry();
-    return kel_psecure_dbMacHeld_ret(&held) ? SYS_ERR_L2_EXISTS : SYS_ERR_OK;
+    return kel_psecure_dbMacHeld_ret(&held) ? SYS_ERR_PSECURE_MAC_EXISTS : SYS_ERR_OK;
 }
 
 sys_err_t kel_l2_dbEntry_add(const kel_l2_macEntry_t *entry)

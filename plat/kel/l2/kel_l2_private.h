@@ -104,8 +104,8 @@ sys_err_t _kel_l2_dbSystemMacRoom_get(const kel_l2_macEntry_t &key);
 // where there was none. The caller holds g_l2_dbSem.
 sys_err_t _kel_l2_dbRoom_get(const kel_l2_macEntry_t &key);
 
-// SYS_ERR_L2_EXISTS where the key's entry is a sticky or static secure address that port security holds for an active
-// port: the MAC table's own delete leaves it, as its add does. The caller holds g_l2_dbSem.
+// SYS_ERR_PSECURE_MAC_EXISTS where the key's entry is a sticky or static secure address that port security holds for an
+// active port: the MAC table's own delete leaves it, as its add does. The caller holds g_l2_dbSem.
 sys_err_t _kel_l2_dbSecureMac_chk(const kel_l2_macEntry_t &key);
 
 sys_err_t kel_l2_db_init();
