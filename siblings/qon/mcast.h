@@ -67,6 +67,7 @@ qon_err_t qon_l2_ip6McastAddr_add(u32 unit, const qon_l2_ip6McastAddr_t *entry);
 qon_err_t qon_l2_ip6McastAddr_set(u32 unit, const qon_l2_ip6McastAddr_t *entry);
 qon_err_t qon_l2_ip6McastAddr_get(u32 unit, qon_l2_ip6McastAddr_t *entry);
 qon_err_t qon_l2_ip6McastAddr_del(u32 unit, sys_ipv6_t sip, sys_ipv6_t dip, u32 vid);
+qon_err_t qon_l2_nextValidIp6McastAddr_get(u32 unit, i32 *index, qon_l2_ip6McastAddr_t *entry);
 
 qon_err_t qon_l2_ipmcMode_set(u32 unit, u32 mode);
 qon_err_t qon_l2_ip6mcMode_set(u32 unit, u32 mode);

@@ -6,6 +6,7 @@
 #include "sim/chip/acl.h"
 #include "sim/chip/eee.h"
 #include "sim/chip/l2.h"
+#include "sim/chip/l3.h"
 #include "sim/chip/mcast.h"
 #include "sim/chip/mcast_fwd.h"
 #include "sim/chip/mirror.h"
@@ -69,6 +70,7 @@ bool table_find(u32 index, table_t *found)
         table("trap", sim_trap),
         table("security", sim_sec),
         table("eee", sim_eee),
+        table("l3 interfaces", sim_l3_intfs),
     };
 
     if (index >= std::size(tables))

@@ -178,6 +178,11 @@ qon_err_t qon_l2_ip6McastAddr_del(u32 unit, sys_ipv6_t sip, sys_ipv6_t dip, u32 
     return row_del(unit, sim_mcast.ipv6, vid, {.dip = dip, .sip = sip});
 }
 
+qon_err_t qon_l2_nextValidIp6McastAddr_get(u32 unit, i32 *index, qon_l2_ip6McastAddr_t *entry)
+{
+    return row_next(unit, sim_mcast.ipv6, index, entry);
+}
+
 qon_err_t qon_l2_ipmcMode_set(u32 unit, u32 mode)
 {
     return mode_set(unit, sim_mcast.ipv4Mode, mode);

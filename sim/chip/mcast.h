@@ -34,7 +34,12 @@ template <typename Row> struct sim_mcast_table {
         return true;
     }
 
-    void erase(const Row *row) { used.reset(u32(row - rows)); }
+    // Clears the row too, so that a table whose rows have all gone is as it was at reset.
+    void erase(const Row *row)
+    {
+        used.reset(u32(row - rows));
+        rows[row - rows] = {};
+    }
 
     // The position of the first row behind `position`, which is -1 or more; -1 when there is none.
     i32 after(i32 position) const

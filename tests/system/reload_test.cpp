@@ -2,11 +2,15 @@
 #include <map>
 
 #include <tov/acl.h>
+#include <tov/ipmcast.h>
 #include <tov/l2.h>
 #include <tov/mirror.h>
 #include <tov/trunk.h>
 #include <tov/vlan.h>
 
+#include "plat/kel/mcast/kel_mcast.h"
+#include "plat/kel/port/kel_port.h"
+#include "plat/kel/stp/kel_stp.h"
 #include "siblings/qon/l2.h"
 #include "tests/system/guest.h"
 
@@ -35,12 +39,17 @@ std::map<std::string, std::string> chip_tables()
     return tables;
 }
 
-// Something of every feature that keeps its configuration in the chip. Every command must succeed.
-void configure()
+// Something of every feature that keeps its configuration in the chip, each feature a row. Every command must
+// succeed.
+struct feature_t {
+    const char *name;
+    void (*configure)();
+};
+
+void vlans()
 {
-    const sys_vlanmask_t vlan = sys_vlanmask_t::of(VID);
     tov_vlan_ioctl_t member{.mask = {3, SYS_VLAN_UNTAGGED}};
-    member.mask.vlans = vlan;
+    member.mask.vlans = sys_vlanmask_t::of(VID);
     tov_vlan_ioctl_t created{.name = {VID}};
     std::strcpy(created.name.text, "ten");
 
@@ -50,19 +59,31 @@ void configure()
     ask(TOV_VLAN_PORTADMINACCEPTFRAMETYPE_SET, tov_vlan_ioctl_t{.port = {6, KEL_VLAN_ACCEPT_TAGGED}});
     ask(TOV_VLAN_PORTADMINIGRFILTERENABLE_SET, tov_vlan_ioctl_t{.port = {6, SYS_ENABLED}});
     ask(TOV_VLAN_MGMTVID_SET, tov_vlan_ioctl_t{.value = VID});
+}
 
+void trunks()
+{
     static_trunk(0, {4, 5});
     ask(TOV_TRUNK_HASHALGO_SET, tov_trunk_ioctl_t{.algorithm = KEL_TRUNK_HASH_ALL});
+}
 
+void mirroring()
+{
     const kel_mirror_group_t group{
         .type = KEL_MIRROR_TYPE_LOCAL, .dstLport = 7, .igrSrcPortmask = sys_logic_portmask_t::of(1)};
     ask(TOV_MIRROR_GROUP_SET, tov_mirror_ioctl_t{.session = 1, .group = group});
+}
 
+void addresses()
+{
     for (u32 type : {KEL_L2_TYPE_STATIC, KEL_L2_TYPE_BLACKLIST}) {
         const sys_mac_t mac{{0x00, 0x11, 0x22, 0x33, 0x44, u8(type)}};
         ask(TOV_L2_MAC_ADD, tov_l2_ioctl_t{.entry = {.vid = 1, .mac = mac, .lport = 2, .type = type}});
     }
+}
 
+void user_acl()
+{
     tov_acl_ioctl_t acl{.name = "deny",
                         .binding = {.aclName = {"", "deny"}, .aclType = KEL_ACL_USR_MAC},
                         .type = KEL_ACL_USR_MAC,
@@ -70,6 +91,50 @@ void configure()
                         .ports = sys_logic_portmask_t::of(2)};
     for (tov_cmd_t cmd : {TOV_ACL_ENTRY_CREATE, TOV_ACL_ACE_ENTRY_CREATE, TOV_ACL_ENTRY_BIND})
         ask(cmd, acl);
+}
+
+void multicast()
+{
+    const sys_logic_portmask_t ports = sys_logic_portmask_t::of(1) | sys_logic_portmask_t::of(2);
+    kel_l2Mcast_entry_t l2{.mac = {{0x01, 0x00, 0x5E, 0x01, 0x02, 0x03}}, .vid = 1, .portmask = ports};
+    kel_ipMcast_entry_t ip{.dip = 0xEF010204, .vid = 1, .portmask = ports};
+    kel_ip6Mcast_entry_t ip6{
+        .vid = 1, .dip = {{0xFF, 0x0E, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5}}, .portmask = ports};
+
+    EXPECT_EQ(SIM_CALL(kel_igmp_lookupMode_set, KEL_MCAST_LOOKUP_GROUP), SYS_ERR_OK);
+    EXPECT_EQ(SIM_CALL(kel_mld_lookupMode_set, KEL_MCAST_LOOKUP_GROUP), SYS_ERR_OK);
+    EXPECT_EQ(SIM_CALL(kel_l2McastEntry_add, &l2), SYS_ERR_OK);
+    EXPECT_EQ(SIM_CALL(kel_ipMcastEntry_add, &ip), SYS_ERR_OK);
+    EXPECT_EQ(SIM_CALL(kel_ip6McastEntry_add, &ip6), SYS_ERR_OK);
+}
+
+void spanning_tree()
+{
+    constexpr u32 MSTI = 3;
+
+    EXPECT_EQ(SIM_CALL(kel_stp_mstpInstance_create, MSTI), SYS_ERR_OK);
+    for (u32 msti : {0u, MSTI})
+        EXPECT_EQ(SIM_CALL(kel_port_state_set, KEL_PORT_PROTO_STP, 8, KEL_PORT_STATE_BLOCKING, msti), SYS_ERR_OK);
+}
+
+// clang-format off
+constexpr feature_t FEATURES[] = {
+    {"VLANs", vlans},
+    {"trunks", trunks},
+    {"mirroring", mirroring},
+    {"addresses", addresses},
+    {"user ACL", user_acl},
+    {"multicast", multicast},
+    {"spanning tree", spanning_tree},
+};
+// clang-format on
+
+void configure()
+{
+    for (const feature_t &feature : FEATURES) {
+        SCOPED_TRACE(feature.name);
+        feature.configure();
+    }
 }
 
 // The tables that differ, as they were and as they are.

@@ -7,6 +7,8 @@
 #include "plat/linux/tov/tov_core.h"
 #include "sim/board/i2c.h"
 #include "sim/chip/eee.h"
+#include "sim/chip/mcast.h"
+#include "sim/chip/stp.h"
 #include "sim/chip/trunk.h"
 #include "sim/chip/vlan.h"
 #include "tests/support/switch.h"
@@ -179,13 +181,18 @@ class StartOnAConfiguredChip : public Switch, public testing::WithParamInterface
     {
         sim_vlan_table[3].exists = true;
         sim_trunk.members.at(1) = sys_physic_portmask_t::of(6);
+        sim_mcast.l2.insert({.vid = 1, .mac = {{0x01, 0x00, 0x5E, 0, 0, 1}}});
+        sim_stp.instances.set(3);
+        sim_stp.state.at(3, 2) = KEL_PORT_STATE_BLOCKING;
     }
 };
 
 INSTANTIATE_TEST_SUITE_P(, StartOnAConfiguredChip,
                          testing::Values("qon_vlan_destroy", "qon_vlan_portAcceptFrameType_set", "qon_l2_addr_delAll",
                                          "qon_trunk_port_set", "qon_trunk_distributionAlgorithmParam_set",
-                                         "qon_mirror_group_set", "qon_acl_rule_del", "qon_port_isolation_set"),
+                                         "qon_mirror_group_set", "qon_acl_rule_del", "qon_port_isolation_set",
+                                         "qon_l2_nextValidMcastAddr_get", "qon_l2_mcastAddr_del", "qon_l2_ipmcMode_set",
+                                         "qon_stp_mstpInstance_destroy", "qon_stp_mstpState_set"),
                          [](auto &info) { return std::string(info.param); });
 
 TEST_P(StartOnAConfiguredChip, ARefusedTakeBackStopsNothingElse)
@@ -196,6 +203,7 @@ TEST_P(StartOnAConfiguredChip, ARefusedTakeBackStopsNothingElse)
     EXPECT_TRUE(started_fully(debug_log()));
     EXPECT_FALSE(sim_vlan_table[3].exists);
     EXPECT_EQ(sim_trunk.members.at(1), sys_physic_portmask_t{});
+    EXPECT_FALSE(sim_stp.instances.test(3));
 }
 
 } // namespace

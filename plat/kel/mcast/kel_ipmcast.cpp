@@ -88,12 +88,36 @@ sys_err_t kel_l2McastEntry_getNext(kel_l2Mcast_entry_t *entry)
 
 // ---- IP entries
 
+namespace {
+
+// The snooping module starts with no group, so the chip must too: an earlier load of the driver may have left its
+// groups there, which the module could not add again. A refusal is logged, and the start goes on.
+void _kel_ipmcast_chipEntries_reset()
+{
+    _kel_ipmcast_rows_reset(qon_l2_nextValidMcastAddr_get, [](const qon_l2_mcastAddr_t &row) {
+        return qon_l2_mcastAddr_del(SYS_UNIT, row.vid, &row.mac);
+    });
+    if (kel_chip_is_hov()) {
+        _kel_ipmcast_rows_reset(qon_l2_nextValidIpMcastAddr_get, [](const qon_l2_ipMcastAddr_t &row) {
+            return qon_l2_ipMcastAddr_del(SYS_UNIT, row.sip, row.dip, row.vid);
+        });
+        _kel_ipmcast_rows_reset(qon_l2_nextValidIp6McastAddr_get, [](const qon_l2_ip6McastAddr_t &row) {
+            return qon_l2_ip6McastAddr_del(SYS_UNIT, row.sip, row.dip, row.vid);
+        });
+    } else if (kel_chip_is_jut()) {
+        kel_ipmcast_jut_entries_reset();
+    }
+}
+
+} // namespace
+
 sys_err_t kel_ipmcast_init()
 {
     if (kel_chip_is_hov())
         g_ipmcast_mapper = &_ipmcast_hov_mapper;
     else if (kel_chip_is_jut())
         g_ipmcast_mapper = &_ipmcast_jut_mapper;
+    _kel_ipmcast_chipEntries_reset();
     return SYS_ERR_OK;
 }
 

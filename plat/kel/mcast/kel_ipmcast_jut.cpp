@@ -313,6 +313,20 @@ sys_err_t kel_ipmcast_jut_ipv6mcastEntry_clear()
     return sys_check_xlate(qon_ipmc_addr_delAll(SYS_UNIT, QON_IPMC_FLAG_IPV6));
 }
 
+void kel_ipmcast_jut_entries_reset()
+{
+    for (u32 version : {QON_IPMC_FLAG_IPV4, QON_IPMC_FLAG_IPV6}) {
+        qon_ipmc_addr_t addr{};
+        i32 index = KEL_MCAST_INDEX_NONE;
+
+        // An address that stays keeps its place, and the walk goes on behind it.
+        while (SYS_ERR_XLATE(qon_ipmc_nextValidAddr_get(SYS_UNIT, version, &index, &addr)) == SYS_ERR_OK &&
+               index != KEL_MCAST_INDEX_NONE)
+            if (SYS_ERR_XLATE(qon_ipmc_addr_del(SYS_UNIT, &addr)) == SYS_ERR_OK && addr.groupId != KEL_MCAST_GROUP_NONE)
+                SYS_ERR_NORET(_kel_ipmcast_jut_group_destroy(addr.groupId));
+    }
+}
+
 constinit const kel_ipmcast_mapper_t _ipmcast_jut_mapper = {
     .ipMcastEntry_add = _kel_ipmcast_jut_ipMcastEntry_add,
     .ipMcastEntry_set = _kel_ipmcast_jut_ipMcastEntry_set,

@@ -29,6 +29,8 @@ extern const kel_ipmcast_mapper_t _ipmcast_jut_mapper;
 // Bruna: drop every address of an IP version. Their groups and their share of the L2 database's count stay.
 sys_err_t kel_ipmcast_jut_ipmcastEntry_clear();
 sys_err_t kel_ipmcast_jut_ipv6mcastEntry_clear();
+// Bruna: deletes every address of the chip and the group that it points at. Logs a refusal and goes on.
+void kel_ipmcast_jut_entries_reset();
 
 enum kel_ipmcast_cpu_t : bool {
     WITHOUT_CPU,
@@ -39,6 +41,20 @@ sys_err_t _kel_ipmcast_chipPorts_get(const sys_logic_portmask_t &lports, kel_ipm
                                      sys_physic_portmask_t *chipPorts);
 
 // ---- Rows of the L2 table: L2 entries on every chip, IP entries on vardo and selko
+
+// Deletes every row that the walk finds. A refusal is logged, and the walk goes on behind the row.
+template <typename Row, typename Delete>
+void _kel_ipmcast_rows_reset(qon_err_t (*next)(u32 unit, i32 *index, Row *row), Delete del)
+{
+    Row row{};
+    i32 index = KEL_MCAST_INDEX_NONE;
+    qon_err_t err;
+
+    while ((err = next(SYS_UNIT, &index, &row)) == QON_ERR_OK)
+        SYS_ERR_XLATE(del(row));
+    if (err != QON_ERR_L2_NOT_FOUND)
+        SYS_ERR_XLATE(err);
+}
 
 // The row of an entry, without its ports.
 inline qon_l2_mcastAddr_t _kel_ipmcast_key_ret(const kel_l2Mcast_entry_t &entry)

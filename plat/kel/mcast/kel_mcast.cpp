@@ -91,6 +91,10 @@ sys_err_t kel_mcast_init()
     if (g_mcast_mapper->init)
         SYS_ERR_CHK(g_mcast_mapper->init());
 
+    // By MAC address, which the chip need not have after an earlier load of the driver. A refusal is logged, and the
+    // start goes on.
+    SYS_ERR_NORET(g_mcast_mapper->igmp_lookupMode_set(KEL_MCAST_LOOKUP_MAC));
+    SYS_ERR_NORET(g_mcast_mapper->mld_lookupMode_set(KEL_MCAST_LOOKUP_MAC));
     sys_write_once(igmp_state.lookupMode, KEL_MCAST_LOOKUP_MAC);
     sys_write_once(mld_state.lookupMode, KEL_MCAST_LOOKUP_MAC);
     return SYS_ERR_OK;

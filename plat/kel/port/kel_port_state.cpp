@@ -114,12 +114,24 @@ sys_err_t _kel_port_stateTrunkEvent_handler(u32, void *data)
 
 } // namespace
 
+// The chip has the common instance alone at start, and every port forwards in every instance, also in a chip that an
+// earlier load of the driver has configured, whose instances the protocol could not create again. A refusal is
+// logged, and the start goes on.
 sys_err_t kel_port_state_init()
 {
+    constexpr u32 COMMON_INSTANCE = 0; // which the chip always has
+
     for (auto &instance : states)
         for (kel_port_words &row : instance)
             for (u32 lport : logic_ports())
                 row.set(lport, KEL_PORT_STATE_FORWARDING);
+    for (u32 msti = 0; msti < KEL_PORT_MSTI_NUM; msti++) {
+        if (msti != COMMON_INSTANCE)
+            if (qon_err_t err = qon_stp_mstpInstance_destroy(SYS_UNIT, msti); err != QON_ERR_ENTRY_NOT_FOUND)
+                SYS_ERR_XLATE(err);
+        for (u32 port : chip_front_ports())
+            SYS_ERR_XLATE(qon_stp_mstpState_set(SYS_UNIT, msti, port, KEL_PORT_STATE_FORWARDING));
+    }
 
     SYS_ERR_CHK((sys_notifier_observer_keep<SYS_NT_TRUNK, _kel_port_stateTrunkEvent_handler>(
         "port", SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE, SYS_NT_PRI_MID)));
