@@ -24,6 +24,11 @@ struct sim_call_count_t {
     u32 calls;
 };
 
+struct sim_table_digest_t {
+    char name[24];
+    u64 digest;
+};
+
 struct sim_message_t {
     u32 id;
     u32 length;
@@ -49,6 +54,10 @@ bool sim_call_held_ret(const char *function);
 void sim_call_release(const char *function);
 // How many threads are taking an osapi mutex or semaphore of that name: waiting for it, or about to hold it.
 u32 sim_lock_takers_ret(const char *name);
+
+// A digest of one of the chip's tables, whose contents differ when it differs; false past the last. So that a test can
+// tell whether the chip is as another start of the driver left it.
+bool sim_table_digest_get(u32 index, sim_table_digest_t *digest);
 
 // Takes the oldest message to user space that has not been read; false when there is none.
 bool sim_message_read(sim_message_t *message);

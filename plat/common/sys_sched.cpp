@@ -260,7 +260,11 @@ sys_err_t sched_entry_set(const sched_entry_view_t *view)
 
     return _sched_with_entry(view->name.text, SYS_ERR_ENTRY_NOT_FOUND, [&](sched_entry_view_t &entry) {
         SCHED_INFO("set name %s %s\n", view->name.text, gTSInuseHead.head->name.text);
+        // The state stays the one last announced, so that the next pass tells those that follow the range what the
+        // new window changes for them, whatever state the caller's record holds.
+        const u8 announced = entry.on;
         entry = *view;
+        entry.on = announced;
         sys_text_terminate(entry.name.text);
         return SYS_ERR_OK;
     });

@@ -13,7 +13,7 @@ sys_err_t scheduler_init();
 sys_err_t sched_entry_create(sched_name_t name);
 // A range deleted while active is announced inactive first.
 sys_err_t sched_entry_del(sched_name_t name);
-// Both go by the record's name. The set also writes the state and the count of users.
+// Both go by the record's name. The set also writes the count of users, but keeps the state last announced.
 sys_err_t sched_entry_get(sched_entry_view_t *entry);
 sys_err_t sched_entry_set(const sched_entry_view_t *entry);
 sys_err_t sched_entry_stat_get(kel_port_sched_t *binding);

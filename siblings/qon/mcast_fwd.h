@@ -9,7 +9,9 @@
 inline constexpr i32 QON_MCAST_FWD_LOOKUP_MISS = 0;
 
 extern "C" {
+// An entry stays allocated until it is freed, also while the driver that took it is unloaded.
 qon_err_t qon_l2_mcastFwdIndex_alloc(u32 unit, i32 *index);
+qon_err_t qon_l2_mcastFwdIndex_free(u32 unit, i32 index);
 qon_err_t qon_l2_mcastFwdIndexFreeCount_get(u32 unit, u32 *count);
 qon_err_t qon_l2_mcastFwdPortmaskEntry_set(u32 unit, i32 index, const sys_physic_portmask_t *ports);
 qon_err_t qon_l2_mcastFwdPortmaskEntry_get(u32 unit, i32 index, sys_physic_portmask_t *ports);

@@ -29,6 +29,18 @@ qon_err_t qon_l2_mcastFwdIndex_alloc(u32 unit, i32 *index)
 
     *index = free_entries().lowest();
     sim_mcast_fwd.allocated.set(*index);
+    sim_resource_add("multicast forwarding entry", 1);
+    return QON_ERR_OK;
+}
+
+qon_err_t qon_l2_mcastFwdIndex_free(u32 unit, i32 index)
+{
+    SIM_SDK_ENTER(unit);
+    SIM_SDK_CHK(index == QON_MCAST_FWD_LOOKUP_MISS || !sim_mcast_fwd.allocated.test(index), QON_ERR_ENTRY_INDEX);
+
+    sim_mcast_fwd.allocated.reset(index);
+    sim_mcast_fwd.ports[index] = {};
+    sim_resource_add("multicast forwarding entry", -1);
     return QON_ERR_OK;
 }
 

@@ -315,6 +315,17 @@ sys_err_t on_change(u32, void *data)
     return SYS_ERR_OK;
 }
 
+// The changes told to user space since the last look.
+Names sent_changes()
+{
+    Names sent;
+    for (const Message &message : messages(TOV_MSG_SCHED_CHANGE)) {
+        auto change = message.as<kel_port_sched_t>();
+        sent.push_back(describe(change.name, change.active));
+    }
+    return sent;
+}
+
 TEST_F(Schedule, EachChangeIsAnnouncedOnceToObserversAndUserSpace)
 {
     const std::string longest(32, 'a');
@@ -326,11 +337,7 @@ TEST_F(Schedule, EachChangeIsAnnouncedOnceToObserversAndUserSpace)
 
     advance(3min);
 
-    Names sent;
-    for (const Message &message : messages(TOV_MSG_SCHED_CHANGE)) {
-        auto change = message.as<kel_port_sched_t>();
-        sent.push_back(describe(change.name, change.active));
-    }
+    const Names sent = sent_changes();
     EXPECT_EQ(sent, (Names{longest + " on", "minute on", "minute off"}));
     EXPECT_EQ(observed, sent);
 }
@@ -352,13 +359,54 @@ TEST_F(Schedule, ARangeDeletedWhileActiveIsAnnouncedInactive)
     create("active", {span(FRI, 0, FRI, 1)});
     advance(2s);
 
-    Names sent;
-    for (const Message &message : messages(TOV_MSG_SCHED_CHANGE)) {
-        auto change = message.as<kel_port_sched_t>();
-        sent.push_back(describe(change.name, change.active));
-    }
+    const Names sent = sent_changes();
     EXPECT_EQ(sent, Names{"active off"});
     EXPECT_EQ(observed, sent);
+}
+
+// A range set again keeps the state last announced, whatever state the record that it is set from holds: the next
+// pass announces what changed for those that follow it, and a delete before that pass announces the end.
+TEST_F(Schedule, ARangeSetAgainIsAnnouncedByTheStateItsFollowersHeard)
+{
+    const struct {
+        const char *how;
+        bool active; // before it is set again
+        u8 given;    // the state in the record that it is set from
+        u32 start;
+        bool deleted; // before the next pass
+        Names announced;
+    } cases[] = {
+        {"active, set from a fresh record to a window still to come", true, 0, at(TUE, 0), false, {"r off"}},
+        {"active, set from a fresh record and deleted", true, 0, at(TUE, 0), true, {"r off"}},
+        {"inactive, set from a record read while active to a window now open", false, 1, at(SUN, 0), false, {"r on"}},
+        {"active, set from a fresh record to a window now open", true, 0, at(SUN, 0), false, {}},
+    };
+    sys_notifier_observer_register("test", SYS_NT_SYSTEM, SYS_NT_SYS_SCHED_CHG, on_change, SYS_NT_PRI_LOW);
+    os_host::set_time_of_day(at(MON, 8));
+
+    for (const auto &[how, active, given, start, deleted, announced] : cases) {
+        SCOPED_TRACE(how);
+        create("r");
+        set_window("r", active ? 0 : at(TUE, 0), 0);
+        advance(2s);
+        ASSERT_EQ(entry("r").on, active);
+        messages();
+        observed.clear();
+
+        tov_sched_ioctl_t argument = about("r");
+        argument.entry.on = given;
+        argument.entry.start = start;
+        ask(TOV_SCHED_ENTRY_SET, argument);
+        if (deleted) {
+            EXPECT_EQ(on(TOV_SCHED_ENTRY_DEL, "r"), SYS_ERR_OK);
+        }
+        advance(2s);
+
+        const Names sent = sent_changes();
+        EXPECT_EQ(sent, announced);
+        EXPECT_EQ(observed, sent);
+        on(TOV_SCHED_ENTRY_DEL, "r");
+    }
 }
 
 TEST_F(Schedule, ABoundPortFollowsTheClockAndIsLoggedOnceTheSystemIsReady)

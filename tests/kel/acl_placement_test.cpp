@@ -190,6 +190,40 @@ TEST_P(AclPlacement, EntriesMoveAsRuns)
     EXPECT_EQ(acl_index(QOS, key(10)), first);
 }
 
+// The ports that an entry is given after its add, as its owners give a trunk's new members, are what the chip moves
+// with it, whatever moves it: entries placed ahead of it, a block taken from another protocol, a delete.
+TEST_P(AclPlacement, PortsGivenAfterTheAddStayWithTheEntryWhereverItMoves)
+{
+    const sys_logic_portmask_t given = ports({5});
+    auto acts_on = [](u32 number) {
+        std::vector<u32> lports;
+        for (u32 lport : {3, 5}) {
+            sim_acl_frame_t sent = frame(QOS, number);
+            sent.port = chip_port(lport);
+            if (std::optional<sim_acl_hit_t> hit = acl_lookup(sent, QOS); hit && hit->action.innerVlan.value == number)
+                lports.push_back(lport);
+        }
+        return lports;
+    };
+
+    ASSERT_NO_FATAL_FAILURE(fill(QOS, BLOCK / 2, 10, 2)); // every port
+    ASSERT_NO_FATAL_FAILURE(fill(IPSG, 1, 1));
+    for (u32 number = 10; number < 10 + BLOCK; number += 2) {
+        const kel_acl_entryKey_t name = key(number);
+        ASSERT_EQ(kel_acl_entrySpm_set(QOS, &name, &given), SYS_ERR_OK);
+    }
+    const u32 before = acl_index(QOS, key(10));
+
+    ASSERT_NO_FATAL_FAILURE(fill(QOS, BLOCK / 2, 11, 2)); // between them
+    ASSERT_NO_FATAL_FAILURE(fill(QOS, 1, 1));             // ahead of all, past the other protocol's block
+    ASSERT_EQ(del(QOS, 11), SYS_ERR_OK);
+    EXPECT_NE(acl_index(QOS, key(10)), before);
+
+    for (u32 number = 10; number < 10 + BLOCK; number += 2)
+        EXPECT_THAT(acts_on(number), testing::ElementsAre(5)) << "entry " << number;
+    EXPECT_THAT(acts_on(13), testing::ElementsAre(3, 5)) << "an entry given no ports matches all";
+}
+
 TEST_P(AclPlacement, FullTableIsLoggedAndRecoversAfterOneDelete)
 {
     u32 room = available(MAC);

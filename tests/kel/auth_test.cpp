@@ -411,6 +411,35 @@ TEST_P(Auth, TrunkMembersAreClosedAndOpenedAsTheirTrunkIs)
     }
 }
 
+// A trunk has its authentication, off until it is given some, as every port has. A port that its own holds closed
+// learns and is flooded to as its open trunk is while it is a member, and is closed again by its own once it has left.
+TEST_P(Auth, APortClosedByItselfIsOpenWhileAMemberOfAnOpenTrunk)
+{
+    for (const auto &[way, form, leave] : TRUNK_LEAVES) {
+        SCOPED_TRACE(way);
+        for (sys_err_t (*close)(u32) : {dot1x_on, mac_based_on}) {
+            EXPECT_OK(close(PORT));
+            EXPECT_OK(kel_auth_unauthPktAction_set(PORT, QON_L2_ACTION_DROP));
+
+            form(0, {PORT, 3});
+            EXPECT_EQ(unflooded(), chip_ports({}));
+            EXPECT_EQ(learn(PORT, A), QON_L2_ACTION_FORWARD);
+            EXPECT_TRUE(chip_mac(A));
+
+            leave(0, {PORT, 3});
+            EXPECT_EQ(unflooded(), chip_ports({PORT}));
+            EXPECT_EQ(limit_row(PORT), "N/A 0 drop trap");
+            EXPECT_NE(learn(PORT, B), QON_L2_ACTION_FORWARD);
+            EXPECT_FALSE(chip_mac(B));
+
+            EXPECT_OK(dot1x_off(PORT));
+            EXPECT_OK(mac_based_off(PORT));
+            EXPECT_OK(kel_l2_mac_clearByPort(PORT));
+            static_trunk(0, {});
+        }
+    }
+}
+
 // Hov chips name one member in an address of a trunk. A withdraw takes the address that the port admitted out of the
 // chip wherever the chip has it, and tells of a failure while it is there.
 TEST_P(Auth, AnAddressAdmittedOnATrunkFollowsItsMembersAndLeavesWhenWithdrawn)
@@ -449,6 +478,42 @@ TEST_P(Auth, AnAddressAdmittedOnATrunkFollowsItsMembersAndLeavesWhenWithdrawn)
 
         static_trunk(0, {1, 2});
         EXPECT_OK(mac_based_off(trunk(0)));
+    }
+}
+
+// A trunk's direction holds every member's chip port, those that join included. One given to a member waits until it
+// has left, by any way; a port never given one keeps what the chip has.
+TEST_P(Auth, ADirectionGoesToEveryMemberAndAPortLeavesWithItsOwn)
+{
+    const auto miss = [](std::initializer_list<u32> lports) {
+        std::vector<u32> actions;
+
+        for (u32 lport : lports)
+            actions.push_back(sim_l2.missAction.at(chip_port(lport), QON_L2_MISS_UCAST));
+        return actions;
+    };
+    constexpr u32 DROP = QON_L2_ACTION_DROP, FLOOD = QON_L2_ACTION_FLOOD_IN_VLAN;
+
+    u32 fresh = 10; // a port never given a direction
+
+    for (const auto &[way, form, leave] : TRUNK_LEAVES) {
+        SCOPED_TRACE(way);
+        EXPECT_OK(kel_auth_direction_set(PORT, KEL_AUTH_DIRECTION_IN));
+        form(0, {fresh, 2});
+        EXPECT_OK(kel_auth_direction_set(trunk(0), KEL_AUTH_DIRECTION_BOTH));
+        EXPECT_EQ(miss({fresh, 2}), std::vector({DROP, DROP}));
+
+        leave(0, {fresh, 2});
+        form(0, {PORT, 2});
+        EXPECT_EQ(miss({PORT, 2}), std::vector({DROP, DROP}));
+        EXPECT_OK(kel_auth_direction_set(PORT, KEL_AUTH_DIRECTION_BOTH));
+        EXPECT_OK(kel_auth_direction_set(PORT, KEL_AUTH_DIRECTION_IN));
+        EXPECT_EQ(miss({PORT}), std::vector({DROP}));
+
+        leave(0, {PORT, 2});
+        EXPECT_EQ(miss({PORT, fresh}), std::vector({FLOOD, DROP}));
+        static_trunk(0, {});
+        fresh++;
     }
 }
 

@@ -175,6 +175,7 @@ TEST_P(Mirror, RecordIsCompletedByTheDriverAndKeepsOnlyItsTypeWhenDeleted)
 {
     kel_mirror_group_t group = local_to(25);
     group.reserved1 = group.reserved2 = group.dstUnit = group.dstPort = 77;
+    const u32 tagged = calls("qon_mirror_rspanTag_set"); // by the start
 
     set(1, group);
     group.valid = 1;
@@ -202,7 +203,7 @@ TEST_P(Mirror, RecordIsCompletedByTheDriverAndKeepsOnlyItsTypeWhenDeleted)
     EXPECT_EQ(get(1), (kel_mirror_group_t{.type = LOCAL, .dstLport = KEL_MIRROR_DST_NONE}));
     EXPECT_EQ(chip(1), qon_mirror_entry_t{.dstPort = chip_port(0)});
     EXPECT_THAT(announced(), ElementsAre(1));
-    EXPECT_EQ(calls("qon_mirror_rspanTag_set"), 0u);
+    EXPECT_EQ(calls("qon_mirror_rspanTag_set"), tagged);
 
     ask(TOV_MIRROR_GROUP_TYPE_SET, Argument{.session = 1, .type = RSPAN_DST});
     EXPECT_EQ(ask(TOV_MIRROR_GROUP_TYPE_GET, Argument{.session = 1}).type, RSPAN_DST);
@@ -263,6 +264,7 @@ TEST_P(Mirror, BadArgumentsChangeNothing)
         {TOV_MIRROR_RSPANTRUNKCHANGE_SET, {}, SYS_ERR_CHIP_NOT_SUPPORTED},
     };
     const std::string before = proc("mirror/group");
+    const u32 written = calls("qon_mirror_group_set"); // by the start
 
     for (auto &c : cases)
         EXPECT_EQ(command(c.cmd, c.argument), c.result) << "case " << &c - cases;
@@ -274,7 +276,7 @@ TEST_P(Mirror, BadArgumentsChangeNothing)
     EXPECT_EQ(kel_mirror_group_get(0, nullptr), SYS_ERR_NULL_POINTER);
 
     EXPECT_EQ(proc("mirror/group"), before);
-    EXPECT_EQ(calls("qon_mirror_group_set"), 0u);
+    EXPECT_EQ(calls("qon_mirror_group_set"), written);
     EXPECT_THAT(announced(), IsEmpty());
 }
 

@@ -86,7 +86,8 @@ RUN_ON(PortPhyMember, std::vector<Board>{{"X1B", SIM_BOARD_REFERENCE}, {"X2A"}, 
 
 // A member is set through its trunk alone. What is given to it is refused, as its media is, and kept nowhere: its chip
 // port holds what the port was given before it joined while it is a member, once it has left by any way, and after a
-// media change there, which gives the port back the flow control that it had.
+// media change there, which gives the port back the flow control that it had; nor does it leave with automatic flow
+// control that it was refused.
 TEST_P(PortPhyMember, SettingsGivenToAMemberAreRefusedAndItLeavesWithItsOwn)
 {
     constexpr u32 TE1 = FIBER, TE2 = FIBER + 1;
@@ -99,6 +100,7 @@ TEST_P(PortPhyMember, SettingsGivenToAMemberAreRefusedAndItLeavesWithItsOwn)
         {"speed and duplex", TOV_PORT_FORCEMODEABILITY_SET, {.forced = {TE1, 0, HALF_100, SYS_DISABLED}}},
         {"backpressure", TOV_PORT_BACKPRESSUREENABLE_SET, {.port = {TE1, SYS_DISABLED}}},
         {"flow control", TOV_PORT_FLOWCTRL_SET, {.port = {TE1, SYS_DISABLED}}},
+        {"no automatic flow control", TOV_PORT_FLOWCTRLAUTO_SET, {.port = {TE1, SYS_DISABLED}}},
         {"automatic flow control", TOV_PORT_FLOWCTRLAUTO_SET, {.port = {TE1, SYS_ENABLED}}},
     };
 
@@ -118,6 +120,7 @@ TEST_P(PortPhyMember, SettingsGivenToAMemberAreRefusedAndItLeavesWithItsOwn)
 
         leave(0, {TE1, TE2});
         EXPECT_EQ(phy(TE1), own);
+        EXPECT_EQ(port_get(TOV_PORT_FLOWCTRLAUTO_GET, TE1), SYS_DISABLED);
         for (u32 media : {BOARD_FIBER_MEDIA_1G, BOARD_FIBER_MEDIA_10G}) {
             ask(TOV_PORT_10GMEDIA_SET, tov_port_ioctl_t{.media10g = {TE1, {BOARD_FIBER_MODE_FORCE, media}}});
             EXPECT_EQ(phy(TE1), own) << "media " << media;

@@ -128,8 +128,14 @@ class QosBruna : public Qos {};
 
 RUN_ON(QosBruna, std::vector<Board>{{"X3A", SIM_BOARD_REFERENCE}, {"X3B"}});
 
-// Both vardo chips, where a port's queue reaches the chip as a CoS.
-class QosQueues : public Qos {};
+// Both vardo chips, where a port's queue reaches the chip as a CoS, and a chip of each other family.
+class QosQueues : public Qos {
+protected:
+    static u32 queue_of(u32 lport)
+    {
+        return sim_board.is_vardo() ? stored(kel_qos_cosQueue_get, priority(lport)) : priority(lport);
+    }
+};
 
 RUN_ON(QosQueues, std::vector<Board>{{"X1A", SIM_BOARD_REFERENCE}, {"X1B", SIM_BOARD_REFERENCE}, {"X2A"}, {"X3B"}});
 
@@ -287,6 +293,39 @@ TEST_P(Qos, APortLeavingTunnelModeTrustsAsTheModeNowHasIt)
     vlan_mode(7, KEL_VLAN_MODE_TRUNK);
     EXPECT_EQ(priority(7), queue);
     EXPECT_EQ(trust(7), "cos");
+}
+
+// A mode change that the chip refuses for a port reports it, and the same mode asked again finishes the work; asked
+// again once all is done it changes nothing.
+TEST_P(Qos, AModeChangeThatTheChipRefusedIsFinishedWhenAskedAgain)
+{
+    // Each starts where the one before has finished.
+    struct {
+        u32 from, to;
+        const char *trust;
+    } cases[] = {
+        {KEL_QOS_MODE_BASIC, KEL_QOS_MODE_OFF, "none"},
+        {KEL_QOS_MODE_OFF, KEL_QOS_MODE_BASIC, "cos"},
+        {KEL_QOS_MODE_BASIC, KEL_QOS_MODE_ADVANCED, "dscp|ipp"},
+    };
+
+    ask(TOV_QOS_ADV_ADVTRUSTTYPE_SET, tov_qos_adv_ioctl_t{.value = KEL_QOS_TRUST_DSCP});
+    ask(TOV_QOS_ADV_ADVTRUSTSTATE_SET, tov_qos_adv_ioctl_t{.value = SYS_ENABLED});
+    for (u32 lport : {1, 2})
+        set(TOV_QOS_PORTTRUSTTYPE_SET, lport, KEL_QOS_TRUST_COS);
+    for (auto [from, to, expected] : cases) {
+        SCOPED_TRACE(testing::Message() << from << " to " << to);
+        set(TOV_QOS_MODE_SET, from);
+        fail("qon_qos_portPriSelGroup_set", {.on_call = 2, .code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(command(TOV_QOS_MODE_SET, tov_qos_ioctl_t{.value = to}), SYS_ERR_TIMEOUT);
+        ASSERT_NE(trust(1), expected);
+
+        set(TOV_QOS_MODE_SET, to);
+        EXPECT_THAT((std::array{trust(1), trust(2)}), testing::Each(expected));
+        const u32 writes = calls("qon_qos_portPriSelGroup_set");
+        set(TOV_QOS_MODE_SET, to);
+        EXPECT_EQ(calls("qon_qos_portPriSelGroup_set"), writes);
+    }
 }
 
 TEST_P(Qos, GlobalTrustTypeReachesThePortsWithTrustOnUpToAFailure)
@@ -751,14 +790,9 @@ TEST_P(Qos, TheWeightCommandStopsAtTheFirstRefusalAndFinishesWhenAskedAgain)
     }
 }
 
-// The chip's start schedule has weights of 0, which bruna refuses. A port that joins or leaves a trunk gets such a
-// schedule as the weight setter would give it: with 1 in place of 0.
 // On vardo a port's queue reaches the chip as a CoS: one that the CoS map sends to that queue now.
 TEST_P(QosQueues, APortGivenAQueueGetsACosThatGoesThereNow)
 {
-    auto queue_of = [](u32 lport) {
-        return sim_board.is_vardo() ? stored(kel_qos_cosQueue_get, priority(lport)) : priority(lport);
-    };
 
     set(TOV_QOS_MODE_SET, KEL_QOS_MODE_BASIC);
     set(TOV_QOS_PORTTRUSTTYPE_SET, 2, KEL_QOS_TRUST_COS);
@@ -770,6 +804,37 @@ TEST_P(QosQueues, APortGivenAQueueGetsACosThatGoesThereNow)
     EXPECT_THAT((std::array{queue_of(1), queue_of(2)}), testing::Each(4u));
 }
 
+// A trusting port keeps the queue that it was given, by its default CoS or by command, when a CoS that the chip has for
+// it moves on while another still goes there, also when the chip refuses a write on the way and the move is asked
+// again; a port whose default CoS moves goes along.
+TEST_P(QosQueues, APortKeepsItsQueueWhenTheCosWrittenForItMovesOn)
+{
+    auto queues = [] { return std::array{queue_of(1), queue_of(2), queue_of(3)}; };
+
+    set(TOV_QOS_MODE_SET, KEL_QOS_MODE_BASIC);
+    for (u32 lport : {1, 2, 3})
+        set(TOV_QOS_PORTTRUSTTYPE_SET, lport, KEL_QOS_TRUST_COS);
+    set(TOV_QOS_PORTCOS_SET, 3, 7);
+    set(TOV_QOS_COSQUEUE_SET, 3, 4);
+    for (u32 call = 1;; call++) {
+        SCOPED_TRACE(call);
+        set(TOV_QOS_COSQUEUE_SET, 7, 4);
+        set(TOV_QOS_PORTQUEUE_SET, 1, 4);
+        set(TOV_QOS_PORTCOS_SET, 2, 3);
+        ASSERT_THAT(queues(), testing::Each(4u));
+
+        fail("qon_qos_priRemap_set", {.on_call = call});
+        const sys_err_t refused = command(TOV_QOS_COSQUEUE_SET, tov_qos_ioctl_t{.port = {7, 5}});
+        sim_faults_clear();
+        set(TOV_QOS_COSQUEUE_SET, 7, 5);
+        ASSERT_THAT(queues(), ElementsAre(4, 4, 5));
+        if (!refused)
+            break;
+    }
+}
+
+// The chip's start schedule has weights of 0, which bruna refuses. A port that joins or leaves a trunk gets such a
+// schedule as the weight setter would give it: with 1 in place of 0.
 TEST_P(QosBruna, APortThatJoinsOrLeavesGetsNoWeightOf0)
 {
     constexpr int UNTOUCHED = 26;

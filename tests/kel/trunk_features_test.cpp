@@ -490,6 +490,41 @@ TEST_P(TrunkFeatures, PortThatTheOtherTrunkTookKeepsItsSettingsWhenTheFirstLetsI
     }
 }
 
+// A port that the other trunk takes is no longer the first trunk's: what that trunk is given next reaches its own
+// members only, and LACP can join the port to the trunk that took it.
+TEST_P(TrunkFeatures, PortThatTheOtherTrunkTakesGetsNothingMoreOfTheFirst)
+{
+    const struct {
+        const char *step;
+        void (*take)();
+        u32 first, taken, kept;
+    } takes[] = {
+        {"the LACP trunk takes 2 from the static trunk, and LACP joins it",
+         [] {
+             lacp_trunk(LACP, {2, 9, 10});
+             lacp_join(LACP, 2);
+         },
+         STATIC, 2, 1},
+        {"the static trunk takes 9 once LACP has let it go",
+         [] {
+             lacp_leave(LACP, 9);
+             static_trunk(STATIC, {1, 9});
+         },
+         LACP, 9, 10},
+    };
+
+    set_up();
+    for (const auto &[step, take, first, taken, kept] : takes) {
+        SCOPED_TRACE(step);
+        take();
+        const Chip asTaken = chip(taken), asKept = chip(kept);
+        configure(trunk(first), own);
+        EXPECT_EQ(chip(taken), asTaken);
+        EXPECT_NE(chip(kept), asKept);
+        configure(trunk(first), trunks);
+    }
+}
+
 // Before any command, what user space reads of each port is what the chip holds, so that the first change of each is
 // made from where the port really stands.
 TEST_P(TrunkFeatures, AtStartTheGettersTellWhatTheChipHolds)

@@ -199,8 +199,9 @@ TEST_F(Trunk, LacpCandidatesAreInTheChipOnlyWhileJoined)
     EXPECT_EQ(sim_trunk.members.at(3), chip_ports({5}));
 }
 
-// A port that a second trunk has taken stays that trunk's when the first lets it go, and joins the first again when
-// that names it again. Each case has its own two trunks and ports.
+// A port that a second trunk takes leaves the first, off its list and out of its chip membership, stays the second's
+// when the first is set or deleted, and joins the first again when that names it again. Each case has its own two
+// trunks and ports.
 TEST_F(Trunk, PortThatAnotherTrunkTookIsThatTrunksUntilTheFirstNamesItAgain)
 {
     const struct {
@@ -221,13 +222,19 @@ TEST_F(Trunk, PortThatAnotherTrunkTookIsThatTrunksUntilTheFirstNamesItAgain)
         const std::string id = std::to_string(first);
 
         EXPECT_EQ(trunk_command(c.firstSet, first, ports({taken, kept})), SYS_ERR_OK);
+        events();
         EXPECT_EQ(trunk_command(c.takerSet, taker, ports({taken, other})), SYS_ERR_OK);
         EXPECT_EQ(trunk_of(taken), taker);
-        events();
+        EXPECT_EQ(events(), (Lines{id + " leave " + testing::PrintToString(ports({taken})),
+                                   std::to_string(taker) + " join " + testing::PrintToString(ports({taken, other}))}));
+        sys_logic_portmask_t listed;
+        EXPECT_EQ(kel_trunk_member_get(first, &listed), SYS_ERR_OK);
+        EXPECT_EQ(listed, ports({kept}));
+        EXPECT_EQ(sim_trunk.members.at(first), c.lacpTaker ? chip_ports({kept}) : chip_ports({}));
 
         const bool deleted = c.firstLetGo != c.firstSet;
         EXPECT_EQ(trunk_command(c.firstLetGo, first, deleted ? ports({}) : ports({kept})), SYS_ERR_OK);
-        EXPECT_EQ(events(), Lines{id + " leave " + (deleted ? testing::PrintToString(ports({kept})) : "{ }")});
+        EXPECT_EQ(events(), deleted ? Lines{id + " leave " + testing::PrintToString(ports({kept}))} : Lines{});
         EXPECT_EQ(role(taken), KEL_TRUNK_ROLE_MEMBER);
         EXPECT_EQ(trunk_of(taken), taker);
         EXPECT_EQ(role(kept), deleted ? KEL_TRUNK_ROLE_NONE : KEL_TRUNK_ROLE_MEMBER);
@@ -244,7 +251,10 @@ TEST_F(Trunk, PortThatAnotherTrunkTookIsThatTrunksUntilTheFirstNamesItAgain)
         EXPECT_EQ(trunk_command(c.firstSet, first, ports({taken, kept})), SYS_ERR_OK);
         EXPECT_EQ(trunk_of(taken), first);
         EXPECT_EQ(events(),
-                  Lines{id + " join " + testing::PrintToString(deleted ? ports({taken, kept}) : ports({taken}))});
+                  (Lines{std::to_string(taker) + " leave " + testing::PrintToString(ports({taken})),
+                         id + " join " + testing::PrintToString(deleted ? ports({taken, kept}) : ports({taken}))}));
+        EXPECT_EQ(kel_trunk_member_get(taker, &listed), SYS_ERR_OK);
+        EXPECT_EQ(listed, ports({other}));
     }
 }
 
@@ -266,6 +276,17 @@ TEST_F(Trunk, ChangeThatTheChipRefusedIsAnnouncedByTheRetry)
         EXPECT_EQ(sim_trunk.members.at(1).any(), change == kel_trunk_port_set);
     }
     EXPECT_EQ(events(), (Lines{"1 actual join { 20 }", "1 actual leave { }"}));
+
+    // An LACP set that takes a static member, whose trunk the chip refuses to let it go.
+    fail("qon_trunk_port_set", {.code = QON_ERR_TIMEOUT});
+    EXPECT_EQ(trunk_command(TOV_TRUNK_LACPGROUP_SET, 1, ports({1, 20})), SYS_ERR_TIMEOUT);
+    EXPECT_EQ(events(), Lines{});
+    EXPECT_EQ(trunk_of(1), 0u);
+    EXPECT_EQ(sim_trunk.members.at(0), chip_ports({0, 1}));
+    EXPECT_EQ(trunk_command(TOV_TRUNK_LACPGROUP_SET, 1, ports({1, 20})), SYS_ERR_OK);
+    EXPECT_EQ(events(), (Lines{"0 leave { 1 }", "1 join { 1 }"}));
+    EXPECT_EQ(trunk_of(1), 1u);
+    EXPECT_EQ(sim_trunk.members.at(0), chip_ports({0}));
 }
 
 TEST_F(Trunk, StaticSetThatTheChipRefusedLeavesTheTrunkAndItsObserversAsTheyWere)
@@ -385,6 +406,8 @@ TEST_F(Trunk, AddressesThatOnePortKeepsLeaveTheOtherPortsFlushed)
 
 TEST_F(Trunk, BadArgumentsChangeNothing)
 {
+    const u32 written = calls("qon_trunk_port_set"); // by the start
+
     for (tov_cmd_t cmd : {TOV_TRUNK_STATICGROUP_SET, TOV_TRUNK_STATICGROUP_DEL, TOV_TRUNK_LACPGROUP_SET,
                           TOV_TRUNK_LACPGROUP_DEL, TOV_TRUNK_ACTIVEMEMBER_GET})
         EXPECT_EQ(trunk_command(cmd, SYS_MAX_TRUNKS, ports({1})), SYS_ERR_TRUNK_ID) << std::hex << cmd;
@@ -402,7 +425,7 @@ TEST_F(Trunk, BadArgumentsChangeNothing)
     EXPECT_EQ(kel_trunk_port_del(1, LOGIC_PORTS), SYS_ERR_PORT_ID);
 
     EXPECT_EQ(events(), Lines{});
-    EXPECT_EQ(calls("qon_trunk_port_set"), 0u);
+    EXPECT_EQ(calls("qon_trunk_port_set"), written);
     EXPECT_EQ(role(1), KEL_TRUNK_ROLE_NONE);
 }
 

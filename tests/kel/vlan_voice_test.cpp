@@ -160,8 +160,6 @@ TEST_P(VoiceVlan, EntriesThatARefusedSetLeftInTheChipFollowTheirTrunks)
     delete_all();
 }
 
-// A set that moves an entry from one trunk to another and is refused leaves it following the trunk whose members
-// the chip matches: the old one when the new ports were refused, the new one when only something after them was.
 // A member goes by its trunk, which has no entry, whether its own entry came before the join or while it was a
 // member; once it has left, by the entries that name it.
 TEST_P(VoiceVlan, PortThatEntriesNameIsActedOnOnlyWhileInNoTrunk)
@@ -209,6 +207,8 @@ TEST_P(VoiceVlan, PortThatEntriesNameIsActedOnOnlyWhileInNoTrunk)
     }
 }
 
+// A set that moves an entry from one trunk to another and is refused leaves it following the trunk whose members
+// the chip matches: the old one when the new ports were refused, the new one when only something after them was.
 TEST_P(VoiceVlan, EntryThatARefusedSetMovedToAnotherTrunkFollowsTheOneThatItMatches)
 {
     const struct {

@@ -7,6 +7,8 @@
 #include "plat/linux/tov/tov_core.h"
 #include "sim/board/i2c.h"
 #include "sim/chip/eee.h"
+#include "sim/chip/trunk.h"
+#include "sim/chip/vlan.h"
 #include "tests/support/switch.h"
 
 namespace {
@@ -168,5 +170,32 @@ const Start STARTS[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(, FrameGate, testing::ValuesIn(STARTS), [](auto &info) { return info.param.name; });
+
+// A chip that an earlier load of the driver has configured, and that refuses the first of the calls that take one
+// kind of its configuration back. The start takes back the rest, and goes on.
+class StartOnAConfiguredChip : public Switch, public testing::WithParamInterface<const char *> {
+    void SetUp() override { power_on(); }
+    void prepare() override
+    {
+        sim_vlan_table[3].exists = true;
+        sim_trunk.members.at(1) = sys_physic_portmask_t::of(6);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(, StartOnAConfiguredChip,
+                         testing::Values("qon_vlan_destroy", "qon_vlan_portAcceptFrameType_set", "qon_l2_addr_delAll",
+                                         "qon_trunk_port_set", "qon_trunk_distributionAlgorithmParam_set",
+                                         "qon_mirror_group_set", "qon_acl_rule_del", "qon_port_isolation_set"),
+                         [](auto &info) { return std::string(info.param); });
+
+TEST_P(StartOnAConfiguredChip, ARefusedTakeBackStopsNothingElse)
+{
+    fail(GetParam(), {.code = QON_ERR_TIMEOUT});
+    EXPECT_EQ(load(), 0);
+
+    EXPECT_TRUE(started_fully(debug_log()));
+    EXPECT_FALSE(sim_vlan_table[3].exists);
+    EXPECT_EQ(sim_trunk.members.at(1), sys_physic_portmask_t{});
+}
 
 } // namespace

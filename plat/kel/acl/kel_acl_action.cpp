@@ -22,6 +22,20 @@ qon_acl_tagStatus_t _kel_acl_tagStatus_ret(const kel_acl_entryAction_t &action, 
     return action.has(tag) ? QON_TAG_TAGGED : action.has(untag) ? QON_TAG_UNTAGGED : QON_TAG_KEEP;
 }
 
+// The chip keeps an entry until it is freed, so that one that the driver does not give back before it is unloaded
+// is lost to every later load. A refusal is logged.
+void _kel_acl_floodIdx_release()
+{
+    for (u32 flood = 0; flood < ACL_FLOOD_END; flood++) {
+        i32 &held = g_acl_db.mcastFwdHeld[flood];
+
+        if (held != ACL_FLOOD_IDX_NONE && SYS_ERR_XLATE(qon_l2_mcastFwdIndex_free(SYS_UNIT, held)) == SYS_ERR_OK) {
+            sys_write_once(g_acl_db.mcastFwdIdx[flood], ACL_FLOOD_IDX_NONE);
+            held = ACL_FLOOD_IDX_NONE;
+        }
+    }
+}
+
 } // namespace
 
 sys_err_t _kel_acl_floodIdx_take(kel_acl_flood_t flood)
@@ -31,8 +45,10 @@ sys_err_t _kel_acl_floodIdx_take(kel_acl_flood_t flood)
     if (g_acl_db.mcastFwdIdx[flood] != ACL_FLOOD_IDX_NONE)
         return SYS_ERR_OK;
 
-    if (held == ACL_FLOOD_IDX_NONE)
+    if (held == ACL_FLOOD_IDX_NONE) {
         SYS_ERR_XLATE_CHK(qon_l2_mcastFwdIndex_alloc(SYS_UNIT, &held));
+        sys_at_release<_kel_acl_floodIdx_release>();
+    }
     if (sys_err_t err = _kel_acl_floodPorts_write(flood, held, front_ports()))
         return err;
 

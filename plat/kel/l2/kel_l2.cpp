@@ -253,6 +253,9 @@ sys_err_t kel_l2_init()
     SYS_ERR_CHK(g_l2_sem.create());
     _kel_l2_proc_init();
     SYS_ERR_CHK(sys_l2_init());
+    // The database starts empty, so the chip must too: an earlier load of the driver left its addresses there, the
+    // static ones and the blacklisted ones included. A refusal is logged, and the start goes on.
+    SYS_ERR_XLATE(qon_l2_addr_delAll(SYS_UNIT, true));
     SYS_ERR_CHK(kel_l2_db_init());
     if (kel_chip_is_jut())
         SYS_ERR_CHK(_l2_lookupMiss_init());

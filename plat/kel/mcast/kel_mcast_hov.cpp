@@ -33,8 +33,10 @@ sys_err_t _kel_mld_hov_lookupMode_set(u32 mode)
     return SYS_ERR_OK;
 }
 
-// While unknown multicast of an IP version goes to the router ports, each port drops what its lookup misses, which
-// leaves the groups that it finds alone; the action asked for that miss waits, and is what the getter reports.
+// While unknown multicast of an IP version goes to the router ports, each port drops the frames of that version that
+// its lookup misses, which leaves the groups that it finds alone, and the reserved rules that flood or trap well-known
+// groups stand above a miss action as ever. A frame to a group address that is not IP goes by the action of every
+// multicast miss. The action asked for the IP miss waits, and is what the getter reports.
 struct kel_mcast_hov_miss_t {
     bool held;
     bool asked; // `wanted` is known: asked for, or read from the chip when the hold began

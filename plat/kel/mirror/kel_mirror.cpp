@@ -240,6 +240,12 @@ sys_err_t kel_mirror_init()
     if (sys_err_t err = _mdbMutex.create())
         return err;
     std::ranges::for_each(g_mirrorGroup, _mirror_group_reset);
+    _mirror_chip_reset();
+    _mirror_vlanSource_reset();
+    // The chip may still copy as an earlier load of the driver had it: every session is deleted there, its RSPAN
+    // settings too. A refusal is logged, and the start goes on.
+    for (u32 session = 0; session < KEL_MIRROR_SESSIONS; session++)
+        _mirror_chip_group_del(session, kel_mirror_group_t{.type = KEL_MIRROR_TYPE_RSPAN_SRC});
 
     SYS_ERR_CHK(_mirror_rspanProfile_prepare());
     SYS_ERR_CHK(sys_notifier_observer_register("mirror", SYS_NT_PORT, SYS_NT_PORT_LINK_CHG, _mirror_linkevent_handler,

@@ -1,4 +1,6 @@
 // A mirror session as each chip family wants it.
+#include <algorithm>
+
 #include "plat/kel/mirror/kel_mirror_private.h"
 #include "plat/kel/sys/kel_chip.h"
 #include "plat/kel/trunk/kel_trunk.h"
@@ -185,6 +187,11 @@ sys_err_t _mirror_chip_group_set(u32 session, const kel_mirror_group_t &group, s
 
     *phys = dst.phys;
     return SYS_ERR_OK;
+}
+
+void _mirror_chip_reset()
+{
+    std::ranges::fill(rspanHeld, false);
 }
 
 sys_err_t _mirror_chip_group_del(u32 session, const kel_mirror_group_t &group)

@@ -17,3 +17,6 @@ sys_err_t _mirror_chip_group_del(u32 session, const kel_mirror_group_t &group);
 // Ends the session's VLAN source, if it has one: its rule goes off and its range checker is given back. Under
 // _mdbMutex.
 sys_err_t _mirror_vlanSource_end(u32 session);
+// With the records at start: no group holds RSPAN settings, and no session a VLAN source.
+void _mirror_chip_reset();
+void _mirror_vlanSource_reset();

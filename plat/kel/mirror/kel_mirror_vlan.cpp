@@ -1,4 +1,5 @@
 // VLANs as mirror sources. Each session has a reserved rule that sends what it matches to the session's group.
+#include <algorithm>
 #include <optional>
 
 #include <tov/vlanmask.h>
@@ -68,6 +69,12 @@ sys_err_t _mirror_vlanSource_check(u32 session, u32 lowVid, u32 highVid, u32 ena
 }
 
 } // namespace
+
+void _mirror_vlanSource_reset()
+{
+    std::ranges::fill(g_mirrorVlanRangeIdx, std::nullopt);
+    std::ranges::fill(g_mirrorVlanSourceOn, false);
+}
 
 sys_err_t _mirror_vlanSource_end(u32 session)
 {

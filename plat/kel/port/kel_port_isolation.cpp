@@ -50,8 +50,11 @@ sys_err_t _kel_port_trunkEvent_handler(u32, void *)
 
 } // namespace
 
+// No port is protected at start, also in a chip that an earlier load of the driver has configured. A refusal is
+// logged, and the start goes on.
 sys_err_t kel_port_isolation_init()
 {
+    _kel_port_isolation_write();
     SYS_ERR_CHK((sys_notifier_observer_keep<SYS_NT_TRUNK, _kel_port_trunkEvent_handler>(
         "port", SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE, SYS_NT_PRI_MID)));
     return SYS_ERR_OK;

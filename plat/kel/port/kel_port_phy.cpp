@@ -415,6 +415,8 @@ sys_err_t kel_port_flowCtrlStatus_get(u32 lport, u32 *tx, u32 *rx)
 sys_err_t kel_port_flowCtrlAuto_set(u32 lport, u32 enable)
 {
     SYS_LPORT_CHK(lport);
+    // Refused for a member as its other settings are, and not kept: it would act at the port's next negotiation
+    // change, after the port has left.
     if (sys_port_isTrunkMember_ret(lport))
         return SYS_ERR_TRUNK_MEMBER_SKIP;
 

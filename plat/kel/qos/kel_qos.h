@@ -24,7 +24,8 @@ sys_err_t kel_qos_portCos_get(u32 lport, u32 *cos);
 sys_err_t kel_qos_cosQueue_get(u32 cos, u32 *queue);
 }
 
-// The mode stays stored when advanced QoS fails to follow it.
+// The mode stays stored when advanced QoS or a port fails to follow it, and the same mode asked again finishes the
+// work; asked again once all is done, it changes nothing.
 sys_err_t kel_qos_mode_set(u32 mode);
 
 // Trust and the port's queue never reach the chip for a trunk member, nor trust for a dot1q-tunnel port.

@@ -9,6 +9,8 @@
 namespace {
 
 u32 g_qos_mode = KEL_QOS_MODE_UNSET;
+// The chip refused part of the last mode change, which the same mode asked again finishes. Changed under g_vlan_lock.
+bool g_qos_modeOwed;
 
 u32 g_qos_portTrustType[SYS_MAX_LOGIC_PORTS];
 u32 g_qos_portTrustEnable[SYS_MAX_LOGIC_PORTS];
@@ -211,22 +213,42 @@ void _kel_qos_portTrust_store(u32 lport, u32 type)
     sys_write_once(g_qos_portTrustEnable[lport], type != KEL_QOS_TRUST_NONE);
 }
 
+// On vardo, where the chip has a port's queue as a CoS, a port that follows its default CoS and that the chip has as a
+// CoS about to leave its queue stays there, by another CoS that still goes there where one does. It is done before the
+// maps change, so that the same change asked again after a refusal finds those ports still to do.
+sys_err_t _kel_qos_cosLeaving_keep(u32 cos, u32 queue)
+{
+    const u32 left = g_qos_cos2Queue[cos];
+    u32 kept = 0;
+
+    while (kept < KEL_QOS_COS_VALUES && (kept == cos || g_qos_cos2Queue[kept] != left))
+        kept++;
+    if (left == queue || kept == KEL_QOS_COS_VALUES)
+        return SYS_ERR_OK;
+    // A port given the queue that the CoS leaves is written as one that still goes there.
+    if (g_qos_queue2Cos[left] == cos)
+        g_qos_queue2Cos[left] = kept;
+    if (!kel_chip_is_vardo())
+        return SYS_ERR_OK;
+    for (u32 lport : logic_ports())
+        if (g_qos_portCos[lport] != cos && _kel_qos_portFollowsCos_ret(lport) &&
+            _kel_qos_portPriority_ret(lport) == cos)
+            SYS_ERR_CHK(_kel_qos_portQueue_set(lport, left));
+    return SYS_ERR_OK;
+}
+
 sys_err_t _kel_qos_cosQueue_apply(u32 cos, u32 queue)
 {
     SYS_LOCK(g_qos_lock);
 
+    SYS_ERR_CHK(_kel_qos_cosLeaving_keep(cos, queue));
     g_qos_inner1pPriRemapGroup[cos] = u8(queue);
     SYS_ERR_CHK(_kel_qos_inner1pRemap_apply());
     g_qos_outer1pPriRemapGroup[cos] = u8(queue);
     SYS_ERR_CHK(_kel_qos_outer1pRemap_apply());
 
-    const u32 left = g_qos_cos2Queue[cos];
     sys_write_once(g_qos_cos2Queue[cos], queue);
     g_qos_queue2Cos[queue] = cos;
-    // A port given the queue that the CoS has left is written as a CoS that still goes there, where one does.
-    const u32 *other = std::ranges::find(g_qos_cos2Queue, left);
-    if (left != queue && g_qos_queue2Cos[left] == cos && other != std::end(g_qos_cos2Queue))
-        g_qos_queue2Cos[left] = u32(other - std::begin(g_qos_cos2Queue));
     for (u32 lport : logic_ports())
         if (g_qos_portCos[lport] == cos && _kel_qos_portFollowsCos_ret(lport))
             SYS_ERR_CHK(_kel_qos_portQueue_set(lport, queue));
@@ -248,19 +270,21 @@ sys_err_t kel_qos_mode_set(u32 mode)
 {
     // Advanced QoS takes its own lock before g_qos_lock, so it is this one that keeps two changes apart.
     SYS_LOCK(g_vlan_lock);
-    if (sys_exchange(g_qos_mode, mode) == mode)
+    if (sys_exchange(g_qos_mode, mode) == mode && !g_qos_modeOwed)
         return SYS_ERR_OK;
 
+    g_qos_modeOwed = true;
     SYS_ERR_CHK(kel_qos_advMode_set(mode));
-    if (mode != KEL_QOS_MODE_OFF && mode != KEL_QOS_MODE_BASIC)
-        return SYS_ERR_OK;
 
     // Every port is programmed, whatever fails before it, and the first failure is returned.
     sys_firstErr_t first;
-    SYS_LOCK(g_qos_lock);
-    for (u32 lport : logic_ports())
-        first.note(_kel_qos_portTrustType_set(lport, mode == KEL_QOS_MODE_BASIC ? g_qos_portTrustType[lport]
-                                                                                : KEL_QOS_TRUST_NONE));
+    if (mode == KEL_QOS_MODE_OFF || mode == KEL_QOS_MODE_BASIC) {
+        SYS_LOCK(g_qos_lock);
+        for (u32 lport : logic_ports())
+            first.note(_kel_qos_portTrustType_set(lport, mode == KEL_QOS_MODE_BASIC ? g_qos_portTrustType[lport]
+                                                                                    : KEL_QOS_TRUST_NONE));
+    }
+    g_qos_modeOwed = first.code != SYS_ERR_OK;
     return first.code;
 }
 

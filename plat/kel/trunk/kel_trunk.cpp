@@ -116,8 +116,9 @@ sys_err_t _kel_trunk_staticPorts_assign(const sys_logic_portmask_t &lports, u32 
     return _kel_trunk_macs_flush(lports);
 }
 
-// Those of the ports that are configured into the trunk. A trunk's list may name a port that another trunk has taken
-// since, which is that trunk's.
+// Those of the ports that are configured into the trunk. An LACP set that stopped at its leave event leaves its list
+// naming ports not yet configured into it: ports new to it, and ports that it took from other trunks, which those have
+// let go already.
 sys_logic_portmask_t _kel_trunk_own_ret(u32 trunkId, const sys_logic_portmask_t &lports)
 {
     sys_logic_portmask_t own{};
@@ -127,8 +128,8 @@ sys_logic_portmask_t _kel_trunk_own_ret(u32 trunkId, const sys_logic_portmask_t 
     return own;
 }
 
-// The ports of a new list that join the trunk: those new to it, and those that another trunk has taken since, which
-// come back.
+// The ports of a new list that join the trunk: those new to it, and those that its list names but that are not
+// configured into it yet, so that a set asked again announces their join.
 sys_logic_portmask_t _kel_trunk_joiners_ret(u32 trunkId, const sys_logic_portmask_t &members)
 {
     return front_ports(members) - _kel_trunk_own_ret(trunkId, members);
@@ -163,6 +164,36 @@ sys_err_t _kel_trunk_linkStatus_update(u32 trunkId)
     SYS_DBG(SYS_COMP_LAG, SYS_DBG_DETAIL, up ? "Trunk port %d link up" : "Trunk port %d link down",
             sys_port_lport2uport_ret(lport));
     sys_message_send(up ? TOV_MSG_LINK_UP : TOV_MSG_LINK_DOWN, lport);
+    return SYS_ERR_OK;
+}
+
+// A set that names ports of other trunks takes them: each of those trunks first lets them go, as a set without them
+// would, so that no port is in the lists or the chip memberships of two trunks. A static trunk's chip goes first; one
+// that it refuses leaves that trunk as it was, and the request stops there, to be asked again. A failed flush does
+// not: it is left in `flushed`, as the sets do with theirs.
+sys_err_t _kel_trunk_taken_release(u32 trunkId, const sys_logic_portmask_t &members, sys_err_t *flushed)
+{
+    for (u32 other = 0, trunks = sys_trunk_num_ret(); other < trunks; other++) {
+        const sys_logic_portmask_t taken = trunkMbrCfg[other] & front_ports(members);
+        if (other == trunkId || taken.none())
+            continue;
+
+        const bool isStatic = portRole[sys_trunk_lport_ret(other)] == KEL_TRUNK_ROLE_TRUNK_STATIC;
+        if (isStatic) {
+            if (sys_err_t err = _kel_trunk_chipMembers_set(other, trunkMbrActual[other] - taken))
+                return err;
+            sys_write_once(trunkMbrActual[other], trunkMbrActual[other] - taken);
+            *flushed = _kel_trunk_firstErr_ret(*flushed, _kel_trunk_staticPorts_release(other, taken));
+        } else {
+            _kel_trunk_ports_assign(_kel_trunk_own_ret(other, taken), KEL_TRUNK_ID_NONE);
+        }
+        sys_write_once(trunkMbrCfg[other], trunkMbrCfg[other] - taken);
+        _kel_trunk_role_set(other, isStatic ? KEL_TRUNK_ROLE_TRUNK_STATIC : KEL_TRUNK_ROLE_TRUNK_LACP);
+        SYS_ERR_CHK(_kel_trunk_event_raise(SYS_NT_TRK_MBR_LEAVE, other, taken));
+        _kel_trunk_members_log(isStatic ? "Trunk %d (STATIC) remove member %s" : "Trunk %d (LACP) remove member %s",
+                               other, taken);
+        SYS_ERR_CHK(_kel_trunk_linkStatus_update(other));
+    }
     return SYS_ERR_OK;
 }
 
@@ -208,6 +239,12 @@ sys_err_t _kel_trunk_linkevent_handler(u32, void *data)
 sys_err_t kel_trunk_init()
 {
     SYS_ERR_CHK(kel_trunk_chip_init());
+    // No trunk has members at start, also in a chip that an earlier load of the driver has configured. A refusal is
+    // logged, and the start goes on.
+    for (u32 trunkId = 0; trunkId < sys_trunk_num_ret(); trunkId++) {
+        const sys_physic_portmask_t none{};
+        SYS_ERR_XLATE(qon_trunk_port_set(SYS_UNIT, trunkId, &none));
+    }
 
     for (u32 lport : logic_ports()) {
         sys_write_once(portRole[lport], sys_port_isTrunk_ret(lport) ? KEL_TRUNK_ROLE_TRUNK_EMPTY : KEL_TRUNK_ROLE_NONE);
@@ -235,6 +272,8 @@ sys_err_t kel_trunk_staticGroup_set(u32 trunkId, const sys_logic_portmask_t *mem
     // From here the configuration lists what the chip holds.
     if (sys_err_t err = _kel_trunk_chipMembers_set(trunkId, *members))
         return err;
+    sys_err_t flushed = SYS_ERR_OK;
+    SYS_ERR_CHK(_kel_trunk_taken_release(trunkId, *members, &flushed));
 
     // After a failed leave the new ports must still be new to a retry, or their join would never be announced.
     sys_write_once(trunkMbrCfg[trunkId], *members);
@@ -243,10 +282,9 @@ sys_err_t kel_trunk_staticGroup_set(u32 trunkId, const sys_logic_portmask_t *mem
     // A failed flush leaves stale addresses. A retry flushes the members again, but it finds no port new or gone: it
     // neither announces them nor flushes the ports that left. So the set goes on and announces them, and the flush's
     // failure is its result.
-    sys_err_t flushed = SYS_ERR_OK;
     if (removed.any()) {
         sys_write_once(trunkMbrActual[trunkId], trunkMbrActual[trunkId] - removed);
-        flushed = _kel_trunk_staticPorts_release(trunkId, removed);
+        flushed = _kel_trunk_firstErr_ret(flushed, _kel_trunk_staticPorts_release(trunkId, removed));
         SYS_ERR_CHK(_kel_trunk_event_raise(SYS_NT_TRK_MBR_LEAVE, trunkId, leaving));
         _kel_trunk_members_log("Trunk %d (STATIC) remove member %s", trunkId, removed);
     }
@@ -286,6 +324,9 @@ sys_err_t kel_trunk_lacpGroup_set(u32 trunkId, const sys_logic_portmask_t *membe
         return err;
     SYS_LOCK(g_vlan_lock);
 
+    sys_err_t flushed = SYS_ERR_OK;
+    SYS_ERR_CHK(_kel_trunk_taken_release(trunkId, *members, &flushed));
+
     const sys_logic_portmask_t removed = trunkMbrCfg[trunkId] - *members;
     const sys_logic_portmask_t leaving = _kel_trunk_own_ret(trunkId, removed);
     const sys_logic_portmask_t added = _kel_trunk_joiners_ret(trunkId, *members);
@@ -299,7 +340,8 @@ sys_err_t kel_trunk_lacpGroup_set(u32 trunkId, const sys_logic_portmask_t *membe
 
     _kel_trunk_role_set(trunkId, KEL_TRUNK_ROLE_TRUNK_LACP);
     _kel_trunk_ports_assign(*members, trunkId);
-    return _kel_trunk_groupSet_announce(trunkId, added, "Trunk %d set as LACP type with member %s", *members);
+    SYS_ERR_CHK(_kel_trunk_groupSet_announce(trunkId, added, "Trunk %d set as LACP type with member %s", *members));
+    return flushed;
 }
 
 sys_err_t kel_trunk_lacpGroup_del(u32 trunkId)

@@ -24,9 +24,11 @@ sys_err_t kel_trunk_init();
 // retry of the delete flushes nothing. The LACP join and leave announce alike, and a retry of either finds the change
 // made and returns at once, flushing nothing.
 //
-// A port is configured into the last trunk whose set names it, and joins it then, also when another trunk still lists
-// it. A trunk that is deleted, or set without such a port, only takes it off its own list (a static one also out of
-// its chip membership): the port stays the other trunk's member, and is none of the ports that the leave announces.
+// A port is configured into the last trunk whose set names it, and joins it then. The trunk that listed it before lets
+// it go first, as a set without it would: off its list, a static one also out of its chip membership, announced as a
+// leave of that trunk. A static set is refused by the chip while another trunk has one of its ports in the chip (an
+// LACP candidate that has joined, or a static member); an LACP set takes a static trunk's member out of that trunk's
+// chip membership, and one that the chip refuses there changes nothing.
 sys_err_t kel_trunk_staticGroup_set(u32 trunkId, const sys_logic_portmask_t *members);
 sys_err_t kel_trunk_staticGroup_del(u32 trunkId);
 

@@ -39,7 +39,24 @@ constexpr struct {
     {QON_TRUNK_KEY_DST_L4_PORT, "dst-l4-port"},
 };
 
-u32 trunkHashAlgo = KEL_TRUNK_HASH_MAC; // the chip keeps its own keys until the first set
+u32 trunkHashAlgo = KEL_TRUNK_HASH_MAC;           // the chip keeps its own keys until the first set
+constexpr u32 RESET_KEY = QON_TRUNK_KEY_SRC_PORT; // the chip's own key, of every algorithm and type
+
+// The keys that the chip has from its reset, which an earlier load of the driver may have changed. A refusal is
+// logged, and the start goes on.
+void _kel_trunk_chipKeys_reset()
+{
+    const u32 indexes = kel_chip_is_selko() ? QON_TRUNK_ALGORITHMS_SELKO : QON_TRUNK_ALGORITHMS;
+
+    for (u32 index = 0; index < indexes; index++) {
+        if (kel_chip_is_hov()) {
+            SYS_ERR_XLATE(qon_trunk_distributionAlgorithmParam_set(SYS_UNIT, index, RESET_KEY));
+        } else if (kel_chip_is_jut()) {
+            for (u32 type = 0; type < QON_TRUNK_KEY_TYPE_END; type++)
+                SYS_ERR_XLATE(qon_trunk_distributionAlgorithmTypeParam_set(SYS_UNIT, type, index, RESET_KEY));
+        }
+    }
+}
 
 sys_err_t _kel_trunk_hovKeys_dump(seq_file *file)
 {
@@ -83,6 +100,7 @@ sys_err_t _kel_trunk_jutKeys_dump(seq_file *file)
 
 sys_err_t kel_trunk_chip_init()
 {
+    _kel_trunk_chipKeys_reset();
     for (u32 trunkId = 0; trunkId < sys_trunk_num_ret(); trunkId++) {
         if (kel_chip_is_hov()) {
             SYS_ERR_XLATE_CHK(qon_trunk_distributionAlgorithmBind_set(SYS_UNIT, trunkId, BOUND_ALGORITHM));

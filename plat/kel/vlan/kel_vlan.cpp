@@ -183,12 +183,13 @@ sys_err_t kel_vlan_init()
     SYS_ERR_CHK(g_vlan_lock.create());
     SYS_LOCK(g_vlan_lock);
 
+    kel_vlan_chip_vlans_reset();
     sys_write_once(db.defaultVid, KEL_VLAN_DEFAULT_VID);
     sys_mask_set_once(db.adminExist, KEL_VLAN_DEFAULT_VID, true);
     for (u32 port : logic_ports())
         _kel_vlan_port_init(port);
 
-    // The chip has this VLAN from its own reset.
+    // The chip has this VLAN from its own reset, and the reset above left it alone.
     _kel_vlan_operEntry_add(KEL_VLAN_DEFAULT_VID, KEL_VLAN_TYPE_DEFAULT);
     SYS_ERR_CHK(_kel_vlan_operEntry_update(KEL_VLAN_DEFAULT_VID));
 

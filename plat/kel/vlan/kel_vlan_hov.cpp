@@ -20,13 +20,18 @@ constexpr u32 NONE = 0;
 
 using port_call_t = qon_err_t (*)(u32 unit, u32 port, u32 key, u32 value);
 
+qon_err_t _kel_vlan_chip_igrFilter_write(u32 unit, u32 port, u32, u32 enable)
+{
+    return qon_vlan_portIgrFilter_set(unit, port, enable);
+}
+
 struct port_write_t {
     port_call_t call;
     u32 key;
     u32 value;
 };
 
-// Leaves a port as general mode does.
+// Leaves a port as general mode does, accepting every frame and unfiltered.
 constexpr port_write_t front_port_start[] = {
     {qon_vlan_portEgrVlanTransparentEnable_set, INNER, ON},
     {qon_vlan_portEgrVlanTransparentEnable_set, OUTER, ON},
@@ -39,12 +44,17 @@ constexpr port_write_t front_port_start[] = {
     {qon_vlan_portEgrTpid_set, INNER, FIRST},
     {qon_vlan_portIgrTpid_set, OUTER, KNOWN},
     {qon_vlan_portIgrTpid_set, INNER, NONE},
+    {qon_vlan_portAcceptFrameType_set, OUTER, KEL_VLAN_ACCEPT_ALL},
+    {_kel_vlan_chip_igrFilter_write, 0, OFF},
 };
 
+// The management VLAN is the default VLAN at start.
 constexpr port_write_t cpu_port_start[] = {
     {qon_vlan_portFwdVlan_set, QON_VLAN_FRAMES_ALL, OUTER},
     {qon_vlan_portEgrTagSts_set, INNER, BARE},
     {qon_vlan_portEgrTagSts_set, OUTER, TAG},
+    {qon_vlan_portPvid_set, INNER, KEL_VLAN_DEFAULT_VID},
+    {qon_vlan_portPvid_set, OUTER, KEL_VLAN_DEFAULT_VID},
 };
 
 // A column for each mode, and a last one for trunk mode with the uplink role.
@@ -125,6 +135,18 @@ sys_err_t _kel_vlan_chip_tpidEntry_find(u16 tpid, u32 &index)
 }
 
 } // namespace
+
+// An earlier load of the driver may have left its VLANs in the chip.
+void kel_vlan_chip_vlans_reset()
+{
+    constexpr u32 NO_INSTANCE = 0; // as kel_vlan_stg_init leaves every VLAN
+
+    for (u32 vid = KEL_VLAN_DEFAULT_VID + 1; vid < KEL_VLAN_VID_NONE; vid++)
+        if (qon_err_t err = qon_vlan_destroy(SYS_UNIT, vid); err != QON_ERR_VLAN_NOT_FOUND)
+            SYS_ERR_XLATE(err);
+    SYS_ERR_XLATE(qon_vlan_stg_set(SYS_UNIT, KEL_VLAN_DEFAULT_VID, NO_INSTANCE));
+    SYS_ERR_XLATE(qon_vlan_profileIdx_set(SYS_UNIT, KEL_VLAN_DEFAULT_VID, KEL_VLAN_PROFILE_NORMAL));
+}
 
 sys_err_t kel_vlan_chip_init()
 {

@@ -37,6 +37,27 @@ sys_err_t _kel_acl_hov_templates_init()
     return SYS_ERR_OK;
 }
 
+// The chip keeps the rules and blocks of an earlier load of the driver: each block is left free and empty, as the
+// engine gives a block back. A refusal is logged, and the other blocks are still reset. After the partition.
+void _kel_acl_hov_blocks_reset()
+{
+    bool selko = kel_chip_is_selko();
+
+    for (u32 blk = 0; blk < g_acl_db.maxBlock; blk++) {
+        bool egress = blk >= g_acl_db.cuteline;
+        u32 first = (egress ? blk - g_acl_db.cuteline : blk) * ACL_BLK_SIZE;
+        const qon_acl_clear_t rules{first, first + ACL_BLK_SIZE - 1};
+
+        SYS_ERR_XLATE(qon_acl_rule_del(SYS_UNIT, egress ? QON_PHASE_HOV_EGRESS : QON_PHASE_HOV_INGRESS, &rules));
+        SYS_ERR_XLATE(qon_acl_templateSelector_set(SYS_UNIT, blk, 0, 0, 0));
+        // vardo chains a block to the next, selko chains runs of 2, 4 or 8 from a multiple of that size.
+        for (u32 type = selko ? QON_BLOCK_GROUP_2 : QON_BLOCK_GROUP_NEXT;
+             type < (selko ? QON_BLOCK_GROUP_END : QON_BLOCK_GROUP_2); type++)
+            if (blk % (1u << type) == 0)
+                SYS_ERR_XLATE(qon_acl_blockGroupEnable_set(SYS_UNIT, blk, type, SYS_DISABLED));
+    }
+}
+
 sys_err_t _kel_acl_hov_init()
 {
     SYS_ERR_CHK(_kel_acl_hov_counts_init());
@@ -45,6 +66,7 @@ sys_err_t _kel_acl_hov_init()
         SYS_ERR_XLATE_CHK(qon_pie_blockLookupEnable_set(SYS_UNIT, blk, SYS_ENABLED));
     }
     SYS_ERR_CHK(_kel_acl_hov_templates_init());
+    _kel_acl_hov_blocks_reset();
     SYS_ERR_CHK(_kel_acl_hov_meters_init());
 
     ACL_TRACE("Total Phy Block: %u Total Entries: %u Entries Per Block %u", g_acl_db.maxBlock, g_acl_db.totalEntry,

@@ -40,9 +40,25 @@ sys_err_t _kel_acl_jut_ports_init()
     return SYS_ERR_OK;
 }
 
+// The chip keeps the rules and blocks of an earlier load of the driver: each block is left free and empty, as the
+// engine gives a block back. A refusal is logged, and the other blocks are still reset.
+void _kel_acl_jut_blocks_reset()
+{
+    for (u32 blk = 0; blk < g_acl_db.maxBlock; blk++) {
+        u32 first = blk * ACL_BLK_SIZE;
+        const qon_acl_clear_t rules{first | QON_ACL_RULE_PHYSICAL, (first + ACL_BLK_SIZE - 1) | QON_ACL_RULE_PHYSICAL};
+
+        SYS_ERR_XLATE(qon_pie_phase_set(SYS_UNIT, blk, QON_PHASE_JUT_VLAN));
+        SYS_ERR_XLATE(qon_acl_templateSelector_set(SYS_UNIT, blk, 0, 0, 0));
+        SYS_ERR_XLATE(qon_pie_blockGrouping_set(SYS_UNIT, blk, 0, 0));
+        SYS_ERR_XLATE(qon_acl_rule_del(SYS_UNIT, QON_PHASE_JUT_VLAN, &rules));
+    }
+}
+
 sys_err_t _kel_acl_jut_init()
 {
     SYS_ERR_CHK(_kel_acl_capacity_init());
+    _kel_acl_jut_blocks_reset();
     for (u32 blk = 0; blk < g_acl_db.maxBlock; blk++)
         SYS_ERR_XLATE_CHK(qon_pie_blockLookupEnable_set(SYS_UNIT, blk, SYS_ENABLED));
     SYS_ERR_CHK(_kel_acl_jut_templates_init());
