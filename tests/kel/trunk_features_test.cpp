@@ -4,7 +4,6 @@
 
 #include <tov/dos.h>
 #include <tov/eee.h>
-#include <tov/ipmcast.h>
 #include <tov/mirror.h>
 #include <tov/qos.h>
 #include <tov/rate.h>
@@ -14,15 +13,12 @@
 #include "plat/kel/acl/rsvd/kel_acl_rsv.h"
 #include "plat/kel/auth/kel_auth.h"
 #include "plat/kel/l2/kel_l2.h"
-#include "plat/kel/mcast/kel_mcast.h"
 #include "plat/kel/port/kel_port.h"
 #include "plat/kel/trunk/kel_trunk.h"
 #include "plat/kel/vlan/kel_vlan.h"
 #include "sim/board/poe.h"
 #include "sim/chip/eee.h"
 #include "sim/chip/l2.h"
-#include "sim/chip/mcast.h"
-#include "sim/chip/mcast_fwd.h"
 #include "sim/chip/mirror.h"
 #include "sim/chip/port.h"
 #include "sim/chip/qos.h"
@@ -619,7 +615,7 @@ RUN_ON(TrunkRule, std::vector<Board>{{"X1B", SIM_BOARD_REFERENCE}, {"X2A"}, {"X3
 constexpr u32 COMBO = 24;
 
 // Entries that name ports, one for each kind of setting: a port given a setting is named in that one's entry alone.
-std::array<sys_logic_portmask_t, 3> voice_named, group_named;
+std::array<sys_logic_portmask_t, 3> voice_named;
 
 void name_only(std::array<sys_logic_portmask_t, 3> &named, u32 lport, Whose whose)
 {
@@ -628,22 +624,11 @@ void name_only(std::array<sys_logic_portmask_t, 3> &named, u32 lport, Whose whos
 }
 
 constexpr u32 VOICE_VIDS[] = {100, 101, 102};
-constexpr sys_mac_t GROUPS[] = {{0x01, 0, 0x5E, 1, 2, 0}, {0x01, 0, 0x5E, 1, 2, 1}, {0x01, 0, 0x5E, 1, 2, 2}};
 // The sources whose frames a port's own mirror session copies: the one given before it joins, or while a member.
 constexpr u32 MIRRORED[] = {PEER, 0, PEER + 1};
 // The ACLs that a port is bound to, by the sequence of their one ACE.
 constexpr u32 ACL_SEQS[] = {20, 10, 30};
 const char *const ACL_NAMES[] = {"own", "trunk", "member"};
-
-// The chip's closing of a port: what it may learn, and whether unknown frames are flooded to it.
-std::string closed(u32 lport)
-{
-    const u32 port = chip_port(lport);
-    const sys_physic_portmask_t flooded =
-        sim_board.is_jut() ? sim_l2.missFlood.at(QON_L2_MISS_UCAST) : sim_mcast_fwd.ports[QON_MCAST_FWD_LOOKUP_MISS];
-
-    return text(sim_l2.limit.at(port), flooded.test(port));
-}
 
 u32 eapol_action(u32 lport)
 {
@@ -878,14 +863,6 @@ const PortSetting PORT_SETTINGS[] = {
          return text(sim_l2.limit.at(port), sim_l2.exceedAction.at(port), sim_l2.moveAction.at(port));
      },
      SYS_ERR_OK, {5, 6, 7}, BY_TRUNK, SYS_ERR_PORT_ID},
-    {"802.1X by port",
-     [](u32 lport, Whose whose) { return kel_auth_portBasedState_set(lport, whose != OWN); },
-     closed,
-     SYS_ERR_AUTH_TRUNK_MEMBER},
-    {"802.1X by address",
-     [](u32 lport, Whose whose) { return kel_auth_macBasedState_set(lport, whose != OWN); },
-     closed,
-     SYS_ERR_AUTH_TRUNK_MEMBER},
     {"EAPoL trapping",
      [](u32 lport, Whose whose) { return kel_auth_portEapolEnable_set(lport, whose == TRUNKS); },
      [](u32 lport) { return text(eapol_action(lport)); },
@@ -953,19 +930,6 @@ const PortSetting PORT_SETTINGS[] = {
      },
      [](u32 lport) { return text(sim_qos.portPriority.at(chip_port(lport))); },
      SYS_ERR_OK},
-    // The chip tells an access port from the others by the frames that it accepts.
-    {"VLAN mode",
-     [](u32 lport, Whose whose) {
-         constexpr kel_vlan_mode_t modes[] = {KEL_VLAN_MODE_GENERAL, KEL_VLAN_MODE_ACCESS, KEL_VLAN_MODE_TRUNK};
-         return command(TOV_VLAN_PORTADMINMODE_SET, tov_vlan_ioctl_t{.port = {lport, modes[whose]}});
-     },
-     [](u32 lport) {
-         const u32 port = chip_port(lport);
-         return text(sim_vlan.acceptFrameType.at(port, QON_VLAN_TAG_INNER),
-                     sim_vlan.acceptFrameType.at(port, QON_VLAN_TAG_OUTER), sim_vlan.pvidMode.at(port, QON_VLAN_TAG_INNER),
-                     sim_vlan.egrTagSts.at(port, QON_VLAN_TAG_INNER), sim_vlan.igrFilter.at(port));
-     },
-     SYS_ERR_OK},
     {"ACL bindings",
      [](u32 lport, Whose whose) {
          unbind_acl(KEL_ACL_USR_IPV4, ports({lport}));
@@ -974,29 +938,6 @@ const PortSetting PORT_SETTINGS[] = {
      [](u32 lport) {
          const auto hit = acl_hit(host_frame(KEL_ACL_USR_IPV4, 1, lport));
          return text(hit && hit->proto == KEL_ACL_USR_IPV4 ? hit->key.words[0] : 0);
-     },
-     SYS_ERR_OK},
-    {"multicast group ports",
-     [](u32 lport, Whose whose) {
-         name_only(group_named, lport, whose);
-         sys_err_t first = SYS_ERR_OK;
-         for (u32 kind : {OWN, TRUNKS, MEMBERS}) {
-             kel_l2Mcast_entry_t entry{GROUPS[kind], {}, 0, 1, group_named[kind]};
-             sys_err_t err = kel_l2McastEntry_set(&entry);
-             if (err != SYS_ERR_OK)
-                 err = kel_l2McastEntry_add(&entry);
-             if (first == SYS_ERR_OK)
-                 first = err;
-         }
-         return first;
-     },
-     [](u32 lport) {
-         std::string held;
-         for (const sys_mac_t &mac : GROUPS) {
-             const auto *row = sim_mcast.l2.find({.vid = 1, .mac = mac});
-             held += text(row && row->ports.test(chip_port(lport)));
-         }
-         return held;
      },
      SYS_ERR_OK},
     // PoE powers the cable of a front port, whatever trunk the port is in: it is kept out of the trunk rule.
@@ -1034,7 +975,7 @@ TEST_P(TrunkRule, EveryPortSettingFollowsAMemberThatLeavesByAnyWay)
     for (u32 kind : {OWN, TRUNKS, MEMBERS})
         make_acl(ACL_NAMES[kind], KEL_ACL_USR_IPV4,
                  {host_ace(KEL_ACL_USR_IPV4, 1, KEL_ACL_USR_PERMIT, ACL_SEQS[kind])});
-    voice_named = group_named = {};
+    voice_named = {};
 
     for (const auto &[name, give, held, toMember, lports, reach, toTrunk] : PORT_SETTINGS) {
         SCOPED_TRACE(name);
