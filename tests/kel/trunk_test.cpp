@@ -491,6 +491,88 @@ TEST_F(Trunk, LinkEventsAlternateWhileCommandsProtocolAndLinksRace)
     EXPECT_EQ(sim_trunk.members.at(0), chip_ports({1}));
 }
 
+class TrunkMove : public SwitchOn {
+protected:
+    void SetUp() override
+    {
+        SwitchOn::SetUp();
+        sys_notifier_observer_register("test", SYS_NT_TRUNK,
+                                       SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE | SYS_NT_TRK_ACT_MBR_JOIN |
+                                           SYS_NT_TRK_ACT_MBR_LEAVE,
+                                       on_trunk_event, SYS_NT_PRI_LOW);
+    }
+
+    static Lines events() { return std::exchange(raised, {}); }
+};
+
+RUN_ON(TrunkMove, EACH_FAMILY);
+
+// A port that the operator moves into another trunk leaves its first trunk in the chip as well, whether that trunk is
+// static or LACP has joined the port to it, for the chip keeps no port in two trunks. A refusal of either trunk's
+// chip stops the set, and the set asked again finishes the move; LACP letting the port go of its first trunk
+// afterwards leaves it where it is.
+TEST_P(TrunkMove, PortMovedToAnotherTrunkLeavesTheFirstInTheChip)
+{
+    const struct {
+        const char *move;
+        bool lacpFirst, lacpTaker;
+    } moves[] = {
+        {"static to static", false, false},
+        {"joined in LACP to static", true, false},
+        {"joined in LACP to LACP", true, true},
+    };
+
+    for (const auto &m : moves) {
+        SCOPED_TRACE(m.move);
+        const u32 first = 2 * (&m - moves), taker = first + 1;
+        const u32 moved = 4 * (&m - moves), kept = moved + 1, other = moved + 2;
+        const tov_cmd_t takerSet = m.lacpTaker ? TOV_TRUNK_LACPGROUP_SET : TOV_TRUNK_STATICGROUP_SET;
+        const std::string id = std::to_string(first), takerId = std::to_string(taker);
+
+        if (m.lacpFirst) {
+            lacp_trunk(first, {moved, kept});
+            lacp_join(first, moved);
+            lacp_join(first, kept);
+        } else {
+            static_trunk(first, {moved, kept});
+        }
+        events();
+
+        // The first trunk's chip refuses to let the port go, then, for a static taker, the taker's chip.
+        fail("qon_trunk_port_set", {.code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(trunk_command(takerSet, taker, ports({moved, other})), SYS_ERR_TIMEOUT);
+        EXPECT_EQ(sim_trunk.members.at(first), chip_ports({moved, kept}));
+        EXPECT_EQ(events(), Lines{});
+        Lines released{id + " leave " + testing::PrintToString(ports({moved}))};
+        if (m.lacpFirst)
+            released.push_back(id + " actual leave " + testing::PrintToString(ports({kept})));
+        if (!m.lacpTaker) {
+            fail("qon_trunk_port_set", {.on_call = 2, .code = QON_ERR_TIMEOUT});
+            EXPECT_EQ(trunk_command(takerSet, taker, ports({moved, other})), SYS_ERR_TIMEOUT);
+            EXPECT_EQ(sim_trunk.members.at(first), chip_ports({kept}));
+            EXPECT_EQ(sim_trunk.members.at(taker), chip_ports({}));
+            EXPECT_EQ(events(), released);
+            released.clear();
+        }
+
+        EXPECT_EQ(trunk_command(takerSet, taker, ports({moved, other})), SYS_ERR_OK);
+        released.push_back(takerId + " join " + testing::PrintToString(ports({moved, other})));
+        EXPECT_EQ(events(), released);
+        EXPECT_EQ(sim_trunk.members.at(first), chip_ports({kept}));
+        if (m.lacpTaker)
+            lacp_join(taker, moved);
+        if (m.lacpFirst)
+            lacp_leave(first, moved);
+        EXPECT_EQ(sim_trunk.members.at(taker), m.lacpTaker ? chip_ports({moved}) : chip_ports({moved, other}));
+        u32 inChip;
+        EXPECT_EQ(kel_trunk_port2Trunk_get(moved, &inChip), SYS_ERR_OK);
+        EXPECT_EQ(inChip, taker);
+        sys_logic_portmask_t joined;
+        EXPECT_EQ(kel_trunk_actualMember_get(first, &joined), SYS_ERR_OK);
+        EXPECT_EQ(joined, ports({kept}));
+    }
+}
+
 class TrunkChip : public SwitchOn {
 protected:
     static bool jut() { return sim_board.family() == SIM_FAMILY_BRUNA; }

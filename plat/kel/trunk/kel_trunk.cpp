@@ -168,7 +168,8 @@ sys_err_t _kel_trunk_linkStatus_update(u32 trunkId)
 }
 
 // A set that names ports of other trunks takes them: each of those trunks first lets them go, as a set without them
-// would, so that no port is in the lists or the chip memberships of two trunks. A static trunk's chip goes first; one
+// would, so that no port is in the lists or the chip memberships of two trunks, which the chip refuses. The chip goes
+// first, of a static trunk and of the ports that have joined an LACP trunk, as LACP's leave would take them out; one
 // that it refuses leaves that trunk as it was, and the request stops there, to be asked again. A failed flush does
 // not: it is left in `flushed`, as the sets do with theirs.
 sys_err_t _kel_trunk_taken_release(u32 trunkId, const sys_logic_portmask_t &members, sys_err_t *flushed)
@@ -179,17 +180,26 @@ sys_err_t _kel_trunk_taken_release(u32 trunkId, const sys_logic_portmask_t &memb
             continue;
 
         const bool isStatic = portRole[sys_trunk_lport_ret(other)] == KEL_TRUNK_ROLE_TRUNK_STATIC;
-        if (isStatic) {
-            if (sys_err_t err = _kel_trunk_chipMembers_set(other, trunkMbrActual[other] - taken))
+        const sys_logic_portmask_t inChip = trunkMbrActual[other] & taken;
+        if (isStatic || inChip.any()) {
+            if (sys_err_t err = _kel_trunk_chipMembers_set(other, trunkMbrActual[other] - inChip))
                 return err;
-            sys_write_once(trunkMbrActual[other], trunkMbrActual[other] - taken);
+            sys_write_once(trunkMbrActual[other], trunkMbrActual[other] - inChip);
+        }
+        if (isStatic) {
             *flushed = _kel_trunk_firstErr_ret(*flushed, _kel_trunk_staticPorts_release(other, taken));
         } else {
             _kel_trunk_ports_assign(_kel_trunk_own_ret(other, taken), KEL_TRUNK_ID_NONE);
+            for (u32 lport : inChip)
+                if (port2trunkActual[lport] == other)
+                    sys_write_once(port2trunkActual[lport], KEL_TRUNK_ID_NONE);
+            *flushed = _kel_trunk_firstErr_ret(*flushed, _kel_trunk_macs_flush(inChip));
         }
         sys_write_once(trunkMbrCfg[other], trunkMbrCfg[other] - taken);
         _kel_trunk_role_set(other, isStatic ? KEL_TRUNK_ROLE_TRUNK_STATIC : KEL_TRUNK_ROLE_TRUNK_LACP);
         SYS_ERR_CHK(_kel_trunk_event_raise(SYS_NT_TRK_MBR_LEAVE, other, taken));
+        if (!isStatic && inChip.any())
+            SYS_ERR_CHK(_kel_trunk_event_raise(SYS_NT_TRK_ACT_MBR_LEAVE, other, trunkMbrActual[other]));
         _kel_trunk_members_log(isStatic ? "Trunk %d (STATIC) remove member %s" : "Trunk %d (LACP) remove member %s",
                                other, taken);
         SYS_ERR_CHK(_kel_trunk_linkStatus_update(other));
@@ -268,12 +278,13 @@ sys_err_t kel_trunk_staticGroup_set(u32 trunkId, const sys_logic_portmask_t *mem
     const sys_logic_portmask_t leaving = _kel_trunk_own_ret(trunkId, removed);
     const sys_logic_portmask_t added = _kel_trunk_joiners_ret(trunkId, *members);
 
-    // The chip goes first: a list that it refuses leaves the trunk, and what the observers computed from it, as it was.
-    // From here the configuration lists what the chip holds.
-    if (sys_err_t err = _kel_trunk_chipMembers_set(trunkId, *members))
-        return err;
+    // The trunks that the ports are taken from let them go first, or the chip would refuse the list. Then the chip:
+    // a list that it refuses leaves this trunk, and what the observers computed from it, as it was; asked again, the
+    // taken ports join it. From here the configuration lists what the chip holds.
     sys_err_t flushed = SYS_ERR_OK;
     SYS_ERR_CHK(_kel_trunk_taken_release(trunkId, *members, &flushed));
+    if (sys_err_t err = _kel_trunk_chipMembers_set(trunkId, *members))
+        return err;
 
     // After a failed leave the new ports must still be new to a retry, or their join would never be announced.
     sys_write_once(trunkMbrCfg[trunkId], *members);
