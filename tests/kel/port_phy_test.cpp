@@ -128,6 +128,33 @@ TEST_P(PortPhyMember, SettingsGivenToAMemberAreRefusedAndItLeavesWithItsOwn)
     }
 }
 
+// A leave whose write of the port's own settings the chip refuses keeps them for the next trunk change, which gives
+// them.
+TEST_P(PortPhyMember, OwnSettingsThatTheChipRefusedAtALeaveComeWithTheNextTrunkChange)
+{
+    constexpr u32 TE1 = FIBER, TE2 = FIBER + 1, OTHER = 2;
+
+    for (const auto &[way, form, leave] : TRUNK_LEAVES) {
+        SCOPED_TRACE(way);
+        port_set(TOV_PORT_AUTONEGOENABLE_SET, TE1, SYS_DISABLED);
+        force(TE1, FULL_1000);
+        port_set(TOV_PORT_BACKPRESSUREENABLE_SET, TE1, SYS_ENABLED);
+        const Phy own = phy(TE1);
+
+        form(0, {TE1, TE2});
+        port_set(TOV_PORT_BACKPRESSUREENABLE_SET, trunk(0), SYS_DISABLED);
+        force(trunk(0), HALF_100);
+        fail("qon_port_backpressureEnable_set", {.code = QON_ERR_TIMEOUT});
+        leave(0, {TE1, TE2});
+        EXPECT_NE(phy(TE1), own);
+
+        static_trunk(1, {OTHER});
+        EXPECT_EQ(phy(TE1), own);
+        static_trunk(1, {});
+        TRUNK_LEAVES[form == static_trunk ? 1 : 3].leave(0, {TE1, TE2});
+    }
+}
+
 TEST_F(PortPhy, FlowControlGoesToTheAbilitiesOrToTheForcedMode)
 {
     port_set(TOV_PORT_FLOWCTRL_SET, 1, SYS_ENABLED);

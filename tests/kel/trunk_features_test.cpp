@@ -8,11 +8,15 @@
 #include <tov/qos.h>
 #include <tov/rate.h>
 
+#include "os/clock.h"
 #include "plat/common/sys_portview.h"
+#include "plat/kel/acl/rsvd/kel_acl_rsv.h"
+#include "plat/kel/auth/kel_auth.h"
 #include "plat/kel/l2/kel_l2.h"
 #include "plat/kel/port/kel_port.h"
 #include "plat/kel/trunk/kel_trunk.h"
 #include "plat/kel/vlan/kel_vlan.h"
+#include "sim/board/poe.h"
 #include "sim/chip/eee.h"
 #include "sim/chip/l2.h"
 #include "sim/chip/mirror.h"
@@ -21,11 +25,15 @@
 #include "sim/chip/rate.h"
 #include "sim/chip/sec.h"
 #include "sim/chip/storm.h"
+#include "sim/chip/trap.h"
 #include "sim/chip/vlan.h"
 #include "tests/support/acl.h"
 #include "tests/support/l2.h"
+#include "tests/support/poe.h"
 #include "tests/support/port.h"
+#include "tests/support/psecure.h"
 #include "tests/support/trunk.h"
+#include "tests/support/user_acl.h"
 #include "tests/support/vlan.h"
 
 namespace {
@@ -581,8 +589,9 @@ sys_err_t port_command(tov_cmd_t cmd, u32 lport, u32 value)
 
 // How a setting reaches a member. By its trunk alone; or also given to the member itself, which its chip port holds
 // until its trunk's is written again and the port keeps for when it leaves; or, kept out of the trunk rule, to the
-// member's chip port and from its trunk to the lowest member's only, which a port that leaves keeps.
-enum Reach { BY_TRUNK, ALSO_ITSELF, LOWEST_MEMBER };
+// member's chip port and from its trunk to the lowest member's only, which a port that leaves keeps; or, kept out of
+// the trunk rule too, to the front port alone, which holds what it is given itself in a trunk or not.
+enum Reach { BY_TRUNK, ALSO_ITSELF, LOWEST_MEMBER, FRONT_PORT };
 
 // One setting of one feature for each port: what it gives a port, and what the port's chip port then holds.
 struct PortSetting {
@@ -595,6 +604,8 @@ struct PortSetting {
     // The ports: the one that joins and leaves, the one that stays, and one by itself that shows each setting.
     std::array<u32, 3> lports = {5, 6, 7};
     Reach reach = BY_TRUNK;
+    // A setting that only a front port takes is refused to a trunk, which then changes nothing on its members.
+    sys_err_t toTrunk = SYS_ERR_OK;
 };
 
 class TrunkRule : public TrunkFeatures {};
@@ -602,6 +613,39 @@ class TrunkRule : public TrunkFeatures {};
 RUN_ON(TrunkRule, std::vector<Board>{{"X1B", SIM_BOARD_REFERENCE}, {"X2A"}, {"X3B"}});
 
 constexpr u32 COMBO = 24;
+
+// Entries that name ports, one for each kind of setting: a port given a setting is named in that one's entry alone.
+std::array<sys_logic_portmask_t, 3> voice_named;
+
+void name_only(std::array<sys_logic_portmask_t, 3> &named, u32 lport, Whose whose)
+{
+    for (u32 kind : {OWN, TRUNKS, MEMBERS})
+        named[kind].set(lport, kind == whose);
+}
+
+constexpr u32 VOICE_VIDS[] = {100, 101, 102};
+// The sources whose frames a port's own mirror session copies: the one given before it joins, or while a member.
+constexpr u32 MIRRORED[] = {PEER, 0, PEER + 1};
+// The ACLs that a port is bound to, by the sequence of their one ACE.
+constexpr u32 ACL_SEQS[] = {20, 10, 30};
+const char *const ACL_NAMES[] = {"own", "trunk", "member"};
+
+u32 eapol_action(u32 lport)
+{
+    if (sim_board.is_jut())
+        return sim_trap.portMgmtAction.at(chip_port(lport), QON_TRAP_MGMT_EAPOL);
+
+    const auto hit = acl_hit({.port = chip_port(lport), .dmac = {0x01, 0x80, 0xC2, 0, 0, 0x03}, .ethertype = 0x888E});
+    if (!hit || hit->key != kel_acl_rsv_entryKey_ret(ACL_RSV_EAPOL) || hit->action.has(KEL_ACL_ACTION_FLOOD))
+        return QON_TRAP_MGMT_ACTION_FORWARD;
+    return hit->action.has(KEL_ACL_ACTION_TRAP) ? QON_TRAP_MGMT_ACTION_TRAP : QON_TRAP_MGMT_ACTION_DROP;
+}
+
+// Each port has a session of its own, in which it is the destination.
+u32 own_session(u32 lport)
+{
+    return sys_port_isTrunk_ret(lport) ? 0 : 1 + lport % 3;
+}
 
 // clang-format off
 const PortSetting PORT_SETTINGS[] = {
@@ -623,6 +667,8 @@ const PortSetting PORT_SETTINGS[] = {
      }},
     {"flow control",
      [](u32 lport, Whose whose) {
+         // In the forced mode, whatever the trunk was given of negotiation before.
+         port_command(TOV_PORT_AUTONEGOENABLE_SET, lport, SYS_DISABLED);
          return port_command(TOV_PORT_FLOWCTRL_SET, lport, whose == TRUNKS ? SYS_ENABLED : SYS_DISABLED);
      },
      [](u32 lport) {
@@ -780,19 +826,158 @@ const PortSetting PORT_SETTINGS[] = {
      [](u32 lport, Whose whose) { return port_command(TOV_PORT_ADMINENABLE_SET, lport, whose != TRUNKS); },
      [](u32 lport) { return text(port_enabled(lport)); },
      SYS_ERR_OK},
+    {"time range",
+     [](u32 lport, Whose whose) {
+         const kel_port_sched_t ranges[] = {{"always"}, {"later"}, {}};
+         sys_err_t first = port_command(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
+         if (sys_err_t err = command(TOV_PORT_SCHED_SET, tov_port_ioctl_t{.sched = {lport, ranges[whose]}});
+             first == SYS_ERR_OK)
+             first = err;
+         return first;
+     },
+     [](u32 lport) { return text(port_enabled(lport)); },
+     SYS_ERR_OK},
+    {"learning on and off",
+     [](u32 lport, Whose whose) {
+         sys_err_t first = kel_l2_limit_portCtrl_set(KEL_L2_LIMIT_PSECURE, lport, SYS_ENABLED);
+         for (sys_err_t err : {kel_l2_limit_portLimitNum_set(KEL_L2_LIMIT_PSECURE, lport, 0),
+                               kel_l2_limit_portEnable_set(KEL_L2_LIMIT_PSECURE, lport, whose == TRUNKS)})
+             if (first == SYS_ERR_OK)
+                 first = err;
+         return first;
+     },
+     [](u32 lport) { return text(sim_l2.limit.at(chip_port(lport))); },
+     SYS_ERR_OK},
+    // Port security is for front ports: a member takes it for when it has left, and has its trunk's learning meanwhile.
+    {"port security",
+     [](u32 lport, Whose whose) {
+         const kel_psecure_portCfg_t cfgs[] = {
+             {},
+             {SYS_ENABLED, KEL_PSECURE_MODE_DYNAMIC, 3, KEL_PSECURE_ACTION_DISCARD},
+             {SYS_ENABLED, KEL_PSECURE_MODE_CLASSIC, 5, KEL_PSECURE_ACTION_FORWARD},
+         };
+         return command(TOV_PSECURE_PORT_SET, tov_psecure_ioctl_t{.port = {lport, cfgs[whose]}});
+     },
+     [](u32 lport) {
+         const u32 port = chip_port(lport);
+         return text(sim_l2.limit.at(port), sim_l2.exceedAction.at(port), sim_l2.moveAction.at(port));
+     },
+     SYS_ERR_OK, {5, 6, 7}, BY_TRUNK, SYS_ERR_PORT_ID},
+    {"EAPoL trapping",
+     [](u32 lport, Whose whose) { return kel_auth_portEapolEnable_set(lport, whose == TRUNKS); },
+     [](u32 lport) { return text(eapol_action(lport)); },
+     SYS_ERR_OK},
+    // A trunk is never a destination here, so that each member holds the same; a member that is one gets nothing.
+    {"mirror destination",
+     [](u32 lport, Whose whose) {
+         if (whose == TRUNKS)
+             return command(TOV_MIRROR_GROUP_DEL, tov_mirror_ioctl_t{.session = own_session(lport)});
+         return command(TOV_MIRROR_GROUP_SET,
+                        tov_mirror_ioctl_t{.session = own_session(lport),
+                                           .group = {.type = KEL_MIRROR_TYPE_LOCAL,
+                                                     .dstLport = lport,
+                                                     .igrSrcPortmask = ports({MIRRORED[whose]})}});
+     },
+     [](u32 lport) {
+         std::string held;
+         for (u32 session = 0; session < KEL_MIRROR_SESSIONS; session++) {
+             const qon_mirror_entry_t &entry = sim_mirror.entry.at(session);
+             if (entry.dstPort == chip_port(lport) && entry.igrPorts.any())
+                 held += text(entry.igrPorts.test(chip_port(PEER)), entry.igrPorts.test(chip_port(PEER + 1)));
+         }
+         return held;
+     },
+     SYS_ERR_OK},
+    {"voice VLAN entries",
+     [](u32 lport, Whose whose) {
+         name_only(voice_named, lport, whose);
+         sys_err_t first = SYS_ERR_OK;
+         for (u32 kind : {OWN, TRUNKS, MEMBERS}) {
+             const kel_vlan_voice_entry_t entry{.vid = VOICE_VIDS[kind],
+                                                .oui = {0x02, 0x12, 0x30},
+                                                .ouiMask = {0xFF, 0xFF, 0xF0},
+                                                .mbrPortmask = voice_named[kind]};
+             if (sys_err_t err = kel_vlan_voice_chip_mbrEntry_set(kind, &entry); first == SYS_ERR_OK)
+                 first = err;
+         }
+         return first;
+     },
+     [](u32 lport) {
+         std::string held;
+         for (u32 vid : VOICE_VIDS)
+             held += text(acl_lookup({.port = chip_port(lport), .smac = PHONE, .vid = u16(vid), .tagged = 1},
+                                     KEL_ACL_PROTO_VOICE_VLAN)
+                              .has_value());
+         return held;
+     },
+     SYS_ERR_OK},
+    {"QoS trust",
+     [](u32 lport, Whose whose) {
+         constexpr u32 types[] = {KEL_QOS_TRUST_COS, KEL_QOS_TRUST_DSCP, KEL_QOS_TRUST_NONE};
+         return command(TOV_QOS_PORTTRUSTTYPE_SET, tov_qos_ioctl_t{.port = {lport, types[whose]}});
+     },
+     [](u32 lport) {
+         const u32 port = chip_port(lport);
+         return text(sim_qos.selGroup.at(port), sim_qos.outerDefaultSource.at(port));
+     },
+     SYS_ERR_OK},
+    {"default priority",
+     [](u32 lport, Whose whose) {
+         constexpr u32 priorities[] = {2, 5, 6};
+         // A port takes the queue of its priority while it trusts CoS.
+         command(TOV_QOS_PORTTRUSTTYPE_SET, tov_qos_ioctl_t{.port = {lport, KEL_QOS_TRUST_COS}});
+         return command(TOV_QOS_PORTCOS_SET, tov_qos_ioctl_t{.port = {lport, priorities[whose]}});
+     },
+     [](u32 lport) { return text(sim_qos.portPriority.at(chip_port(lport))); },
+     SYS_ERR_OK},
+    {"ACL bindings",
+     [](u32 lport, Whose whose) {
+         unbind_acl(KEL_ACL_USR_IPV4, ports({lport}));
+         return bind_acl(ACL_NAMES[whose], KEL_ACL_USR_IPV4, ports({lport}));
+     },
+     [](u32 lport) {
+         const auto hit = acl_hit(host_frame(KEL_ACL_USR_IPV4, 1, lport));
+         return text(hit && hit->proto == KEL_ACL_USR_IPV4 ? hit->key.words[0] : 0);
+     },
+     SYS_ERR_OK},
+    // PoE powers the cable of a front port, whatever trunk the port is in: it is kept out of the trunk rule.
+    {"PoE",
+     [](u32 lport, Whose whose) {
+         constexpr u32 priorities[] = {POE_PRIORITY_LOW, POE_PRIORITY_CRITICAL, POE_PRIORITY_HIGH};
+         return poe_set(TOV_POE_PORTPRIORITY_SET, {{lport, priorities[whose]}});
+     },
+     [](u32 lport) { return text(sim_poe.settings.ports[lport].priority); },
+     SYS_ERR_OK, {5, 6, 7}, FRONT_PORT},
 };
 // clang-format on
 
 // Each setting of each feature for a port, given to it before it joins a trunk, to it while it is a member and to its
 // trunk, and the port then leaving by each way: while it is a member its chip port holds what the trunk has, once it
-// has left what it has for itself.
+// has left what it has for itself. A port that joins again takes what its trunk was given before, and one that a second
+// trunk has taken holds that one's when the first lets it go.
 TEST_P(TrunkRule, EveryPortSettingFollowsAMemberThatLeavesByAnyWay)
 {
     vlan_create({20, 30, 40});
     ask(TOV_QOS_MODE_SET, tov_qos_ioctl_t{.port = {KEL_QOS_MODE_BASIC}});
+    for (u32 cos : {2, 5, 6})
+        ask(TOV_QOS_COSQUEUE_SET, tov_qos_ioctl_t{.map = {cos, cos + 1}});
     port_set(TOV_PORT_PROTECTED_SET, PEER, SYS_ENABLED);
     ask(TOV_VLAN_DOT1QTUNNELTPID_SET, tov_vlan_ioctl_t{.tpidEntry = {1, 0x9100}});
-    for (const auto &[name, give, held, toMember, lports, reach] : PORT_SETTINGS) {
+    ask(TOV_SCHED_ENTRY_CREATE, tov_sched_ioctl_t{.name = {"always"}});
+    ask(TOV_SCHED_ENTRY_CREATE, tov_sched_ioctl_t{.name = {"later"}});
+    ask(TOV_SCHED_ENTRY_SET, tov_sched_ioctl_t{.entry = {.name = {"always"}}});
+    ask(TOV_SCHED_ENTRY_SET,
+        tov_sched_ioctl_t{.entry = {.name = {"later"}, .start = u32(os_time_of_day(nullptr)) + 1000000}});
+    advance(2s);
+    EXPECT_EQ(kel_auth_init(), SYS_ERR_OK);
+    EXPECT_EQ(kel_auth_eapolEnable_set(SYS_ENABLED), SYS_ERR_OK);
+    ask(TOV_PSECURE_ENABLE_SET, tov_psecure_ioctl_t{.enable = SYS_ENABLED});
+    for (u32 kind : {OWN, TRUNKS, MEMBERS})
+        make_acl(ACL_NAMES[kind], KEL_ACL_USR_IPV4,
+                 {host_ace(KEL_ACL_USR_IPV4, 1, KEL_ACL_USR_PERMIT, ACL_SEQS[kind])});
+    voice_named = {};
+
+    for (const auto &[name, give, held, toMember, lports, reach, toTrunk] : PORT_SETTINGS) {
         SCOPED_TRACE(name);
         const auto [mover, stayer, alone] = lports;
         std::array<std::string, 3> shown;
@@ -800,29 +985,79 @@ TEST_P(TrunkRule, EveryPortSettingFollowsAMemberThatLeavesByAnyWay)
             EXPECT_EQ(give(alone, whose), SYS_ERR_OK) << whose;
             shown[whose] = held(alone);
         }
-        EXPECT_NE(shown[OWN], shown[TRUNKS]);
-        EXPECT_NE(shown[MEMBERS], shown[TRUNKS]);
+        EXPECT_NE(shown[OWN], shown[TRUNKS]) << testing::PrintToString(shown);
+        if (toMember == SYS_ERR_OK) {
+            EXPECT_NE(shown[MEMBERS], shown[TRUNKS]) << testing::PrintToString(shown);
+        }
+        // The next feature's settings meet each port with this one's as the port has them for itself.
+        EXPECT_EQ(give(alone, OWN), SYS_ERR_OK);
+        const bool trunkReaches = toTrunk == SYS_ERR_OK && reach != FRONT_PORT;
+        // What a port that has left holds: its own, also what it was given while a member.
+        const std::string left = shown[reach == LOWEST_MEMBER ? TRUNKS : toMember == SYS_ERR_OK ? MEMBERS : OWN];
 
         u32 id = 0;
         for (const auto &[way, form, leave] : TRUNK_LEAVES) {
             SCOPED_TRACE(way);
+            const bool removal = leave != TRUNK_LEAVES[1].leave && leave != TRUNK_LEAVES[3].leave;
             EXPECT_EQ(give(mover, OWN), SYS_ERR_OK);
             EXPECT_EQ(give(stayer, OWN), SYS_ERR_OK);
             form(id, {mover, stayer});
-            const std::string joined = held(mover);
+            const std::string joined = held(mover), stayed = held(stayer);
             EXPECT_EQ(give(mover, MEMBERS), toMember);
             EXPECT_EQ(held(mover), reach == BY_TRUNK ? joined : shown[MEMBERS]) << "given to the member";
-            EXPECT_EQ(give(trunk(id), TRUNKS), SYS_ERR_OK);
-            EXPECT_EQ(held(mover), shown[TRUNKS]) << "given to the trunk";
-            EXPECT_EQ(held(stayer), shown[reach == LOWEST_MEMBER ? OWN : TRUNKS]) << "given to the trunk";
+            const std::string member = held(mover);
+            EXPECT_EQ(give(trunk(id), TRUNKS), toTrunk);
+            if (trunkReaches) {
+                EXPECT_EQ(held(mover), shown[TRUNKS]) << "given to the trunk";
+                EXPECT_EQ(held(stayer), shown[reach == LOWEST_MEMBER ? OWN : TRUNKS]) << "given to the trunk";
+            } else {
+                EXPECT_EQ(held(mover), member) << "not for the trunk";
+                EXPECT_EQ(held(stayer), stayed) << "not for the trunk";
+            }
             leave(id, {mover, stayer});
-            EXPECT_EQ(held(mover), shown[reach == LOWEST_MEMBER   ? TRUNKS
-                                         : toMember == SYS_ERR_OK ? MEMBERS
-                                                                  : OWN])
-                << "left";
-            // The trunk goes, so that the port that stayed is by itself again for the next way.
+            EXPECT_EQ(held(mover), left) << "left";
+            if (removal && reach != LOWEST_MEMBER) {
+                // It joins again the trunk that has been given its settings, and leaves again with the trunk.
+                if (form == static_trunk) {
+                    static_trunk(id, {mover, stayer});
+                } else {
+                    lacp_trunk(id, {mover, stayer});
+                    lacp_join(id, mover);
+                }
+                EXPECT_EQ(held(mover), trunkReaches          ? shown[TRUNKS]
+                                       : reach == FRONT_PORT ? left
+                                                             : joined)
+                    << "joined again";
+            }
+            // The trunk goes, so that both are by themselves again for the next way.
             TRUNK_LEAVES[form == static_trunk ? 1 : 3].leave(id, {mover, stayer});
+            EXPECT_EQ(held(mover), left) << "left with the trunk";
+            EXPECT_EQ(held(stayer), shown[OWN]) << "left with the trunk";
             id++;
+        }
+
+        if (!trunkReaches || reach == LOWEST_MEMBER)
+            continue;
+        // A second trunk takes the port, and then the first lets it go or is deleted.
+        for (bool removal : {true, false}) {
+            SCOPED_TRACE(removal ? "the first trunk lets it go" : "the first trunk is deleted");
+            EXPECT_EQ(give(mover, OWN), SYS_ERR_OK);
+            EXPECT_EQ(give(stayer, OWN), SYS_ERR_OK);
+            static_trunk(STATIC, {mover, stayer});
+            EXPECT_EQ(give(trunk(STATIC), TRUNKS), SYS_ERR_OK);
+            lacp_trunk(LACP, {mover});
+            EXPECT_EQ(give(trunk(LACP), MEMBERS), SYS_ERR_OK);
+            if (removal)
+                static_trunk(STATIC, {stayer});
+            else
+                TRUNK_LEAVES[1].leave(STATIC, {mover, stayer});
+            lacp_join(LACP, mover);
+            EXPECT_EQ(held(mover), shown[MEMBERS]) << "joined to the second trunk";
+            TRUNK_LEAVES[3].leave(LACP, {mover});
+            EXPECT_EQ(held(mover), shown[OWN]) << "left the second trunk";
+            if (removal)
+                TRUNK_LEAVES[1].leave(STATIC, {stayer});
+            EXPECT_EQ(held(stayer), shown[OWN]);
         }
     }
 }

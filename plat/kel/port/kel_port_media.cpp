@@ -19,6 +19,19 @@ sys_logic_portmask_t flowCtrl_owed;
 // The combo media of each member before its trunk's was first written over it, and the members that have it kept.
 u32 media_own[SYS_MAX_LOGIC_PORTS];
 sys_logic_portmask_t media_kept;
+// The combo media last given to each trunk, for the ports that join it later; and the trunks that have been given one.
+u32 media_ofTrunk[SYS_MAX_LOGIC_PORTS];
+sys_logic_portmask_t media_trunkGiven;
+
+// Keeps what a combo port has for itself before a trunk's media is written over it.
+void _kel_port_ownMedia_keep(u32 member)
+{
+    sys_physic_port_t phys;
+
+    if (!media_kept.test(member) && sys_port_lPortMedia_ret(member) == SYS_PORT_MEDIA_COMBO &&
+        sys_logic_to_physic_port(member, &phys) == SYS_ERR_OK)
+        media_kept.set(member, qon_port_phyComboPortMedia_get(phys.unit, phys.port, &media_own[member]) == QON_ERR_OK);
+}
 
 // The members that speak for a trunk's media.
 sys_logic_portmask_t _kel_port_linkMembers_ret(u32 lport)
@@ -97,15 +110,29 @@ sys_err_t kel_port_media_set(u32 lport, u32 media)
         return SYS_ERR_TRUNK_MEMBER_SKIP;
     if (sys_port_lPortMedia_ret(lport) != SYS_PORT_MEDIA_COMBO)
         return SYS_ERR_OK;
-    if (sys_port_isTrunk_ret(lport)) {
-        for (u32 member : kel_port_members_ret(lport)) {
-            sys_physic_port_t phys;
-            if (!media_kept.test(member) && sys_logic_to_physic_port(member, &phys) == SYS_ERR_OK)
-                media_kept.set(member,
-                               qon_port_phyComboPortMedia_get(phys.unit, phys.port, &media_own[member]) == QON_ERR_OK);
-        }
-    }
-    return kel_port_combo_write(lport, qon_port_phyComboPortMedia_set, media);
+    if (!sys_port_isTrunk_ret(lport))
+        return kel_port_combo_write(lport, qon_port_phyComboPortMedia_set, media);
+
+    for (u32 member : kel_port_members_ret(lport))
+        _kel_port_ownMedia_keep(member);
+    SYS_ERR_CHK(kel_port_combo_write(lport, qon_port_phyComboPortMedia_set, media));
+    media_ofTrunk[lport] = media;
+    media_trunkGiven.set(lport);
+    return SYS_ERR_OK;
+}
+
+sys_err_t kel_port_trunkMedia_join(u32 lport, u32 trunkPort)
+{
+    SYS_LOCK(g_port_comboLock);
+
+    if (!media_trunkGiven.test(trunkPort) || sys_port_lPortMedia_ret(lport) != SYS_PORT_MEDIA_COMBO)
+        return SYS_ERR_OK;
+    _kel_port_ownMedia_keep(lport);
+
+    sys_physic_port_t phys;
+    SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
+    SYS_ERR_XLATE_CHK(qon_port_phyComboPortMedia_set(phys.unit, phys.port, media_ofTrunk[trunkPort]));
+    return SYS_ERR_OK;
 }
 
 sys_err_t kel_port_ownMedia_restore(u32 lport)
@@ -114,11 +141,12 @@ sys_err_t kel_port_ownMedia_restore(u32 lport)
 
     if (!media_kept.test(lport))
         return SYS_ERR_OK;
-    media_kept.reset(lport);
 
+    // A refused write keeps the record, for the next trunk change to try again.
     sys_physic_port_t phys;
     SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
     SYS_ERR_XLATE_CHK(qon_port_phyComboPortMedia_set(phys.unit, phys.port, media_own[lport]));
+    media_kept.reset(lport);
     return SYS_ERR_OK;
 }
 

@@ -27,6 +27,10 @@ struct kel_port_phyOwn_t {
 
 kel_port_phyOwn_t phy_own[SYS_MAX_LOGIC_PORTS];
 sys_logic_portmask_t phy_kept;
+// What each trunk has been given, as its first member's chip port holds it after the write, for the ports that join it
+// later; and the trunks that have been given anything. Guarded by g_port_configLock.
+kel_port_phyOwn_t phy_ofTrunk[SYS_MAX_LOGIC_PORTS];
+sys_logic_portmask_t phy_trunkGiven;
 
 // A member whose chip port cannot be read is written all the same: it keeps nothing, and leaves with the trunk's.
 sys_err_t _kel_port_phyOwn_read(u32 port, kel_port_phyOwn_t *own)
@@ -49,29 +53,64 @@ sys_err_t _kel_port_phyOwn_write(u32 port, const kel_port_phyOwn_t &own)
     return SYS_ERR_OK;
 }
 
-// A port that leaves a trunk gets back what it had before its trunk's settings were written over it. One that another
-// trunk has taken meanwhile keeps the record until it leaves that one too. Runs under g_vlan_lock.
+// Keeps what a front port has for itself, unless it has it kept already. The caller holds g_port_configLock.
+void _kel_port_phyOwn_keepOne(u32 member)
+{
+    sys_physic_port_t phys;
+
+    if (!phy_kept.test(member) && sys_logic_to_physic_port(member, &phys) == SYS_ERR_OK)
+        phy_kept.set(member, SYS_ERR_NORET(_kel_port_phyOwn_read(phys.port, &phy_own[member])) == SYS_ERR_OK);
+}
+
+// A port that joins a trunk takes what the trunk has been given, and keeps its own. One that leaves gets back what it
+// had before its trunk's settings were written over it; one that another trunk has taken meanwhile keeps the record
+// until it leaves that one too. A refused write keeps the record as well, and every trunk change tries it again. Runs
+// under g_vlan_lock.
 sys_err_t _kel_port_phyTrunkEvent_handler(u32 event, void *data)
 {
     SYS_NULL_CHK(data);
-    if (event != SYS_NT_TRK_MBR_LEAVE)
-        return SYS_ERR_OK;
-
     const auto &change = *static_cast<const kel_trunk_event_t *>(data);
+    const u32 trunkPort = sys_trunk_lport_ret(change.trunkId);
     sys_err_t firstFailure = SYS_ERR_OK;
     SYS_LOCK(g_port_configLock);
 
-    for (u32 lport : front_ports(change.portmask)) {
+    for (u32 lport : front_ports()) {
         sys_physic_port_t phys;
-        if (sys_port_isTrunkMember_ret(lport) || sys_logic_to_physic_port(lport, &phys) != SYS_ERR_OK)
+        if (sys_logic_to_physic_port(lport, &phys) != SYS_ERR_OK)
+            continue;
+        if (event == SYS_NT_TRK_MBR_JOIN && change.portmask.test(lport)) {
+            sys_firstErr_keep(firstFailure, SYS_ERR_NORET(kel_port_trunkMedia_join(lport, trunkPort)));
+            if (phy_trunkGiven.test(trunkPort)) {
+                _kel_port_phyOwn_keepOne(lport);
+                sys_firstErr_keep(firstFailure,
+                                  SYS_ERR_NORET(_kel_port_phyOwn_write(phys.port, phy_ofTrunk[trunkPort])));
+            }
+            continue;
+        }
+        if (sys_port_isTrunkMember_ret(lport))
             continue;
         sys_firstErr_keep(firstFailure, SYS_ERR_NORET(kel_port_ownMedia_restore(lport)));
         if (phy_kept.test(lport)) {
-            phy_kept.reset(lport);
-            sys_firstErr_keep(firstFailure, SYS_ERR_NORET(_kel_port_phyOwn_write(phys.port, phy_own[lport])));
+            const sys_err_t err = SYS_ERR_NORET(_kel_port_phyOwn_write(phys.port, phy_own[lport]));
+            phy_kept.set(lport, err != SYS_ERR_OK);
+            sys_firstErr_keep(firstFailure, err);
         }
     }
     return firstFailure;
+}
+
+// After a write to a trunk, what its first chip port holds is what a port that joins it takes. A port that joins
+// while that cannot be read keeps its own.
+sys_err_t _kel_port_phyGiven_note(u32 lport)
+{
+    sys_physic_portmask_t chipPorts;
+
+    if (!sys_port_isTrunk_ret(lport) || sys_logic_port_to_physic_portmask(lport, &chipPorts) != SYS_ERR_OK ||
+        chipPorts.none())
+        return SYS_ERR_OK;
+    SYS_LOCK(g_port_configLock);
+    phy_trunkGiven.set(lport, _kel_port_phyOwn_read(chipPorts.lowest(), &phy_ofTrunk[lport]) == SYS_ERR_OK);
+    return SYS_ERR_OK;
 }
 
 // A trunk member is set through its trunk alone: a setting given to it is refused with SYS_ERR_TRUNK_MEMBER_SKIP, and
@@ -81,7 +120,8 @@ sys_err_t _kel_port_phy_write(u32 lport, qon_err_t (*write)(u32 unit, u32 port, 
                               std::type_identity_t<Values>... values)
 {
     SYS_ERR_CHK(kel_port_phyOwn_keep(lport));
-    return sys_port_chip_apply(lport, [&](u32 port) { return write(SYS_UNIT, port, values...); });
+    SYS_ERR_CHK(sys_port_chip_apply(lport, [&](u32 port) { return write(SYS_UNIT, port, values...); }));
+    return _kel_port_phyGiven_note(lport);
 }
 
 // On the front port's own chip port alone, also while it is a trunk's member.
@@ -182,8 +222,8 @@ sys_err_t _kel_port_gigabit_negotiate(u32 lport, u32 flowCtrl)
 
 sys_err_t kel_port_phy_init()
 {
-    SYS_ERR_CHK((sys_notifier_observer_keep<SYS_NT_TRUNK, _kel_port_phyTrunkEvent_handler>("port", SYS_NT_TRK_MBR_LEAVE,
-                                                                                           SYS_NT_PRI_MID)));
+    SYS_ERR_CHK((sys_notifier_observer_keep<SYS_NT_TRUNK, _kel_port_phyTrunkEvent_handler>(
+        "port", SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE, SYS_NT_PRI_MID)));
     return SYS_ERR_OK;
 }
 
@@ -193,12 +233,8 @@ sys_err_t kel_port_phyOwn_keep(u32 lport)
         return SYS_ERR_OK;
 
     SYS_LOCK(g_port_configLock);
-    for (u32 member : kel_port_members_ret(lport)) {
-        sys_physic_port_t phys;
-        if (phy_kept.test(member) || sys_logic_to_physic_port(member, &phys) != SYS_ERR_OK)
-            continue;
-        phy_kept.set(member, SYS_ERR_NORET(_kel_port_phyOwn_read(phys.port, &phy_own[member])) == SYS_ERR_OK);
-    }
+    for (u32 member : kel_port_members_ret(lport))
+        _kel_port_phyOwn_keepOne(member);
     return SYS_ERR_OK;
 }
 

@@ -19,8 +19,11 @@ sys_err_t kel_port_phy_init();
 // Before a trunk's PHY settings are written over its members, keeps what each has for itself, which it gets back when
 // it leaves. Does nothing for a front port.
 sys_err_t kel_port_phyOwn_keep(u32 lport);
-// Gives a port that has left its trunk the combo media that it had before the trunk's was written over it.
+// Gives a port that has left its trunk the combo media that it had before the trunk's was written over it. A refused
+// write keeps what it had, to be given by the next call.
 sys_err_t kel_port_ownMedia_restore(u32 lport);
+// Gives a combo port that joins a trunk the media that the trunk was last given, and keeps its own.
+sys_err_t kel_port_trunkMedia_join(u32 lport, u32 trunkPort);
 
 // Counts one second off a port's recovery time. When that is up, clears the error-disable and gives its reason.
 kel_port_errDisableReason_t kel_port_errDisable_tick(u32 lport);
