@@ -10,6 +10,7 @@
 
 #include "os/clock.h"
 #include "plat/common/sys_portview.h"
+#include "plat/common/sys_undo.h"
 #include "plat/kel/acl/rsvd/kel_acl_rsv.h"
 #include "plat/kel/auth/kel_auth.h"
 #include "plat/kel/l2/kel_l2.h"
@@ -19,6 +20,7 @@
 #include "sim/board/poe.h"
 #include "sim/chip/eee.h"
 #include "sim/chip/l2.h"
+#include "sim/chip/mcast_fwd.h"
 #include "sim/chip/mirror.h"
 #include "sim/chip/port.h"
 #include "sim/chip/qos.h"
@@ -630,6 +632,16 @@ constexpr u32 MIRRORED[] = {PEER, 0, PEER + 1};
 constexpr u32 ACL_SEQS[] = {20, 10, 30};
 const char *const ACL_NAMES[] = {"own", "trunk", "member"};
 
+// The chip's closing of a port: what it may learn, and whether unknown frames are flooded to it.
+std::string closed(u32 lport)
+{
+    const u32 port = chip_port(lport);
+    const sys_physic_portmask_t flooded =
+        sim_board.is_jut() ? sim_l2.missFlood.at(QON_L2_MISS_UCAST) : sim_mcast_fwd.ports[QON_MCAST_FWD_LOOKUP_MISS];
+
+    return text(sim_l2.limit.at(port), flooded.test(port));
+}
+
 u32 eapol_action(u32 lport)
 {
     if (sim_board.is_jut())
@@ -639,6 +651,15 @@ u32 eapol_action(u32 lport)
     if (!hit || hit->key != kel_acl_rsv_entryKey_ret(ACL_RSV_EAPOL) || hit->action.has(KEL_ACL_ACTION_FLOOD))
         return QON_TRAP_MGMT_ACTION_FORWARD;
     return hit->action.has(KEL_ACL_ACTION_TRAP) ? QON_TRAP_MGMT_ACTION_TRAP : QON_TRAP_MGMT_ACTION_DROP;
+}
+
+// As the authenticating module does: it takes the port's learning controls, and then starts or stops a method.
+sys_err_t authenticate(u32 lport, sys_err_t (*method)(u32 lport, u32 enable), u32 enable)
+{
+    sys_err_t first = kel_l2_limit_portCtrl_set(KEL_L2_LIMIT_AUTH, lport, SYS_ENABLED);
+    if (sys_err_t err = method(lport, enable); first == SYS_ERR_OK)
+        first = err;
+    return first;
 }
 
 // Each port has a session of its own, in which it is the destination.
@@ -863,6 +884,14 @@ const PortSetting PORT_SETTINGS[] = {
          return text(sim_l2.limit.at(port), sim_l2.exceedAction.at(port), sim_l2.moveAction.at(port));
      },
      SYS_ERR_OK, {5, 6, 7}, BY_TRUNK, SYS_ERR_PORT_ID},
+    {"802.1X by port",
+     [](u32 lport, Whose whose) { return authenticate(lport, kel_auth_portBasedState_set, whose != OWN); },
+     closed,
+     SYS_ERR_AUTH_TRUNK_MEMBER},
+    {"802.1X by address",
+     [](u32 lport, Whose whose) { return authenticate(lport, kel_auth_macBasedState_set, whose != OWN); },
+     closed,
+     SYS_ERR_AUTH_TRUNK_MEMBER},
     {"EAPoL trapping",
      [](u32 lport, Whose whose) { return kel_auth_portEapolEnable_set(lport, whose == TRUNKS); },
      [](u32 lport) { return text(eapol_action(lport)); },
@@ -930,6 +959,20 @@ const PortSetting PORT_SETTINGS[] = {
      },
      [](u32 lport) { return text(sim_qos.portPriority.at(chip_port(lport))); },
      SYS_ERR_OK},
+    // The chip tells an access port from the others by the frames that it accepts. Each kind of setting is a mode
+    // that the port is given, since a change of mode turns on the ingress filter that ports start without.
+    {"VLAN mode",
+     [](u32 lport, Whose whose) {
+         constexpr kel_vlan_mode_t modes[] = {KEL_VLAN_MODE_TRUNK, KEL_VLAN_MODE_ACCESS, KEL_VLAN_MODE_GENERAL};
+         return command(TOV_VLAN_PORTADMINMODE_SET, tov_vlan_ioctl_t{.port = {lport, modes[whose]}});
+     },
+     [](u32 lport) {
+         const u32 port = chip_port(lport);
+         return text(sim_vlan.acceptFrameType.at(port, QON_VLAN_TAG_INNER),
+                     sim_vlan.acceptFrameType.at(port, QON_VLAN_TAG_OUTER), sim_vlan.pvidMode.at(port, QON_VLAN_TAG_INNER),
+                     sim_vlan.egrTagSts.at(port, QON_VLAN_TAG_INNER), sim_vlan.igrFilter.at(port));
+     },
+     SYS_ERR_OK},
     {"ACL bindings",
      [](u32 lport, Whose whose) {
          unbind_acl(KEL_ACL_USR_IPV4, ports({lport}));
@@ -980,6 +1023,11 @@ TEST_P(TrunkRule, EveryPortSettingFollowsAMemberThatLeavesByAnyWay)
     for (const auto &[name, give, held, toMember, lports, reach, toTrunk] : PORT_SETTINGS) {
         SCOPED_TRACE(name);
         const auto [mover, stayer, alone] = lports;
+        // The row leaves the ports that join and leave as they are for themselves too, so that the next starts clean.
+        const sys_scope_exit ownAgain([&] {
+            for (u32 lport : {mover, stayer})
+                EXPECT_EQ(give(lport, OWN), SYS_ERR_OK) << "left as its own";
+        });
         std::array<std::string, 3> shown;
         for (Whose whose : {OWN, TRUNKS, MEMBERS}) {
             EXPECT_EQ(give(alone, whose), SYS_ERR_OK) << whose;
