@@ -4,6 +4,7 @@
 
 #include <tov/dos.h>
 #include <tov/eee.h>
+#include <tov/ipmcast.h>
 #include <tov/mirror.h>
 #include <tov/qos.h>
 #include <tov/rate.h>
@@ -14,12 +15,14 @@
 #include "plat/kel/acl/rsvd/kel_acl_rsv.h"
 #include "plat/kel/auth/kel_auth.h"
 #include "plat/kel/l2/kel_l2.h"
+#include "plat/kel/mcast/kel_mcast.h"
 #include "plat/kel/port/kel_port.h"
 #include "plat/kel/trunk/kel_trunk.h"
 #include "plat/kel/vlan/kel_vlan.h"
 #include "sim/board/poe.h"
 #include "sim/chip/eee.h"
 #include "sim/chip/l2.h"
+#include "sim/chip/mcast.h"
 #include "sim/chip/mcast_fwd.h"
 #include "sim/chip/mirror.h"
 #include "sim/chip/port.h"
@@ -617,7 +620,7 @@ RUN_ON(TrunkRule, std::vector<Board>{{"X1B", SIM_BOARD_REFERENCE}, {"X2A"}, {"X3
 constexpr u32 COMBO = 24;
 
 // Entries that name ports, one for each kind of setting: a port given a setting is named in that one's entry alone.
-std::array<sys_logic_portmask_t, 3> voice_named;
+std::array<sys_logic_portmask_t, 3> voice_named, group_named;
 
 void name_only(std::array<sys_logic_portmask_t, 3> &named, u32 lport, Whose whose)
 {
@@ -626,6 +629,7 @@ void name_only(std::array<sys_logic_portmask_t, 3> &named, u32 lport, Whose whos
 }
 
 constexpr u32 VOICE_VIDS[] = {100, 101, 102};
+constexpr sys_mac_t GROUPS[] = {{0x01, 0, 0x5E, 1, 2, 0}, {0x01, 0, 0x5E, 1, 2, 1}, {0x01, 0, 0x5E, 1, 2, 2}};
 // The sources whose frames a port's own mirror session copies: the one given before it joins, or while a member.
 constexpr u32 MIRRORED[] = {PEER, 0, PEER + 1};
 // The ACLs that a port is bound to, by the sequence of their one ACE.
@@ -983,6 +987,29 @@ const PortSetting PORT_SETTINGS[] = {
          return text(hit && hit->proto == KEL_ACL_USR_IPV4 ? hit->key.words[0] : 0);
      },
      SYS_ERR_OK},
+    {"multicast group ports",
+     [](u32 lport, Whose whose) {
+         name_only(group_named, lport, whose);
+         sys_err_t first = SYS_ERR_OK;
+         for (u32 kind : {OWN, TRUNKS, MEMBERS}) {
+             kel_l2Mcast_entry_t entry{GROUPS[kind], {}, 0, 1, group_named[kind]};
+             sys_err_t err = kel_l2McastEntry_set(&entry);
+             if (err != SYS_ERR_OK)
+                 err = kel_l2McastEntry_add(&entry);
+             if (first == SYS_ERR_OK)
+                 first = err;
+         }
+         return first;
+     },
+     [](u32 lport) {
+         std::string held;
+         for (const sys_mac_t &mac : GROUPS) {
+             const auto *row = sim_mcast.l2.find({.vid = 1, .mac = mac});
+             held += text(row && row->ports.test(chip_port(lport)));
+         }
+         return held;
+     },
+     SYS_ERR_OK},
     // PoE powers the cable of a front port, whatever trunk the port is in: it is kept out of the trunk rule.
     {"PoE",
      [](u32 lport, Whose whose) {
@@ -1018,7 +1045,7 @@ TEST_P(TrunkRule, EveryPortSettingFollowsAMemberThatLeavesByAnyWay)
     for (u32 kind : {OWN, TRUNKS, MEMBERS})
         make_acl(ACL_NAMES[kind], KEL_ACL_USR_IPV4,
                  {host_ace(KEL_ACL_USR_IPV4, 1, KEL_ACL_USR_PERMIT, ACL_SEQS[kind])});
-    voice_named = {};
+    voice_named = group_named = {};
 
     for (const auto &[name, give, held, toMember, lports, reach, toTrunk] : PORT_SETTINGS) {
         SCOPED_TRACE(name);
