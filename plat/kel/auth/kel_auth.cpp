@@ -286,29 +286,9 @@ sys_err_t _kel_auth_hovEapolPorts_write()
 
 // ---- Trunk changes
 
-// A joiner takes only the learning controls that were written through its trunk, and a trunk that authentication has
-// never reached has none: a port under its own authentication would learn nothing on a trunk that is open. A trunk,
-// as every port, has authentication off until it is given some, so its controls are written once such a port joins.
-sys_err_t _kel_auth_trunkLimit_write(u32 trunk, const sys_logic_portmask_t &joined)
-{
-    const auto authenticates = [](u32 lport) {
-        return portAuthEbl[lport] != KEL_AUTH_STATUS_OFF || macAuthEbl[lport] == SYS_ENABLED;
-    };
-    bool own = false;
-
-    for (u32 lport : joined)
-        own = own || authenticates(lport);
-    if (!own)
-        return SYS_ERR_OK;
-    SYS_ERR_CHK(kel_l2_limit_portEnable_set(MODULE, trunk,
-                                            _kel_auth_portBasedHolds_ret(portAuthEbl[trunk]) || macAuthEbl[trunk]));
-    SYS_ERR_CHK(_kel_auth_moveActions_set(trunk, authenticates(trunk)));
-    return SYS_ERR_OK;
-}
-
 // Called under g_vlan_lock, once the members and the ports' roles have changed. The notifier does not act on the
 // result, so a failure stops no other write: the result is the first.
-sys_err_t _kel_auth_trunkEvent_handler(u32 event, void *data)
+sys_err_t _kel_auth_trunkEvent_handler(u32, void *data)
 {
     SYS_NULL_CHK(data);
     const auto &change = *static_cast<const kel_trunk_event_t *>(data);
@@ -319,8 +299,6 @@ sys_err_t _kel_auth_trunkEvent_handler(u32 event, void *data)
     const sys_logic_portmask_t closed = g_unauthPm - g_unauthOpenPm - g_guestVlanPm;
     sys_err_t first = SYS_ERR_OK;
 
-    if (event == SYS_NT_TRK_MBR_JOIN)
-        sys_firstErr_keep(first, _kel_auth_trunkLimit_write(sys_trunk_lport_ret(change.trunkId), changed));
     if ((closed & touched).any())
         sys_firstErr_keep(first, _kel_auth_portLookupMiss_update());
     if (kel_chip_is_hov() && (g_eapolPm & touched).any())
