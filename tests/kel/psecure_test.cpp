@@ -5,6 +5,7 @@
 #include "plat/kel/auth/kel_auth.h"
 #include "tests/support/log.h"
 #include "tests/support/port.h"
+#include "tests/support/trunk.h"
 #include "tests/support/vlan.h"
 
 using testing::ElementsAre;
@@ -988,6 +989,27 @@ TEST_P(PsecureOn, FrameOfAMovedSourceGoesToItsKnownPortUnlessEitherIsClassic)
             EXPECT_EQ(sent[0].ports, chip_ports({PORT}));
         }
         EXPECT_EQ(psecure_info(OTHER).violations, 0u);
+    }
+}
+
+// A trunk has no port security, and the learning controls that the chip starts its ports with until some are set
+// through it. A port secured on its own learns as its trunk does while it is a member, and is held to its maximum again
+// once it has left, by any way.
+TEST_P(PsecureOn, APortSecuredOnItsOwnLearnsAsItsTrunkWhileAMember)
+{
+    u16 host = 0x10;
+
+    psecure_port(PORT, dynamic(1));
+    for (const auto &[way, form, leave] : TRUNK_LEAVES) {
+        SCOPED_TRACE(way);
+        form(0, {PORT, 3});
+        for (u16 last = host + 2; host < last; host++)
+            EXPECT_EQ(learn(PORT, host_mac(host)), QON_L2_ACTION_FORWARD) << host;
+        EXPECT_EQ(psecure_info(PORT).violations, 0u);
+
+        leave(0, {PORT, 3});
+        EXPECT_EQ(limit_row(PORT), "psecure 1 trap fwd");
+        static_trunk(0, {});
     }
 }
 
