@@ -378,6 +378,37 @@ TEST_F(Psecure, StaticAddressesCountAgainstTheMaximum)
     EXPECT_EQ(limit_row(PORT), "psecure 0 trap fwd");
 }
 
+// On a dynamic port the chip learns only what the static addresses leave of the maximum: left at the whole maximum, it
+// would learn as many hosts again beside them.
+TEST_P(PsecureOn, StaticAddressesOfADynamicPortLeaveTheChipTheRestOfTheMaximum)
+{
+    for (u32 mode : {0u, SYS_L2_MODE_ON}) {
+        SCOPED_TRACE(testing::Message() << "database mode " << mode);
+        l2db().dbMode = mode;
+        psecure_port(PORT, {});
+        psecure_port(PORT, dynamic(2, KEL_PSECURE_ACTION_DISCARD));
+        ASSERT_EQ(secure_add(A), SYS_ERR_OK);
+        EXPECT_EQ(limit_row(PORT), "psecure 1 drop fwd");
+
+        learn(PORT, C);
+        learn(PORT, D);
+        ASSERT_EQ(l2db_generate(), SYS_ERR_OK);
+        advance(2s);
+        EXPECT_TRUE(chip_mac(C));
+        EXPECT_FALSE(chip_mac(D));
+        EXPECT_THAT(counts(), ElementsAre(0, 1, 2));
+        EXPECT_EQ(secure_add(B), SYS_ERR_PSECURE_FULL);
+
+        EXPECT_EQ(secure_del(A), SYS_ERR_OK);
+        EXPECT_EQ(limit_row(PORT), "psecure 2 drop fwd");
+        learn(PORT, D);
+        advance(2s);
+        EXPECT_TRUE(chip_mac(D));
+        EXPECT_EQ(secure_add(B), SYS_ERR_PSECURE_FULL) << "two learned hosts are the maximum";
+        ask(TOV_L2_MAC_CLEAR, tov_l2_ioctl_t{.clear = {KEL_L2_CLEAR_PORT, PORT}});
+    }
+}
+
 TEST_F(Psecure, AddressesGivenWhileInactiveReachTheChipWhenThePortBecomesActive)
 {
     constexpr u32 SHUTDOWN = KEL_PSECURE_ACTION_SHUTDOWN;

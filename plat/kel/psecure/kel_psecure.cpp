@@ -1,4 +1,6 @@
 // The settings of port security, and how they and the secure addresses reach the learning limit and the MAC table.
+#include <algorithm>
+
 #include <tov/vlanmask.h>
 
 #include "os/proc.h"
@@ -192,8 +194,11 @@ sys_err_t _psecure_limit_set(u32 lport, const cfg_t &cfg)
     const bool classic = cfg.mode == KEL_PSECURE_MODE_CLASSIC;
     const bool cpuLearns = classic && !kel_psecure_portAddrExceed_ret(lport);
 
+    // In dynamic mode the chip counts only what it learns: the static addresses take their places from its limit.
+    const u32 statics = std::min(sys_read_once(g_psecurePortInfo[lport].statics), cfg.max);
+
     kel_l2_limit_portCtrl_set(MODULE, lport, SYS_ENABLED);
-    SYS_ERR_CHK(kel_l2_limit_portLimitNum_set(MODULE, lport, classic ? 0 : cfg.max));
+    SYS_ERR_CHK(kel_l2_limit_portLimitNum_set(MODULE, lport, classic ? 0 : cfg.max - statics));
     SYS_ERR_CHK(
         _psecure_exceedAction_set(lport, cpuLearns ? QON_L2_ACTION_TRAP : g_psecureViolationRules[cfg.action].exceed));
     SYS_ERR_CHK(kel_l2_limit_portEnable_set(MODULE, lport, SYS_ENABLED));
