@@ -306,6 +306,33 @@ TEST_P(FiberCombo, BackToAutomaticTheChipFollowsTheLine)
     }
 }
 
+// A trunk member's combo media goes by its trunk: automatic given to it is refused, as copper and fiber are, and kept
+// nowhere, so that its chip port neither follows its line while it is a member nor once it has left by any way.
+TEST_P(FiberCombo, AutomaticGivenToATrunkMemberIsRefusedAndKeptNowhere)
+{
+    const u32 &inChip = sim_port.comboMedia.at(chip_port(COMBO1));
+    sim_line_set(SIM_LINE_SFP_SIGNAL, true);
+
+    for (const auto &[way, form, leave] : TRUNK_LEAVES) {
+        SCOPED_TRACE(way);
+        for (u32 lport : {COMBO1, COMBO2})
+            port_set(TOV_PORT_COMBOMEDIAPREFER_SET, lport, KEL_PORT_PREFER_COPPER);
+        form(0, {COMBO1, COMBO2});
+        port_set(TOV_PORT_COMBOMEDIAPREFER_SET, trunk(0), KEL_PORT_PREFER_COPPER);
+
+        EXPECT_EQ(command(TOV_PORT_COMBOMEDIAPREFER_SET, tov_port_ioctl_t{.port = {COMBO1, KEL_PORT_PREFER_AUTO}}),
+                  SYS_ERR_TRUNK_MEMBER_SKIP);
+        advance(3s);
+        EXPECT_EQ(inChip, QON_PORT_MEDIA_COPPER) << "while a member";
+
+        leave(0, {COMBO1, COMBO2});
+        advance(3s);
+        EXPECT_EQ(inChip, QON_PORT_MEDIA_COPPER) << "once it has left";
+        EXPECT_EQ(port_get(TOV_PORT_COMBOMEDIAPREFER_GET, COMBO1), KEL_PORT_PREFER_COPPER);
+        TRUNK_LEAVES[form == static_trunk ? 1 : 3].leave(0, {COMBO1, COMBO2});
+    }
+}
+
 // A refused chip call stops the chip side's start before the port driver starts. The board goes on, and so does the
 // combo port's media, for which the port driver's preference reads automatic.
 class FiberComboWithoutPorts : public SwitchOn {

@@ -482,7 +482,8 @@ TEST_P(Auth, AnAddressAdmittedOnATrunkFollowsItsMembersAndLeavesWhenWithdrawn)
 }
 
 // A trunk's direction holds every member's chip port, those that join included. One given to a member waits until it
-// has left, by any way; a port never given one keeps what the chip has.
+// has left, by any way; a port never given one leaves with what its chip port had before, also after the chip refused
+// to tell it once.
 TEST_P(Auth, ADirectionGoesToEveryMemberAndAPortLeavesWithItsOwn)
 {
     const auto miss = [](std::initializer_list<u32> lports) {
@@ -495,24 +496,28 @@ TEST_P(Auth, ADirectionGoesToEveryMemberAndAPortLeavesWithItsOwn)
     constexpr u32 DROP = QON_L2_ACTION_DROP, FLOOD = QON_L2_ACTION_FLOOD_IN_VLAN;
 
     u32 fresh = 10; // a port never given a direction
+    u32 id = 0;     // a trunk never given one
 
     for (const auto &[way, form, leave] : TRUNK_LEAVES) {
         SCOPED_TRACE(way);
+        const std::vector before = miss({fresh});
         EXPECT_OK(kel_auth_direction_set(PORT, KEL_AUTH_DIRECTION_IN));
-        form(0, {fresh, 2});
-        EXPECT_OK(kel_auth_direction_set(trunk(0), KEL_AUTH_DIRECTION_BOTH));
+        form(id, {fresh, 2});
+        fail("qon_l2_portLookupMissAction_get", {.code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(kel_auth_direction_set(trunk(id), KEL_AUTH_DIRECTION_BOTH), SYS_ERR_TIMEOUT);
+        EXPECT_OK(kel_auth_direction_set(trunk(id), KEL_AUTH_DIRECTION_BOTH));
         EXPECT_EQ(miss({fresh, 2}), std::vector({DROP, DROP}));
 
-        leave(0, {fresh, 2});
-        form(0, {PORT, 2});
+        leave(id, {fresh, 2});
+        form(id, {PORT, 2});
         EXPECT_EQ(miss({PORT, 2}), std::vector({DROP, DROP}));
         EXPECT_OK(kel_auth_direction_set(PORT, KEL_AUTH_DIRECTION_BOTH));
         EXPECT_OK(kel_auth_direction_set(PORT, KEL_AUTH_DIRECTION_IN));
         EXPECT_EQ(miss({PORT}), std::vector({DROP}));
 
-        leave(0, {PORT, 2});
-        EXPECT_EQ(miss({PORT, fresh}), std::vector({FLOOD, DROP}));
-        static_trunk(0, {});
+        leave(id, {PORT, 2});
+        EXPECT_EQ(miss({PORT, fresh}), std::vector({FLOOD, before[0]}));
+        static_trunk(id++, {});
         fresh++;
     }
 }

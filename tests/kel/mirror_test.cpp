@@ -101,16 +101,7 @@ protected:
     }
 
     // How many more ranges the ACL engine takes.
-    static size_t free_checkers()
-    {
-        std::vector<u32> taken;
-        kel_acl_vlanRange_t range{4000, 4000};
-
-        for (u32 index; kel_acl_hov_vlanRange_add(&range, &index) == SYS_ERR_OK; range.upper++)
-            taken.push_back(index);
-        std::ranges::for_each(taken, kel_acl_hov_vlanRange_del);
-        return taken.size();
-    }
+    static size_t free_checkers() { return acl_free_vlan_ranges(); }
 };
 
 RUN_ON(Mirror, EACH_FAMILY);

@@ -295,8 +295,8 @@ TEST_P(Qos, APortLeavingTunnelModeTrustsAsTheModeNowHasIt)
     EXPECT_EQ(trust(7), "cos");
 }
 
-// A mode change that the chip refuses for a port reports it, and the same mode asked again finishes the work; asked
-// again once all is done it changes nothing.
+// A mode change that the chip refuses for a port reports it, and the same mode asked again finishes the work, keeping a
+// policy made meanwhile; asked again once all is done it changes nothing.
 TEST_P(Qos, AModeChangeThatTheChipRefusedIsFinishedWhenAskedAgain)
 {
     // Each starts where the one before has finished.
@@ -319,9 +319,11 @@ TEST_P(Qos, AModeChangeThatTheChipRefusedIsFinishedWhenAskedAgain)
         fail("qon_qos_portPriSelGroup_set", {.on_call = 2, .code = QON_ERR_TIMEOUT});
         EXPECT_EQ(command(TOV_QOS_MODE_SET, tov_qos_ioctl_t{.value = to}), SYS_ERR_TIMEOUT);
         ASSERT_NE(trust(1), expected);
+        ASSERT_EQ(adv_command(TOV_QOS_ADV_POLICY_ADD, "p"), SYS_ERR_OK);
 
         set(TOV_QOS_MODE_SET, to);
         EXPECT_THAT((std::array{trust(1), trust(2)}), testing::Each(expected));
+        EXPECT_EQ(adv_command(TOV_QOS_ADV_POLICY_DEL, "p"), SYS_ERR_OK);
         const u32 writes = calls("qon_qos_portPriSelGroup_set");
         set(TOV_QOS_MODE_SET, to);
         EXPECT_EQ(calls("qon_qos_portPriSelGroup_set"), writes);

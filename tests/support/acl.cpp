@@ -171,6 +171,17 @@ kel_acl_pieUsage_t acl_usage()
     return usage;
 }
 
+size_t acl_free_vlan_ranges()
+{
+    std::vector<u32> taken;
+    kel_acl_vlanRange_t range{4000, 4000};
+
+    for (u32 index; kel_acl_hov_vlanRange_add(&range, &index) == SYS_ERR_OK; range.upper++)
+        taken.push_back(index);
+    std::ranges::for_each(taken, kel_acl_hov_vlanRange_del);
+    return taken.size();
+}
+
 u32 acl_meters_used()
 {
     u32 count = 0;

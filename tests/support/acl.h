@@ -21,6 +21,8 @@ u32 acl_index(u32 proto, const kel_acl_entryKey_t &key);
 sim_acl_rule_t &acl_rule(u32 proto, const kel_acl_entryKey_t &key);
 
 kel_acl_pieUsage_t acl_usage();
+// How many more VLAN ranges the engine takes; it is left as it was.
+size_t acl_free_vlan_ranges();
 // The meters that some entry uses.
 u32 acl_meters_used();
 

@@ -36,10 +36,11 @@ sys_logic_portmask_t g_eapolPm;
 u32 g_eapolEnable;
 u32 g_eapolDisableAct;
 
-// The unknown-unicast action that each port in directionAsked was given, under g_vlan_lock. A port never given one
-// keeps what its chip port has.
+// The unknown-unicast action that each port in directionKnown has of its own, under g_vlan_lock: the one it was given,
+// else what its chip port had before a trunk's first reached it. A port never given one and never a member of a trunk
+// given one keeps what its chip port has.
 u32 directionAction[SYS_MAX_LOGIC_PORTS];
-sys_logic_portmask_t directionAsked;
+sys_logic_portmask_t directionKnown;
 
 // ---- Trunks. A member goes by its trunk's settings while it is one, and by its own once it has left.
 
@@ -253,15 +254,21 @@ sys_err_t _kel_auth_jutEapol_write(const sys_logic_portmask_t &lports)
 
 // ---- The direction
 
-// The action of a front port's own chip port, which a member has from its trunk.
+// The action of a front port's own chip port, which a member has from its trunk. A member that has none of its own
+// keeps what its chip port has, to get it back when it leaves.
 sys_err_t _kel_auth_directionPort_write(u32 lport)
 {
     const u32 ruling = _kel_auth_ruling_ret(lport);
     sys_physic_port_t phys;
 
-    if (!directionAsked.test(ruling))
+    if (!directionKnown.test(ruling))
         return SYS_ERR_OK;
     SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
+    if (!directionKnown.test(lport)) {
+        SYS_ERR_XLATE_CHK(
+            qon_l2_portLookupMissAction_get(phys.unit, phys.port, QON_L2_MISS_UCAST, &directionAction[lport]));
+        directionKnown.set(lport);
+    }
     SYS_ERR_XLATE_CHK(
         qon_l2_portLookupMissAction_set(phys.unit, phys.port, QON_L2_MISS_UCAST, directionAction[ruling]));
     return SYS_ERR_OK;
@@ -279,29 +286,9 @@ sys_err_t _kel_auth_hovEapolPorts_write()
 
 // ---- Trunk changes
 
-// A joiner takes only the learning controls that were written through its trunk, and a trunk that authentication has
-// never reached has none: a port under its own authentication would learn nothing on a trunk that is open. A trunk,
-// as every port, has authentication off until it is given some, so its controls are written once such a port joins.
-sys_err_t _kel_auth_trunkLimit_write(u32 trunk, const sys_logic_portmask_t &joined)
-{
-    const auto authenticates = [](u32 lport) {
-        return portAuthEbl[lport] != KEL_AUTH_STATUS_OFF || macAuthEbl[lport] == SYS_ENABLED;
-    };
-    bool own = false;
-
-    for (u32 lport : joined)
-        own = own || authenticates(lport);
-    if (!own)
-        return SYS_ERR_OK;
-    SYS_ERR_CHK(kel_l2_limit_portEnable_set(MODULE, trunk,
-                                            _kel_auth_portBasedHolds_ret(portAuthEbl[trunk]) || macAuthEbl[trunk]));
-    SYS_ERR_CHK(_kel_auth_moveActions_set(trunk, authenticates(trunk)));
-    return SYS_ERR_OK;
-}
-
 // Called under g_vlan_lock, once the members and the ports' roles have changed. The notifier does not act on the
 // result, so a failure stops no other write: the result is the first.
-sys_err_t _kel_auth_trunkEvent_handler(u32 event, void *data)
+sys_err_t _kel_auth_trunkEvent_handler(u32, void *data)
 {
     SYS_NULL_CHK(data);
     const auto &change = *static_cast<const kel_trunk_event_t *>(data);
@@ -312,8 +299,6 @@ sys_err_t _kel_auth_trunkEvent_handler(u32 event, void *data)
     const sys_logic_portmask_t closed = g_unauthPm - g_unauthOpenPm - g_guestVlanPm;
     sys_err_t first = SYS_ERR_OK;
 
-    if (event == SYS_NT_TRK_MBR_JOIN)
-        sys_firstErr_keep(first, _kel_auth_trunkLimit_write(sys_trunk_lport_ret(change.trunkId), changed));
     if ((closed & touched).any())
         sys_firstErr_keep(first, _kel_auth_portLookupMiss_update());
     if (kel_chip_is_hov() && (g_eapolPm & touched).any())
@@ -562,7 +547,7 @@ sys_err_t kel_auth_direction_set(u32 lport, u32 direction)
     SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
 
     directionAction[lport] = direction == KEL_AUTH_DIRECTION_BOTH ? QON_L2_ACTION_DROP : QON_L2_ACTION_FLOOD_IN_VLAN;
-    directionAsked.set(lport);
+    directionKnown.set(lport);
     for (u32 port : _kel_auth_chipLports_ret(sys_logic_portmask_t::of(lport)))
         SYS_ERR_CHK(_kel_auth_directionPort_write(port));
     return SYS_ERR_OK;

@@ -85,7 +85,7 @@ constexpr kel_l2_limit_write_t STATIC_MOVE_WRITE{
 
 // The controls each logical port has in the chip, as last written through it; they change under g_l2_limitSem. A
 // trunk's members are written through the trunk, so a port that joins takes the trunk's controls and one that leaves
-// gets its own back. A control never written through a trunk leaves its joining members as they are.
+// gets its own back. A trunk has what the chip starts its ports with until something is written through it.
 constinit sys_mutex g_l2_limitSem{SYS_COMP_L2, "g_l2_limitSem"};
 u32 g_chipValue[SYS_MAX_LOGIC_PORTS][CONTROLS];
 sys_logic_portmask_t g_chipHeld[CONTROLS];
@@ -220,7 +220,9 @@ sys_err_t _kel_l2_limit_chipControls_get(u32 lport, u32 (&controls)[CONTROLS])
     return _l2_limit_staticMove_get(phys.port, &controls[CONTROL_STATIC_MOVE]);
 }
 
-// A front port that leaves a trunk before anything was set for it goes back to what its chip port had at start.
+// A front port that leaves a trunk before anything was set for it goes back to what its chip port had at start. The
+// chip starts its ports alike, and a trunk, which has no chip port, as its first port: a port that joins a trunk whose
+// controls no one has set, with a learning limit of its own, learns as the others do.
 sys_err_t _kel_l2_limit_startControls_store()
 {
     for (u32 lport : front_ports()) {
@@ -230,6 +232,9 @@ sys_err_t _kel_l2_limit_startControls_store()
         for (u32 control = 0; control < CONTROLS; control++)
             _kel_l2_limit_chipValue_store(lport, control, controls[control]);
     }
+    for (u32 trunk : logic_ports() - front_ports())
+        for (u32 control = 0; control < CONTROLS; control++)
+            _kel_l2_limit_chipValue_store(trunk, control, g_chipValue[front_ports().lowest()][control]);
     return SYS_ERR_OK;
 }
 

@@ -160,6 +160,10 @@ sys_err_t kel_port_comboMediaPrefer_set(u32 lport, u32 prefer)
     SYS_LPORT_CHK(lport);
     if (prefer >= KEL_PORT_PREFER_END)
         return SYS_ERR_INPUT;
+    // A member's media goes by its trunk. Automatic is refused as copper and fiber are, and not kept: the board would
+    // have the port follow its line while it is a member, and after it has left.
+    if (sys_port_isTrunkMember_ret(lport))
+        return SYS_ERR_TRUNK_MEMBER_SKIP;
 
     u32 media = prefer == KEL_PORT_PREFER_FIBER ? SYS_PORT_MEDIA_FIBER : SYS_PORT_MEDIA_COPPER;
     SYS_LOCK(g_port_comboLock);

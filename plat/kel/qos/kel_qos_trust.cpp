@@ -9,8 +9,10 @@
 namespace {
 
 u32 g_qos_mode = KEL_QOS_MODE_UNSET;
-// The chip refused part of the last mode change, which the same mode asked again finishes. Changed under g_vlan_lock.
-bool g_qos_modeOwed;
+// What the chip refused of the last mode change, which the same mode asked again finishes: advanced QoS's part, or the
+// ports' trust. Advanced QoS's part, outside advanced mode, deletes what advanced QoS holds, so once done it is not
+// done again for the ports, lest it delete what was made since. Changed under g_vlan_lock.
+bool g_qos_modeHandOverOwed, g_qos_modePortsOwed;
 
 u32 g_qos_portTrustType[SYS_MAX_LOGIC_PORTS];
 u32 g_qos_portTrustEnable[SYS_MAX_LOGIC_PORTS];
@@ -270,21 +272,22 @@ sys_err_t kel_qos_mode_set(u32 mode)
 {
     // Advanced QoS takes its own lock before g_qos_lock, so it is this one that keeps two changes apart.
     SYS_LOCK(g_vlan_lock);
-    if (sys_exchange(g_qos_mode, mode) == mode && !g_qos_modeOwed)
-        return SYS_ERR_OK;
-
-    g_qos_modeOwed = true;
-    SYS_ERR_CHK(kel_qos_advMode_set(mode));
+    if (sys_exchange(g_qos_mode, mode) != mode)
+        g_qos_modeHandOverOwed = g_qos_modePortsOwed = true;
+    if (g_qos_modeHandOverOwed) {
+        SYS_ERR_CHK(kel_qos_advMode_set(mode));
+        g_qos_modeHandOverOwed = false;
+    }
 
     // Every port is programmed, whatever fails before it, and the first failure is returned.
     sys_firstErr_t first;
-    if (mode == KEL_QOS_MODE_OFF || mode == KEL_QOS_MODE_BASIC) {
+    if (g_qos_modePortsOwed && (mode == KEL_QOS_MODE_OFF || mode == KEL_QOS_MODE_BASIC)) {
         SYS_LOCK(g_qos_lock);
         for (u32 lport : logic_ports())
             first.note(_kel_qos_portTrustType_set(lport, mode == KEL_QOS_MODE_BASIC ? g_qos_portTrustType[lport]
                                                                                     : KEL_QOS_TRUST_NONE));
     }
-    g_qos_modeOwed = first.code != SYS_ERR_OK;
+    g_qos_modePortsOwed = first.code != SYS_ERR_OK;
     return first.code;
 }
 
