@@ -220,16 +220,21 @@ sys_err_t _kel_l2_limit_chipControls_get(u32 lport, u32 (&controls)[CONTROLS])
     return _l2_limit_staticMove_get(phys.port, &controls[CONTROL_STATIC_MOVE]);
 }
 
-// Every port starts with no limit and forwards new and moved sources, also in a chip whose ports an earlier load of the
-// driver has limited, which no module would control. A refusal is logged, and the start goes on.
+// No module controls a port at start, and the wishes of load limit nothing and forward every frame, which is what the
+// chip has from its reset. An earlier load of the driver may have left a secure port's controls. A refusal is logged,
+// and the start goes on.
 void _kel_l2_limit_chipControls_reset()
 {
-    constexpr u32 atReset[] = {QON_L2_NO_LIMIT, QON_L2_ACTION_FORWARD, QON_L2_ACTION_FORWARD};
+    const kel_l2_limit_portCfg_t none{};
 
-    for (u32 lport : front_ports())
-        for (u32 control : {CONTROL_LIMIT, CONTROL_EXCEED, CONTROL_MOVE})
-            sys_port_chip_apply(lport,
-                                [&atReset, control](u32 port) { return chipWrites[control](port, atReset[control]); });
+    for (u32 lport : front_ports()) {
+        sys_physic_port_t phys;
+
+        if (SYS_ERR_NORET(sys_logic_to_physic_port(lport, &phys)) != SYS_ERR_OK)
+            continue;
+        for (kel_l2_limit_write_t write : {ENABLE_WRITE, EXCEED_WRITE, MOVE_WRITE})
+            SYS_ERR_XLATE(chipWrites[write.control](phys.port, write.value(none)));
+    }
 }
 
 // A front port that leaves a trunk before anything was set for it goes back to what its chip port had at start. The
