@@ -211,6 +211,7 @@ class StartOnAConfiguredChip : public Switch, public testing::WithParamInterface
         sim_qos.outer.remarkEnable.at(port) = SYS_ENABLED;
         sim_l2.limit.at(port) = 1;
         sim_l2.exceedAction.at(port) = QON_L2_ACTION_TRAP;
+        sim_l2.moveAction.at(port) = QON_L2_ACTION_TRAP;
         sim_l3_intfs[0] = {.id = 1, .vid = 10, .mac = {{0x02, 0, 0, 0xAA, 0, 0}}, .mtu = 1500};
     }
 };
@@ -278,7 +279,8 @@ TEST_P(StartOnAConfiguredChip, ARefusedTakeBackStopsNothingElse)
         {nullptr,
          [] {
              const u32 port = chip_port(2);
-             return sim_l2.limit.at(port) == QON_L2_NO_LIMIT && sim_l2.exceedAction.at(port) == QON_L2_ACTION_FORWARD;
+             return sim_l2.limit.at(port) == QON_L2_NO_LIMIT && sim_l2.exceedAction.at(port) == QON_L2_ACTION_FORWARD &&
+                    sim_l2.moveAction.at(port) == QON_L2_ACTION_FORWARD;
          }},
         {"qon_l3_intf_destroy",
          [] {
