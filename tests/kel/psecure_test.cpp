@@ -416,16 +416,18 @@ TEST_F(Psecure, StaticAddressesCountAgainstTheMaximum)
     EXPECT_EQ(limit_row(PORT), "psecure 0 trap fwd");
 }
 
-// On a dynamic port the chip learns only what the static addresses leave of the maximum: left at the whole maximum, it
-// would learn as many hosts again beside them.
+// On a dynamic port the chip learns only what the static addresses, and the sticky ones given to it, leave of the
+// maximum: left at the whole maximum, it would learn as many hosts again beside them.
 TEST_P(PsecureOn, StaticAddressesOfADynamicPortLeaveTheChipTheRestOfTheMaximum)
 {
-    for (u32 mode : {0u, SYS_L2_MODE_ON}) {
-        SCOPED_TRACE(testing::Message() << "database mode " << mode);
+    const std::pair<u32, u32> cases[] = {{STATIC, 0}, {STATIC, SYS_L2_MODE_ON}, {STICKY, 0}, {STICKY, SYS_L2_MODE_ON}};
+
+    for (auto [type, mode] : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << type << ", database mode " << mode);
         l2db().dbMode = mode;
         psecure_port(PORT, {});
         psecure_port(PORT, dynamic(2, KEL_PSECURE_ACTION_DISCARD));
-        ASSERT_EQ(secure_add(A), SYS_ERR_OK);
+        ASSERT_EQ(secure_add(A, type), SYS_ERR_OK);
         EXPECT_EQ(limit_row(PORT), "psecure 1 drop fwd");
 
         learn(PORT, C);
@@ -434,15 +436,15 @@ TEST_P(PsecureOn, StaticAddressesOfADynamicPortLeaveTheChipTheRestOfTheMaximum)
         advance(2s);
         EXPECT_TRUE(chip_mac(C));
         EXPECT_FALSE(chip_mac(D));
-        EXPECT_THAT(counts(), ElementsAre(0, 1, 2));
-        EXPECT_EQ(secure_add(B), SYS_ERR_PSECURE_FULL);
+        EXPECT_THAT(counts(), ElementsAre(type == STICKY, type == STATIC, 2));
+        EXPECT_EQ(secure_add(B, type), SYS_ERR_PSECURE_FULL);
 
-        EXPECT_EQ(secure_del(A), SYS_ERR_OK);
+        EXPECT_EQ(secure_del(A, type), SYS_ERR_OK);
         EXPECT_EQ(limit_row(PORT), "psecure 2 drop fwd");
         learn(PORT, D);
         advance(2s);
         EXPECT_TRUE(chip_mac(D));
-        EXPECT_EQ(secure_add(B), SYS_ERR_PSECURE_FULL) << "two learned hosts are the maximum";
+        EXPECT_EQ(secure_add(B, type), SYS_ERR_PSECURE_FULL) << "two learned hosts are the maximum";
         ask(TOV_L2_MAC_CLEAR, tov_l2_ioctl_t{.clear = {KEL_L2_CLEAR_PORT, PORT}});
     }
 }
@@ -816,7 +818,7 @@ TEST_P(PsecureOn, ALearnedAddressTakenOverOnItsPortStaysInTheStoreOnlyAsPortSecu
         {"port security's sticky",
          [] { ASSERT_EQ(secure_add(A, STICKY), SYS_ERR_OK); },
          {mac_entry(A, PORT, STICKY)},
-         {1, 0, 0}},
+         {1, 0, 1}},
         {"port security's static",
          [] { ASSERT_EQ(secure_add(A, STATIC), SYS_ERR_OK); },
          {mac_entry(A, PORT, STATIC)},
@@ -1179,7 +1181,7 @@ TEST_P(PsecureReported, AnAddressGivenWhileTheChipsReportOfItWaitsStaysAsGiven)
     const struct {
         u32 type;
         std::vector<u32> counts;
-    } givens[] = {{STATIC, {0, 1, 1}}, {STICKY, {1, 0, 0}}};
+    } givens[] = {{STATIC, {0, 1, 1}}, {STICKY, {1, 0, 1}}};
 
     for (const auto &[type, expected] : givens) {
         SCOPED_TRACE(type);
@@ -1324,7 +1326,7 @@ TEST_P(PsecureNotifiedOn, ALearningHeardAfterAnotherOwnerHasTakenTheAddressLeave
              [] { ASSERT_EQ(secure_add(A, STICKY), SYS_ERR_OK); },
              mac_entry(A, PORT, STICKY),
              {mac_entry(A, PORT, STICKY)},
-             {1, 0, classicMode}},
+             {1, 0, 1}},
             {"port security's static",
              [] { ASSERT_EQ(secure_add(A, STATIC), SYS_ERR_OK); },
              mac_entry(A, PORT, STATIC),
