@@ -416,6 +416,32 @@ TEST_F(Psecure, StaticAddressesCountAgainstTheMaximum)
     EXPECT_EQ(limit_row(PORT), "psecure 0 trap fwd");
 }
 
+// A static address given at the maximum stays in the store and the table where the chip refuses the port's settings
+// after it. Given again, it takes no new place, and the port gets its settings: the exceed action that a violation
+// needs, rather than the drop that closed the port during the add.
+TEST_P(PsecureOn, AnAddressGivenAgainAfterRefusedSettingsFinishesThem)
+{
+    const std::pair<const char *, u32> refusals[] = {{"qon_l2_portMoveAction_set", 1},
+                                                     {"qon_l2_limitLearningAction_set", 2}};
+
+    for (const kel_psecure_portCfg_t &cfg : {classic(1), dynamic(1)}) {
+        for (auto [call, on_call] : refusals) {
+            SCOPED_TRACE(testing::Message() << "mode " << cfg.mode << ", " << call << " refused");
+            psecure_port(PORT, {});
+            psecure_port(PORT, cfg);
+            fail(call, {.on_call = on_call, .code = QON_ERR_TIMEOUT});
+            EXPECT_EQ(secure_add(A), SYS_ERR_TIMEOUT);
+            EXPECT_EQ(limit_row(PORT), "psecure 0 drop fwd");
+
+            EXPECT_EQ(secure_add(A), SYS_ERR_OK);
+            EXPECT_EQ(limit_row(PORT), "psecure 0 trap fwd");
+            EXPECT_THAT(counts(), ElementsAre(0, 1, 1));
+            EXPECT_TRUE(pinned_in_chip(A));
+            EXPECT_EQ(secure_add(B), SYS_ERR_PSECURE_FULL);
+        }
+    }
+}
+
 // On a dynamic port the chip learns only what the static addresses, and the sticky ones given to it, leave of the
 // maximum: left at the whole maximum, it would learn as many hosts again beside them.
 TEST_P(PsecureOn, StaticAddressesOfADynamicPortLeaveTheChipTheRestOfTheMaximum)

@@ -335,7 +335,11 @@ sys_err_t kel_psecure_mac_add(kel_l2_macEntry_t *entry)
     SYS_LOCK(g_psecureSem);
 
     SYS_ERR_CHK(_psecure_clear_settle(entry->lport));
-    if (_psecure_portAddrNum_get(entry->lport) >= g_psecurePortInfo[entry->lport].max)
+    // An address that the port holds as given takes no new place: given again, as after settings that the chip refused,
+    // it finishes what its first add left.
+    const std::optional<kel_l2_macEntry_t> held = _psecure_store_find(*entry);
+    if (!(held && held->type == entry->type) &&
+        _psecure_portAddrNum_get(entry->lport) >= g_psecurePortInfo[entry->lport].max)
         return SYS_ERR_PSECURE_FULL;
     if (!_psecure_isActive(entry->lport))
         return kel_psecure_dbMac_add(entry);
