@@ -1,4 +1,7 @@
 // PHY settings, and what network management is told of them.
+#include <atomic>
+#include <thread>
+
 #include "plat/kel/port/kel_port.h"
 #include "sim/board/sfp.h"
 #include "sim/chip/port.h"
@@ -152,6 +155,63 @@ TEST_P(PortPhyMember, OwnSettingsThatTheChipRefusedAtALeaveComeWithTheNextTrunkC
         EXPECT_EQ(phy(TE1), own);
         static_trunk(1, {});
         TRUNK_LEAVES[form == static_trunk ? 1 : 3].leave(0, {TE1, TE2});
+    }
+}
+
+// Media given to a trunk while a port joins or leaves it is its members' alone, as the change finds them: the joiner
+// takes it, the leaver has its own back. The trunk's write is held at its first chip port until the change waits for
+// it, or has ended.
+TEST_P(PortPhyMember, MediaGivenToATrunkWhileAPortJoinsOrLeavesIsItsMembers)
+{
+    static constexpr const char *CHIP_WRITE = "qon_port_phyComboPortMedia_set";
+    static std::atomic<bool> changed;
+    const struct {
+        const char *change;
+        std::initializer_list<u32> before, after;
+        u32 moverHolds;
+    } changes[] = {
+        {"it leaves", {COMBO, COMBO + 1}, {COMBO + 1}, QON_PORT_MEDIA_COPPER},
+        {"it joins", {COMBO + 1}, {COMBO + 1, COMBO}, QON_PORT_MEDIA_FIBER},
+    };
+    auto wait_until = [](auto done) {
+        while (!done())
+            std::this_thread::yield();
+    };
+
+    // A trunk of its own for each change, so that none has been given media before.
+    u32 id = 0;
+    for (const auto &[change, before, after, moverHolds] : changes) {
+        SCOPED_TRACE(change);
+        for (u32 lport : {COMBO, COMBO + 1})
+            port_set(TOV_PORT_COMBOMEDIAPREFER_SET, lport, KEL_PORT_PREFER_COPPER);
+        static_trunk(id, before);
+        changed = false;
+
+        sim_call_hold(CHIP_WRITE, 1);
+        os_host::run_in_parallel({
+            [=] {
+                EXPECT_EQ(command(TOV_PORT_MEDIA_SET, tov_port_ioctl_t{.port = {trunk(id), SYS_PORT_MEDIA_FIBER}}),
+                          SYS_ERR_OK);
+            },
+            [=] {
+                wait_until([] { return sim_call_held_ret(CHIP_WRITE); });
+                static_trunk(id, after);
+                changed = true;
+            },
+            [=] {
+                // Until the change has ended, or waits for the lock: it takes it many times on the way, each briefly.
+                wait_until([] { return sim_call_held_ret(CHIP_WRITE); });
+                u32 waiting = 0;
+                wait_until([&] {
+                    waiting = sim_lock_takers_ret("g_port_comboLock") > 0 ? waiting + 1 : 0;
+                    return changed || waiting > 1000;
+                });
+                sim_call_release(CHIP_WRITE);
+            },
+        });
+        EXPECT_EQ(sim_port.comboMedia.at(chip_port(COMBO)), moverHolds);
+        EXPECT_EQ(sim_port.comboMedia.at(chip_port(COMBO + 1)), QON_PORT_MEDIA_FIBER);
+        static_trunk(id++, {});
     }
 }
 
