@@ -333,6 +333,42 @@ TEST_P(FiberCombo, AutomaticGivenToATrunkMemberIsRefusedAndKeptNowhere)
     }
 }
 
+// A member whose own preference is automatic, as at start, follows its line while its trunk has not been given media,
+// goes by the media that its trunk was given whatever its line does, and follows its line again once it has left by
+// any way, also where the line has moved while it was a member.
+TEST_P(FiberCombo, AutomaticMemberGoesByTheMediaOfItsTrunkUntilItLeaves)
+{
+    const u32 &inChip = sim_port.comboMedia.at(chip_port(COMBO1));
+    auto line = [](bool onFiber) {
+        sim_line_set(SIM_LINE_SFP_SIGNAL, onFiber);
+        advance(3s);
+    };
+
+    // A trunk of its own for each way, so that none has been given media before.
+    u32 id = 0;
+    for (const auto &[way, form, leave] : TRUNK_LEAVES) {
+        SCOPED_TRACE(way);
+        line(false);
+        ASSERT_EQ(inChip, QON_PORT_MEDIA_COPPER);
+        form(id, {COMBO1, COMBO2});
+        line(true);
+        EXPECT_EQ(inChip, QON_PORT_MEDIA_FIBER) << "in a trunk not given media";
+
+        port_set(TOV_PORT_COMBOMEDIAPREFER_SET, trunk(id), KEL_PORT_PREFER_COPPER);
+        line(false);
+        line(true);
+        EXPECT_EQ(inChip, QON_PORT_MEDIA_COPPER) << "while a member";
+
+        // Its line has moved since its trunk's media was written over what it had.
+        line(false);
+        leave(id, {COMBO1, COMBO2});
+        advance(3s);
+        EXPECT_EQ(inChip, QON_PORT_MEDIA_COPPER) << "once it has left";
+        EXPECT_EQ(port_get(TOV_PORT_COMBOMEDIAPREFER_GET, COMBO1), KEL_PORT_PREFER_AUTO);
+        TRUNK_LEAVES[form == static_trunk ? 1 : 3].leave(id++, {COMBO1, COMBO2});
+    }
+}
+
 // A refused chip call stops the chip side's start before the port driver starts. The board goes on, and so does the
 // combo port's media, for which the port driver's preference reads automatic.
 class FiberComboWithoutPorts : public SwitchOn {

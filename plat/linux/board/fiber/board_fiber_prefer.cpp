@@ -21,7 +21,7 @@ bool _fiber_is_combo(const board_fiber_detectConf_t &row)
 }
 
 // With the preference read and the chip written as one step, a preference given meanwhile is written after the line's
-// media, not under it.
+// media, not under it. A member goes by the media of its trunk, if that has been given one.
 sys_err_t _fiber_chipMedia_follow(u32 lport, bool onFiber)
 {
     sys_physic_port_t phys;
@@ -33,7 +33,7 @@ sys_err_t _fiber_chipMedia_follow(u32 lport, bool onFiber)
         return err;
 
     SYS_ERR_XLATE_CHK(qon_port_phyComboPortMedia_get(phys.unit, phys.port, &chipMedia));
-    if (prefer == KEL_PORT_PREFER_AUTO)
+    if (prefer == KEL_PORT_PREFER_AUTO && !kel_port_media_ofTrunk_ret(lport))
         SYS_ERR_XLATE_CHK(qon_port_phyComboPortMedia_set(phys.unit, phys.port,
                                                          onFiber ? QON_PORT_MEDIA_FIBER : QON_PORT_MEDIA_COPPER));
     return SYS_ERR_OK;
