@@ -277,6 +277,46 @@ TEST_P(McastEntry, FullTableAndMissingEntryChangeNothing)
     EXPECT_EQ(groups(), sim_board.is_jut() ? SIM_MCAST_ROWS : 0);
 }
 
+// An L2 entry holds the members of the trunk that it names, and a port that it names by itself while the port is in no
+// trunk. What the chip refuses at a change is written at the next change of any trunk; an entry for the CPU keeps it
+// there, and one that has been deleted is not written again.
+TEST_P(McastEntry, L2EntriesFollowTrunksAlsoPastARefusedWrite)
+{
+    auto trunked = L2::sample(1, {trunk(0)}), own = L2::sample(2, {3}), gone = L2::sample(3, {3, trunk(0)});
+    const struct {
+        const char *step;
+        void (*change)();
+        u32 refused; // rewrites that the chip refuses
+        std::optional<sys_physic_portmask_t> trunkedHeld, ownHeld;
+    } steps[] = {
+        {"the trunk gets a member", [] { static_trunk(0, {1}); }, 0, chip_ports({1}), cpu_and({3})},
+        {"the port joins, refused",
+         [] {
+             static_trunk(0, {1, 3});
+         },
+         2, chip_ports({1}), cpu_and({3})},
+        {"another trunk changes", [] { static_trunk(1, {5}); }, 0, chip_ports({1, 3}), cpu_and({})},
+        {"the port leaves", [] { static_trunk(0, {1}); }, 0, chip_ports({1}), cpu_and({3})},
+        {"the trunk goes", [] { EXPECT_EQ(trunk_command(TOV_TRUNK_STATICGROUP_DEL, 0, {}), SYS_ERR_OK); }, 0,
+         chip_ports({}), cpu_and({3})},
+    };
+
+    EXPECT_EQ(L2::add(&trunked), SYS_ERR_OK);
+    EXPECT_EQ(L2::add(&own), SYS_ERR_OK);
+    EXPECT_EQ(L2::set_with_cpu(&own), SYS_ERR_OK);
+    EXPECT_EQ(L2::add(&gone), SYS_ERR_OK);
+    EXPECT_EQ(L2::del(&gone), SYS_ERR_OK);
+    for (const auto &[step, change, refused, trunkedHeld, ownHeld] : steps) {
+        SCOPED_TRACE(step);
+        if (refused)
+            fail("qon_l2_mcastAddr_set", {.code = QON_ERR_TIMEOUT, .times = refused});
+        change();
+        EXPECT_EQ(held<L2>(trunked), trunkedHeld);
+        EXPECT_EQ(held<L2>(own), ownHeld);
+        EXPECT_EQ(held<L2>(gone), std::nullopt);
+    }
+}
+
 template <typename Kind> class McastGroup : public Switch {
 protected:
     Board board() const override { return {"X3B"}; }

@@ -319,28 +319,65 @@ TEST_P(PsecureOn, TurningClassicOnWhereTheDatabasePollsTheChipPinsOnlyWhatTheChi
     EXPECT_THAT(counts(), ElementsAre(0, 0, 0));
 }
 
-TEST_F(Psecure, NewSettingsKeepTheAddressesOnlyIfTheyStillFit)
+TEST_P(PsecureOn, NewSettingsKeepTheAddressesOnlyIfTheyStillFit)
 {
     struct {
         kel_psecure_portCfg_t before, after;
         bool kept;
+        bool given = false; // A and B static addresses, rather than hosts that send
     } cases[] = {
-        {classic(3), classic(2), true}, {classic(3), classic(1), false}, {classic(3), dynamic(3), false},
-        {dynamic(3), dynamic(2), true}, {dynamic(3), dynamic(1), false}, {dynamic(3), classic(3), true},
+        {classic(3), classic(2), true},
+        {classic(3), classic(1), false},
+        {classic(3), dynamic(3), false},
+        {dynamic(3), dynamic(2), true},
+        {dynamic(3), dynamic(1), false},
+        {dynamic(3), classic(3), true},
         {dynamic(3), {}, false},
+        {dynamic(3), classic(1), false},
+        {dynamic(3), dynamic(1), false, true},
+        {dynamic(3), classic(1), false, true},
+        {dynamic(3), classic(2), true, true},
     };
 
-    for (auto &[before, after, kept] : cases) {
-        SCOPED_TRACE(testing::Message() << before.mode << " to " << after.mode << " with " << after.max);
+    for (auto &[before, after, kept, given] : cases) {
+        SCOPED_TRACE(testing::Message() << before.mode << " to " << after.mode << " with " << after.max
+                                        << (given ? ", given" : ""));
         psecure_port(PORT, {});
         psecure_port(PORT, before);
-        frame_from(PORT, A);
-        frame_from(PORT, B);
+        for (const sys_mac_t &mac : {A, B}) {
+            if (given) {
+                ASSERT_EQ(secure_add(mac), SYS_ERR_OK);
+            } else {
+                frame_from(PORT, mac);
+            }
+        }
 
         psecure_port(PORT, after);
         EXPECT_EQ(chip_mac(A).has_value(), kept);
         EXPECT_EQ(psecure_info(PORT).total, kept ? 2u : 0u);
     }
+}
+
+// Below a lower maximum, a dynamic port's learned hosts go first; the static addresses that fit stay, also where the
+// chip has refused the flush once, and the same settings set again finish it.
+TEST_P(PsecureOn, ALowerMaximumTakesTheLearnedHostsBeforeTheStaticAddresses)
+{
+    psecure_port(PORT, dynamic(3));
+    ASSERT_EQ(secure_add(A), SYS_ERR_OK);
+    learn(PORT, B);
+    learn(PORT, C);
+
+    fail("qon_l2_ucastAddr_flush", {.code = QON_ERR_TIMEOUT});
+    EXPECT_EQ(configure(PORT, dynamic(1)), SYS_ERR_TIMEOUT);
+    EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, STATIC)));
+    EXPECT_TRUE(pinned_in_chip(A));
+
+    EXPECT_EQ(configure(PORT, dynamic(1)), SYS_ERR_OK);
+    EXPECT_THAT(psecure_store(PORT), ElementsAre(mac_entry(A, PORT, STATIC)));
+    EXPECT_TRUE(pinned_in_chip(A));
+    EXPECT_FALSE(chip_mac(B) || chip_mac(C));
+    EXPECT_THAT(counts(), ElementsAre(0, 1, 1));
+    EXPECT_EQ(limit_row(PORT), "psecure 0 trap fwd");
 }
 
 TEST_F(Psecure, DatabaseKeepsTheLearnedAddressesOfAnActivePortInTheStore)
@@ -377,6 +414,37 @@ TEST_F(Psecure, StaticAddressesCountAgainstTheMaximum)
     EXPECT_EQ(secure_del(B), SYS_ERR_OK);
     EXPECT_FALSE(chip_mac(B));
     EXPECT_EQ(limit_row(PORT), "psecure 0 trap fwd");
+}
+
+// On a dynamic port the chip learns only what the static addresses leave of the maximum: left at the whole maximum, it
+// would learn as many hosts again beside them.
+TEST_P(PsecureOn, StaticAddressesOfADynamicPortLeaveTheChipTheRestOfTheMaximum)
+{
+    for (u32 mode : {0u, SYS_L2_MODE_ON}) {
+        SCOPED_TRACE(testing::Message() << "database mode " << mode);
+        l2db().dbMode = mode;
+        psecure_port(PORT, {});
+        psecure_port(PORT, dynamic(2, KEL_PSECURE_ACTION_DISCARD));
+        ASSERT_EQ(secure_add(A), SYS_ERR_OK);
+        EXPECT_EQ(limit_row(PORT), "psecure 1 drop fwd");
+
+        learn(PORT, C);
+        learn(PORT, D);
+        ASSERT_EQ(l2db_generate(), SYS_ERR_OK);
+        advance(2s);
+        EXPECT_TRUE(chip_mac(C));
+        EXPECT_FALSE(chip_mac(D));
+        EXPECT_THAT(counts(), ElementsAre(0, 1, 2));
+        EXPECT_EQ(secure_add(B), SYS_ERR_PSECURE_FULL);
+
+        EXPECT_EQ(secure_del(A), SYS_ERR_OK);
+        EXPECT_EQ(limit_row(PORT), "psecure 2 drop fwd");
+        learn(PORT, D);
+        advance(2s);
+        EXPECT_TRUE(chip_mac(D));
+        EXPECT_EQ(secure_add(B), SYS_ERR_PSECURE_FULL) << "two learned hosts are the maximum";
+        ask(TOV_L2_MAC_CLEAR, tov_l2_ioctl_t{.clear = {KEL_L2_CLEAR_PORT, PORT}});
+    }
 }
 
 TEST_F(Psecure, AddressesGivenWhileInactiveReachTheChipWhenThePortBecomesActive)

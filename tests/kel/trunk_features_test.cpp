@@ -4,21 +4,26 @@
 
 #include <tov/dos.h>
 #include <tov/eee.h>
+#include <tov/ipmcast.h>
 #include <tov/mirror.h>
 #include <tov/qos.h>
 #include <tov/rate.h>
 
 #include "os/clock.h"
 #include "plat/common/sys_portview.h"
+#include "plat/common/sys_undo.h"
 #include "plat/kel/acl/rsvd/kel_acl_rsv.h"
 #include "plat/kel/auth/kel_auth.h"
 #include "plat/kel/l2/kel_l2.h"
+#include "plat/kel/mcast/kel_mcast.h"
 #include "plat/kel/port/kel_port.h"
 #include "plat/kel/trunk/kel_trunk.h"
 #include "plat/kel/vlan/kel_vlan.h"
 #include "sim/board/poe.h"
 #include "sim/chip/eee.h"
 #include "sim/chip/l2.h"
+#include "sim/chip/mcast.h"
+#include "sim/chip/mcast_fwd.h"
 #include "sim/chip/mirror.h"
 #include "sim/chip/port.h"
 #include "sim/chip/qos.h"
@@ -615,7 +620,7 @@ RUN_ON(TrunkRule, std::vector<Board>{{"X1B", SIM_BOARD_REFERENCE}, {"X2A"}, {"X3
 constexpr u32 COMBO = 24;
 
 // Entries that name ports, one for each kind of setting: a port given a setting is named in that one's entry alone.
-std::array<sys_logic_portmask_t, 3> voice_named;
+std::array<sys_logic_portmask_t, 3> voice_named, group_named;
 
 void name_only(std::array<sys_logic_portmask_t, 3> &named, u32 lport, Whose whose)
 {
@@ -624,11 +629,22 @@ void name_only(std::array<sys_logic_portmask_t, 3> &named, u32 lport, Whose whos
 }
 
 constexpr u32 VOICE_VIDS[] = {100, 101, 102};
+constexpr sys_mac_t GROUPS[] = {{0x01, 0, 0x5E, 1, 2, 0}, {0x01, 0, 0x5E, 1, 2, 1}, {0x01, 0, 0x5E, 1, 2, 2}};
 // The sources whose frames a port's own mirror session copies: the one given before it joins, or while a member.
 constexpr u32 MIRRORED[] = {PEER, 0, PEER + 1};
 // The ACLs that a port is bound to, by the sequence of their one ACE.
 constexpr u32 ACL_SEQS[] = {20, 10, 30};
 const char *const ACL_NAMES[] = {"own", "trunk", "member"};
+
+// The chip's closing of a port: what it may learn, and whether unknown frames are flooded to it.
+std::string closed(u32 lport)
+{
+    const u32 port = chip_port(lport);
+    const sys_physic_portmask_t flooded =
+        sim_board.is_jut() ? sim_l2.missFlood.at(QON_L2_MISS_UCAST) : sim_mcast_fwd.ports[QON_MCAST_FWD_LOOKUP_MISS];
+
+    return text(sim_l2.limit.at(port), flooded.test(port));
+}
 
 u32 eapol_action(u32 lport)
 {
@@ -639,6 +655,15 @@ u32 eapol_action(u32 lport)
     if (!hit || hit->key != kel_acl_rsv_entryKey_ret(ACL_RSV_EAPOL) || hit->action.has(KEL_ACL_ACTION_FLOOD))
         return QON_TRAP_MGMT_ACTION_FORWARD;
     return hit->action.has(KEL_ACL_ACTION_TRAP) ? QON_TRAP_MGMT_ACTION_TRAP : QON_TRAP_MGMT_ACTION_DROP;
+}
+
+// As the authenticating module does: it takes the port's learning controls, and then starts or stops a method.
+sys_err_t authenticate(u32 lport, sys_err_t (*method)(u32 lport, u32 enable), u32 enable)
+{
+    sys_err_t first = kel_l2_limit_portCtrl_set(KEL_L2_LIMIT_AUTH, lport, SYS_ENABLED);
+    if (sys_err_t err = method(lport, enable); first == SYS_ERR_OK)
+        first = err;
+    return first;
 }
 
 // Each port has a session of its own, in which it is the destination.
@@ -851,10 +876,12 @@ const PortSetting PORT_SETTINGS[] = {
      },
      [](u32 lport) { return text(sim_mirror.entry.at(SESSION).igrPorts.test(chip_port(lport))); },
      SYS_ERR_OK},
+    // A member goes by its own enable while its trunk has never been given one, as the trunks of this row have not.
     {"port enable",
      [](u32 lport, Whose whose) { return port_command(TOV_PORT_ADMINENABLE_SET, lport, whose != TRUNKS); },
      [](u32 lport) { return text(port_enabled(lport)); },
-     SYS_ERR_OK},
+     SYS_ERR_OK, {5, 6, 7}, ALSO_ITSELF},
+    // The row above has given every trunk an enable, so a member goes by its trunk's.
     {"time range",
      [](u32 lport, Whose whose) {
          const kel_port_sched_t ranges[] = {{"always"}, {"later"}, {}};
@@ -892,6 +919,14 @@ const PortSetting PORT_SETTINGS[] = {
          return text(sim_l2.limit.at(port), sim_l2.exceedAction.at(port), sim_l2.moveAction.at(port));
      },
      SYS_ERR_OK, {5, 6, 7}, BY_TRUNK, SYS_ERR_PORT_ID},
+    {"802.1X by port",
+     [](u32 lport, Whose whose) { return authenticate(lport, kel_auth_portBasedState_set, whose != OWN); },
+     closed,
+     SYS_ERR_AUTH_TRUNK_MEMBER},
+    {"802.1X by address",
+     [](u32 lport, Whose whose) { return authenticate(lport, kel_auth_macBasedState_set, whose != OWN); },
+     closed,
+     SYS_ERR_AUTH_TRUNK_MEMBER},
     {"EAPoL trapping",
      [](u32 lport, Whose whose) { return kel_auth_portEapolEnable_set(lport, whose == TRUNKS); },
      [](u32 lport) { return text(eapol_action(lport)); },
@@ -959,6 +994,20 @@ const PortSetting PORT_SETTINGS[] = {
      },
      [](u32 lport) { return text(sim_qos.portPriority.at(chip_port(lport))); },
      SYS_ERR_OK},
+    // The chip tells an access port from the others by the frames that it accepts. Each kind of setting is a mode
+    // that the port is given, since a change of mode turns on the ingress filter that ports start without.
+    {"VLAN mode",
+     [](u32 lport, Whose whose) {
+         constexpr kel_vlan_mode_t modes[] = {KEL_VLAN_MODE_TRUNK, KEL_VLAN_MODE_ACCESS, KEL_VLAN_MODE_GENERAL};
+         return command(TOV_VLAN_PORTADMINMODE_SET, tov_vlan_ioctl_t{.port = {lport, modes[whose]}});
+     },
+     [](u32 lport) {
+         const u32 port = chip_port(lport);
+         return text(sim_vlan.acceptFrameType.at(port, QON_VLAN_TAG_INNER),
+                     sim_vlan.acceptFrameType.at(port, QON_VLAN_TAG_OUTER), sim_vlan.pvidMode.at(port, QON_VLAN_TAG_INNER),
+                     sim_vlan.egrTagSts.at(port, QON_VLAN_TAG_INNER), sim_vlan.igrFilter.at(port));
+     },
+     SYS_ERR_OK},
     {"ACL bindings",
      [](u32 lport, Whose whose) {
          unbind_acl(KEL_ACL_USR_IPV4, ports({lport}));
@@ -967,6 +1016,29 @@ const PortSetting PORT_SETTINGS[] = {
      [](u32 lport) {
          const auto hit = acl_hit(host_frame(KEL_ACL_USR_IPV4, 1, lport));
          return text(hit && hit->proto == KEL_ACL_USR_IPV4 ? hit->key.words[0] : 0);
+     },
+     SYS_ERR_OK},
+    {"multicast group ports",
+     [](u32 lport, Whose whose) {
+         name_only(group_named, lport, whose);
+         sys_err_t first = SYS_ERR_OK;
+         for (u32 kind : {OWN, TRUNKS, MEMBERS}) {
+             kel_l2Mcast_entry_t entry{GROUPS[kind], {}, 0, 1, group_named[kind]};
+             sys_err_t err = kel_l2McastEntry_set(&entry);
+             if (err != SYS_ERR_OK)
+                 err = kel_l2McastEntry_add(&entry);
+             if (first == SYS_ERR_OK)
+                 first = err;
+         }
+         return first;
+     },
+     [](u32 lport) {
+         std::string held;
+         for (const sys_mac_t &mac : GROUPS) {
+             const auto *row = sim_mcast.l2.find({.vid = 1, .mac = mac});
+             held += text(row && row->ports.test(chip_port(lport)));
+         }
+         return held;
      },
      SYS_ERR_OK},
     // PoE powers the cable of a front port, whatever trunk the port is in: it is kept out of the trunk rule.
@@ -1004,11 +1076,16 @@ TEST_P(TrunkRule, EveryPortSettingFollowsAMemberThatLeavesByAnyWay)
     for (u32 kind : {OWN, TRUNKS, MEMBERS})
         make_acl(ACL_NAMES[kind], KEL_ACL_USR_IPV4,
                  {host_ace(KEL_ACL_USR_IPV4, 1, KEL_ACL_USR_PERMIT, ACL_SEQS[kind])});
-    voice_named = {};
+    voice_named = group_named = {};
 
     for (const auto &[name, give, held, toMember, lports, reach, toTrunk] : PORT_SETTINGS) {
         SCOPED_TRACE(name);
         const auto [mover, stayer, alone] = lports;
+        // The row leaves the ports that join and leave as they are for themselves too, so that the next starts clean.
+        const sys_scope_exit ownAgain([&] {
+            for (u32 lport : {mover, stayer})
+                EXPECT_EQ(give(lport, OWN), SYS_ERR_OK) << "left as its own";
+        });
         std::array<std::string, 3> shown;
         for (Whose whose : {OWN, TRUNKS, MEMBERS}) {
             EXPECT_EQ(give(alone, whose), SYS_ERR_OK) << whose;
@@ -1021,15 +1098,24 @@ TEST_P(TrunkRule, EveryPortSettingFollowsAMemberThatLeavesByAnyWay)
         // The next feature's settings meet each port with this one's as the port has them for itself.
         EXPECT_EQ(give(alone, OWN), SYS_ERR_OK);
         const bool trunkReaches = toTrunk == SYS_ERR_OK && reach != FRONT_PORT;
-        // What a port that has left holds: its own, also what it was given while a member.
-        const std::string left = shown[reach == LOWEST_MEMBER ? TRUNKS : toMember == SYS_ERR_OK ? MEMBERS : OWN];
+        // A setting of two values is the same for a port by itself and as a member. The ways are walked again with
+        // the trunk's as the port's own before it joins, so that what the member is given differs from what it holds.
+        std::vector<std::pair<Whose, const TrunkLeave *>> walks;
+        for (Whose before : {OWN, TRUNKS})
+            if (before == OWN || (reach != LOWEST_MEMBER && shown[OWN] == shown[MEMBERS]))
+                for (const TrunkLeave &way : TRUNK_LEAVES)
+                    walks.emplace_back(before, &way);
 
         u32 id = 0;
-        for (const auto &[way, form, leave] : TRUNK_LEAVES) {
+        for (const auto &[before, walk] : walks) {
+            const auto &[way, form, leave] = *walk;
             SCOPED_TRACE(way);
+            SCOPED_TRACE(before == OWN ? "its own before it joins" : "the trunk's before it joins");
+            // What a port that has left holds: its own, also what it was given while a member.
+            const std::string left = shown[reach == LOWEST_MEMBER ? TRUNKS : toMember == SYS_ERR_OK ? MEMBERS : before];
             const bool removal = leave != TRUNK_LEAVES[1].leave && leave != TRUNK_LEAVES[3].leave;
-            EXPECT_EQ(give(mover, OWN), SYS_ERR_OK);
-            EXPECT_EQ(give(stayer, OWN), SYS_ERR_OK);
+            EXPECT_EQ(give(mover, before), SYS_ERR_OK);
+            EXPECT_EQ(give(stayer, before), SYS_ERR_OK);
             form(id, {mover, stayer});
             const std::string joined = held(mover), stayed = held(stayer);
             EXPECT_EQ(give(mover, MEMBERS), toMember);
@@ -1061,7 +1147,7 @@ TEST_P(TrunkRule, EveryPortSettingFollowsAMemberThatLeavesByAnyWay)
             // The trunk goes, so that both are by themselves again for the next way.
             TRUNK_LEAVES[form == static_trunk ? 1 : 3].leave(id, {mover, stayer});
             EXPECT_EQ(held(mover), left) << "left with the trunk";
-            EXPECT_EQ(held(stayer), shown[OWN]) << "left with the trunk";
+            EXPECT_EQ(held(stayer), shown[before]) << "left with the trunk";
             id++;
         }
 

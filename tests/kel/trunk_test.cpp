@@ -404,6 +404,31 @@ TEST_F(Trunk, AddressesThatOnePortKeepsLeaveTheOtherPortsFlushed)
     }
 }
 
+// A static trunk given the members that it has keeps the addresses learned on them, until a flush that the chip refused
+// is asked again.
+TEST_F(Trunk, StaticSetAskedAgainFlushesOnlyWhatAFlushLeft)
+{
+    static_trunk(1, {3, 4});
+    events();
+    for (u32 lport : {3, 4, 5})
+        learn(lport, host_mac(lport));
+    static_trunk(1, {3, 4});
+    EXPECT_TRUE(chip_mac(host_mac(3)));
+    EXPECT_TRUE(chip_mac(host_mac(4)));
+    EXPECT_EQ(events(), Lines{});
+
+    fail("qon_l2_ucastAddr_flush", {.code = QON_ERR_TIMEOUT});
+    EXPECT_EQ(trunk_command(TOV_TRUNK_STATICGROUP_SET, 1, ports({3, 4, 5})), SYS_ERR_TIMEOUT);
+    EXPECT_TRUE(chip_mac(host_mac(3)));
+    EXPECT_FALSE(chip_mac(host_mac(4)));
+    static_trunk(1, {3, 4, 5});
+    EXPECT_FALSE(chip_mac(host_mac(3)));
+
+    learn(4, host_mac(4));
+    static_trunk(1, {3, 4, 5});
+    EXPECT_TRUE(chip_mac(host_mac(4)));
+}
+
 TEST_F(Trunk, BadArgumentsChangeNothing)
 {
     const u32 written = calls("qon_trunk_port_set"); // by the start

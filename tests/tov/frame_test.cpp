@@ -7,6 +7,7 @@
 #include "plat/linux/tov/tov_core.h"
 #include "sim/board/i2c.h"
 #include "sim/chip/eee.h"
+#include "sim/chip/l2.h"
 #include "sim/chip/mcast.h"
 #include "sim/chip/stp.h"
 #include "sim/chip/trunk.h"
@@ -184,7 +185,13 @@ class StartOnAConfiguredChip : public Switch, public testing::WithParamInterface
         sim_mcast.l2.insert({.vid = 1, .mac = {{0x01, 0x00, 0x5E, 0, 0, 1}}});
         sim_stp.instances.set(3);
         sim_stp.state.at(3, 2) = KEL_PORT_STATE_BLOCKING;
+        sim_l2.limit.at(LIMITED) = 1;
+        sim_l2.exceedAction.at(LIMITED) = QON_L2_ACTION_DROP;
+        sim_l2.moveAction.at(LIMITED) = QON_L2_ACTION_TRAP;
     }
+
+protected:
+    static constexpr u32 LIMITED = 9; // a port that the earlier load's port security held to one address
 };
 
 INSTANTIATE_TEST_SUITE_P(, StartOnAConfiguredChip,
@@ -192,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(, StartOnAConfiguredChip,
                                          "qon_trunk_port_set", "qon_trunk_distributionAlgorithmParam_set",
                                          "qon_mirror_group_set", "qon_acl_rule_del", "qon_port_isolation_set",
                                          "qon_l2_nextValidMcastAddr_get", "qon_l2_mcastAddr_del", "qon_l2_ipmcMode_set",
-                                         "qon_stp_mstpInstance_destroy", "qon_stp_mstpState_set"),
+                                         "qon_stp_mstpInstance_destroy", "qon_stp_mstpState_set",
+                                         "qon_l2_limitLearningNum_set", "qon_l2_portMoveAction_set"),
                          [](auto &info) { return std::string(info.param); });
 
 TEST_P(StartOnAConfiguredChip, ARefusedTakeBackStopsNothingElse)
@@ -204,6 +212,8 @@ TEST_P(StartOnAConfiguredChip, ARefusedTakeBackStopsNothingElse)
     EXPECT_FALSE(sim_vlan_table[3].exists);
     EXPECT_EQ(sim_trunk.members.at(1), sys_physic_portmask_t{});
     EXPECT_FALSE(sim_stp.instances.test(3));
+    EXPECT_EQ((std::array{sim_l2.limit.at(LIMITED), sim_l2.exceedAction.at(LIMITED), sim_l2.moveAction.at(LIMITED)}),
+              (std::array<u32, 3>{QON_L2_NO_LIMIT, QON_L2_ACTION_FORWARD, QON_L2_ACTION_FORWARD}));
 }
 
 } // namespace

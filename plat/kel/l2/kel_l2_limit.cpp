@@ -220,6 +220,18 @@ sys_err_t _kel_l2_limit_chipControls_get(u32 lport, u32 (&controls)[CONTROLS])
     return _l2_limit_staticMove_get(phys.port, &controls[CONTROL_STATIC_MOVE]);
 }
 
+// Every port starts with no limit and forwards new and moved sources, also in a chip whose ports an earlier load of the
+// driver has limited, which no module would control. A refusal is logged, and the start goes on.
+void _kel_l2_limit_chipControls_reset()
+{
+    constexpr u32 atReset[] = {QON_L2_NO_LIMIT, QON_L2_ACTION_FORWARD, QON_L2_ACTION_FORWARD};
+
+    for (u32 lport : front_ports())
+        for (u32 control : {CONTROL_LIMIT, CONTROL_EXCEED, CONTROL_MOVE})
+            sys_port_chip_apply(lport,
+                                [&atReset, control](u32 port) { return chipWrites[control](port, atReset[control]); });
+}
+
 // A front port that leaves a trunk before anything was set for it goes back to what its chip port had at start. The
 // chip starts its ports alike, and a trunk, which has no chip port, as its first port: a port that joins a trunk whose
 // controls no one has set, with a learning limit of its own, learns as the others do.
@@ -365,6 +377,7 @@ sys_err_t kel_l2_limit_init()
     SYS_ERR_CHK(g_l2_limitSem.create());
     SYS_ERR_CHK(kel_nic_handler_register(&g_limitLearnPktHandler));
     SYS_ERR_CHK(_kel_l2_limit_staticMove_init());
+    _kel_l2_limit_chipControls_reset();
     SYS_ERR_CHK(_kel_l2_limit_startControls_store());
     SYS_ERR_CHK((sys_notifier_observer_keep<SYS_NT_TRUNK, _kel_l2_limit_trunkEvent_handler>(
         "L2", SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE, SYS_NT_PRI_MID)));

@@ -39,13 +39,9 @@ sys_err_t kel_port_media_set(u32 lport, u32 media);
 sys_err_t kel_port_media_get(u32 lport, u32 *media);
 sys_err_t kel_port_comboMediaPrefer_set(u32 lport, u32 prefer);
 sys_err_t kel_port_comboMediaPrefer_get(u32 lport, u32 *prefer);
-// How many preferences a combo port has been given, also ones that left it as it was, and how often it has got its own
-// media back from a trunk. The board, which reads the preference once a second, sees by it that automatic was given
-// again. Read with the preference under g_port_comboLock.
+// How many preferences a combo port has been given, also ones that left it as it was. The board, which reads the
+// preference once a second, sees by it that automatic was given again. Read with the preference under g_port_comboLock.
 u32 kel_port_comboMediaPrefer_given_ret(u32 lport);
-// Whether a combo port's media is its trunk's: it is a member of a trunk that has been given media, which the board
-// does not write over as the port's line changes. Read under g_port_comboLock.
-bool kel_port_media_ofTrunk_ret(u32 lport);
 // Held from a decision on a combo port's media to its chip write and its store: by the media and preference setters,
 // and by the board as it follows a combo port's line, so that the last of them is what the chip shows. kel_port_init
 // creates it, and so does the board's start, which follows the lines also when the port driver has not started.

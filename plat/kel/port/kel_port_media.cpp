@@ -149,15 +149,7 @@ sys_err_t kel_port_ownMedia_restore(u32 lport)
     SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
     SYS_ERR_XLATE_CHK(qon_port_phyComboPortMedia_set(phys.unit, phys.port, media_own[lport]));
     media_kept.reset(lport);
-    // Its preference holds again: an automatic one has the board apply its line's media again.
-    media_preference_given.set(lport, media_preference_given[lport] + 1);
     return SYS_ERR_OK;
-}
-
-bool kel_port_media_ofTrunk_ret(u32 lport)
-{
-    return sys_port_isTrunkMember_ret(lport) &&
-           media_trunkGiven.test(sys_trunk_portTrunkInfo_ret(lport, SYS_TRUNK_INFO_LPORT));
 }
 
 sys_err_t kel_port_media_get(u32 lport, u32 *media)

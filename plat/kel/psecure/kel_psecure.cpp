@@ -1,4 +1,6 @@
 // The settings of port security, and how they and the secure addresses reach the learning limit and the MAC table.
+#include <algorithm>
+
 #include <tov/vlanmask.h>
 
 #include "os/proc.h"
@@ -153,7 +155,10 @@ sys_err_t _psecure_mode_change(u32 lport, u32 mode)
     return _psecure_store_clear(lport);
 }
 
-// A port with more addresses than it may have starts over.
+// A port with more addresses than it may have starts over: its learned addresses go, and where those that it has been
+// given are still too many, its store. Also after a change of mode, which can leave a classic port with the addresses
+// learned before, or a dynamic one with more static addresses than its maximum. A refused flush clears nothing given:
+// the settings, set again, try again.
 sys_err_t _psecure_max_enforce(u32 lport, const cfg_t &old, const cfg_t &cfg)
 {
     const u32 count = _psecure_portAddrNum_get(lport);
@@ -161,10 +166,9 @@ sys_err_t _psecure_max_enforce(u32 lport, const cfg_t &old, const cfg_t &cfg)
         return SYS_ERR_OK;
 
     KEL_PSECURE_DBG(SYS_DBG_INFO, "Port %u limit number change %u->%u curr num %u\n", lport, old.max, cfg.max, count);
-    if (cfg.mode == KEL_PSECURE_MODE_CLASSIC)
-        return _psecure_store_clear(lport);
-    kel_l2_mac_clearByPort(lport);
-    return SYS_ERR_OK;
+    if (sys_err_t err = kel_l2_mac_clearByPort(lport))
+        return err;
+    return _psecure_portAddrNum_get(lport) <= cfg.max ? sys_err_t{SYS_ERR_OK} : _psecure_store_clear(lport);
 }
 
 // ---- The learning limit
@@ -192,8 +196,11 @@ sys_err_t _psecure_limit_set(u32 lport, const cfg_t &cfg)
     const bool classic = cfg.mode == KEL_PSECURE_MODE_CLASSIC;
     const bool cpuLearns = classic && !kel_psecure_portAddrExceed_ret(lport);
 
+    // In dynamic mode the chip counts only what it learns: the static addresses take their places from its limit.
+    const u32 statics = std::min(sys_read_once(g_psecurePortInfo[lport].statics), cfg.max);
+
     kel_l2_limit_portCtrl_set(MODULE, lport, SYS_ENABLED);
-    SYS_ERR_CHK(kel_l2_limit_portLimitNum_set(MODULE, lport, classic ? 0 : cfg.max));
+    SYS_ERR_CHK(kel_l2_limit_portLimitNum_set(MODULE, lport, classic ? 0 : cfg.max - statics));
     SYS_ERR_CHK(
         _psecure_exceedAction_set(lport, cpuLearns ? QON_L2_ACTION_TRAP : g_psecureViolationRules[cfg.action].exceed));
     SYS_ERR_CHK(kel_l2_limit_portEnable_set(MODULE, lport, SYS_ENABLED));
@@ -207,8 +214,11 @@ sys_err_t _psecure_port_set(u32 lport, const cfg_t &old, const cfg_t &cfg)
 
     if (cfg.enable != old.enable)
         first = _psecure_state_change(lport, cfg);
-    sys_firstErr_keep(first, cfg.mode != old.mode ? _psecure_mode_change(lport, cfg.mode)
-                                                  : _psecure_max_enforce(lport, old, cfg));
+    // A port that is not active has its maximum enforced as it becomes active, in the mode that it has then.
+    if (cfg.mode != old.mode)
+        sys_firstErr_keep(first, _psecure_mode_change(lport, cfg.mode));
+    if (cfg.mode == old.mode || cfg.enable == SYS_ENABLED)
+        sys_firstErr_keep(first, _psecure_max_enforce(lport, old, cfg));
 
     if (cfg.action != old.action)
         sys_write_once(info.violations, 0);

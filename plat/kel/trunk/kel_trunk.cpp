@@ -18,6 +18,8 @@ u32 port2trunkActual[SYS_MAX_LOGIC_PORTS];
 sys_logic_portmask_t trunkMbrCfg[SYS_MAX_TRUNKS];
 sys_logic_portmask_t trunkMbrActual[SYS_MAX_TRUNKS];
 sys_logic_portmask_t linkupPm;
+// The static trunks whose members' addresses the last set could not all flush: the same set asked again flushes them.
+sys_bitset<SYS_MAX_TRUNKS> unflushed;
 
 sys_init_state_t trunk_state; // for the calls of sibling modules, which also come after a failed start
 
@@ -107,13 +109,14 @@ void _kel_trunk_ports_assign(const sys_logic_portmask_t &lports, u32 trunkId)
     }
 }
 
-// The same for a static trunk, where the configuration is the actual membership.
-sys_err_t _kel_trunk_staticPorts_assign(const sys_logic_portmask_t &lports, u32 trunkId)
+// The same for a static trunk, where the configuration is the actual membership. Those of `flush` are flushed.
+sys_err_t _kel_trunk_staticPorts_assign(const sys_logic_portmask_t &lports, u32 trunkId,
+                                        const sys_logic_portmask_t &flush)
 {
     _kel_trunk_ports_assign(lports, trunkId);
     for (u32 lport : lports)
         sys_write_once(port2trunkActual[lport], trunkId);
-    return _kel_trunk_macs_flush(lports);
+    return _kel_trunk_macs_flush(flush);
 }
 
 // Those of the ports that are configured into the trunk. An LACP set that stopped at its leave event leaves its list
@@ -277,6 +280,11 @@ sys_err_t kel_trunk_staticGroup_set(u32 trunkId, const sys_logic_portmask_t *mem
     const sys_logic_portmask_t removed = trunkMbrCfg[trunkId] - *members;
     const sys_logic_portmask_t leaving = _kel_trunk_own_ret(trunkId, removed);
     const sys_logic_portmask_t added = _kel_trunk_joiners_ret(trunkId, *members);
+    // A static trunk given the members that it has keeps their addresses, as the chip forwards to them as before;
+    // unless their last flush failed.
+    const bool unchanged = removed.none() && added.none() && trunkMbrActual[trunkId] == *members &&
+                           portRole[sys_trunk_lport_ret(trunkId)] == KEL_TRUNK_ROLE_TRUNK_STATIC &&
+                           !unflushed.test(trunkId);
 
     // The trunks that the ports are taken from let them go first, or the chip would refuse the list. Then the chip:
     // a list that it refuses leaves this trunk, and what the observers computed from it, as it was; asked again, the
@@ -304,7 +312,9 @@ sys_err_t kel_trunk_staticGroup_set(u32 trunkId, const sys_logic_portmask_t *mem
 
     sys_write_once(trunkMbrActual[trunkId], *members);
     _kel_trunk_role_set(trunkId, KEL_TRUNK_ROLE_TRUNK_STATIC);
-    flushed = _kel_trunk_firstErr_ret(flushed, _kel_trunk_staticPorts_assign(*members, trunkId));
+    flushed = _kel_trunk_firstErr_ret(
+        flushed, _kel_trunk_staticPorts_assign(*members, trunkId, unchanged ? sys_logic_portmask_t{} : *members));
+    unflushed.set(trunkId, flushed != SYS_ERR_OK);
     SYS_ERR_CHK(_kel_trunk_groupSet_announce(trunkId, added, "Trunk %d set as STATIC type with member %s", *members));
     return flushed;
 }
