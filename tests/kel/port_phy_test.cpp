@@ -1,4 +1,7 @@
 // PHY settings, and what network management is told of them.
+#include <atomic>
+#include <thread>
+
 #include "plat/kel/port/kel_port.h"
 #include "sim/board/sfp.h"
 #include "sim/chip/port.h"
@@ -72,13 +75,15 @@ class PortPhyMember : public PortPhy, public testing::WithParamInterface<Board> 
 protected:
     Board board() const override { return GetParam(); }
 
-    using Phy = std::tuple<u32, u32, u32, sim_forced_mode_t>; // negotiation, abilities, backpressure, forced mode
+    // Negotiation, abilities, backpressure, forced mode, receive and transmit, the fiber side of a combo port.
+    using Phy = std::tuple<u32, u32, u32, sim_forced_mode_t, u32, u32, u32>;
 
     static Phy phy(u32 lport)
     {
         const u32 port = chip_port(lport);
-        return {sim_port.autoNego.at(port), sim_port.ability.at(port), sim_port.backpressure.at(port),
-                sim_port.forced.at(port)};
+        return {sim_port.autoNego.at(port),  sim_port.ability.at(port),  sim_port.backpressure.at(port),
+                sim_port.forced.at(port),    sim_port.rxEnable.at(port), sim_port.txEnable.at(port),
+                sim_port.fiberMedia.at(port)};
     }
 };
 
@@ -128,30 +133,103 @@ TEST_P(PortPhyMember, SettingsGivenToAMemberAreRefusedAndItLeavesWithItsOwn)
     }
 }
 
-// A leave whose write of the port's own settings the chip refuses keeps them for the next trunk change, which gives
-// them.
+// A leave whose write of the port's own settings the chip refuses, at any of its calls, keeps them for the next trunk
+// change, which gives them. A combo port links on fiber.
 TEST_P(PortPhyMember, OwnSettingsThatTheChipRefusedAtALeaveComeWithTheNextTrunkChange)
 {
-    constexpr u32 TE1 = FIBER, TE2 = FIBER + 1, OTHER = 2;
+    constexpr u32 OTHER = 2;
+    const struct {
+        const char *refused;
+        u32 lport;
+    } cases[] = {
+        {"qon_port_backpressureEnable_set", FIBER},
+        {"qon_port_rxEnable_set", FIBER},
+        {"qon_port_txEnable_set", FIBER},
+        {"qon_port_phyComboPortFiberMedia_set", COMBO},
+    };
 
-    for (const auto &[way, form, leave] : TRUNK_LEAVES) {
-        SCOPED_TRACE(way);
-        port_set(TOV_PORT_AUTONEGOENABLE_SET, TE1, SYS_DISABLED);
-        force(TE1, FULL_1000);
-        port_set(TOV_PORT_BACKPRESSUREENABLE_SET, TE1, SYS_ENABLED);
-        const Phy own = phy(TE1);
+    for (auto [refused, mover] : cases) {
+        SCOPED_TRACE(refused);
+        const u32 stayer = mover + 1;
+        port_set(TOV_PORT_COMBOMEDIAPREFER_SET, mover, KEL_PORT_PREFER_FIBER);
+        for (const auto &[way, form, leave] : TRUNK_LEAVES) {
+            SCOPED_TRACE(way);
+            port_set(TOV_PORT_AUTONEGOENABLE_SET, mover, SYS_DISABLED);
+            force(mover, FULL_1000);
+            port_set(TOV_PORT_BACKPRESSUREENABLE_SET, mover, SYS_ENABLED);
+            const Phy own = phy(mover);
 
-        form(0, {TE1, TE2});
-        port_set(TOV_PORT_BACKPRESSUREENABLE_SET, trunk(0), SYS_DISABLED);
-        force(trunk(0), HALF_100);
-        fail("qon_port_backpressureEnable_set", {.code = QON_ERR_TIMEOUT});
-        leave(0, {TE1, TE2});
-        EXPECT_NE(phy(TE1), own);
+            form(0, {mover, stayer});
+            port_set(TOV_PORT_BACKPRESSUREENABLE_SET, trunk(0), SYS_DISABLED);
+            force(trunk(0), HALF_100);
+            port_set(TOV_PORT_RXENABLE_SET, trunk(0), SYS_DISABLED);
+            EXPECT_EQ(kel_port_txEnable_set(trunk(0), SYS_DISABLED), SYS_ERR_OK);
+            fail(refused, {.code = QON_ERR_TIMEOUT});
+            leave(0, {mover, stayer});
+            EXPECT_NE(phy(mover), own);
 
-        static_trunk(1, {OTHER});
-        EXPECT_EQ(phy(TE1), own);
-        static_trunk(1, {});
-        TRUNK_LEAVES[form == static_trunk ? 1 : 3].leave(0, {TE1, TE2});
+            static_trunk(1, {OTHER});
+            EXPECT_EQ(phy(mover), own);
+            static_trunk(1, {});
+            TRUNK_LEAVES[form == static_trunk ? 1 : 3].leave(0, {mover, stayer});
+        }
+    }
+}
+
+// Media given to a trunk while a port joins or leaves it is its members' alone, as the change finds them: the joiner
+// takes it, the leaver has its own back. The trunk's write is held at its first chip port until the change waits for
+// it, or has ended.
+TEST_P(PortPhyMember, MediaGivenToATrunkWhileAPortJoinsOrLeavesIsItsMembers)
+{
+    static constexpr const char *CHIP_WRITE = "qon_port_phyComboPortMedia_set";
+    static std::atomic<bool> changed;
+    const struct {
+        const char *change;
+        std::initializer_list<u32> before, after;
+        u32 moverHolds;
+    } changes[] = {
+        {"it leaves", {COMBO, COMBO + 1}, {COMBO + 1}, QON_PORT_MEDIA_COPPER},
+        {"it joins", {COMBO + 1}, {COMBO + 1, COMBO}, QON_PORT_MEDIA_FIBER},
+    };
+    auto wait_until = [](auto done) {
+        while (!done())
+            std::this_thread::yield();
+    };
+
+    // A trunk of its own for each change, so that none has been given media before.
+    u32 id = 0;
+    for (const auto &[change, before, after, moverHolds] : changes) {
+        SCOPED_TRACE(change);
+        for (u32 lport : {COMBO, COMBO + 1})
+            port_set(TOV_PORT_COMBOMEDIAPREFER_SET, lport, KEL_PORT_PREFER_COPPER);
+        static_trunk(id, before);
+        changed = false;
+
+        sim_call_hold(CHIP_WRITE, 1);
+        os_host::run_in_parallel({
+            [=] {
+                EXPECT_EQ(command(TOV_PORT_MEDIA_SET, tov_port_ioctl_t{.port = {trunk(id), SYS_PORT_MEDIA_FIBER}}),
+                          SYS_ERR_OK);
+            },
+            [=] {
+                wait_until([] { return sim_call_held_ret(CHIP_WRITE); });
+                static_trunk(id, after);
+                changed = true;
+            },
+            [=] {
+                // Until the change has ended, or waits for the lock: it takes it many times on the way, each briefly.
+                wait_until([] { return sim_call_held_ret(CHIP_WRITE); });
+                u32 waiting = 0;
+                wait_until([&] {
+                    waiting = sim_lock_takers_ret("g_port_comboLock") > 0 ? waiting + 1 : 0;
+                    return changed || waiting > 1000;
+                });
+                sim_call_release(CHIP_WRITE);
+            },
+        });
+        EXPECT_EQ(sim_port.comboMedia.at(chip_port(COMBO)), moverHolds);
+        EXPECT_EQ(sim_port.comboMedia.at(chip_port(COMBO + 1)), QON_PORT_MEDIA_FIBER);
+        static_trunk(id++, {});
     }
 }
 

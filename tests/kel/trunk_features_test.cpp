@@ -705,12 +705,41 @@ const PortSetting PORT_SETTINGS[] = {
          return port_command(TOV_PORT_BACKPRESSUREENABLE_SET, lport, whose == TRUNKS ? SYS_ENABLED : SYS_DISABLED);
      },
      [](u32 lport) { return text(sim_port.backpressure.at(chip_port(lport))); }},
+    {"receive and transmit",
+     [](u32 lport, Whose whose) {
+         const sys_err_t rx = port_command(TOV_PORT_RXENABLE_SET, lport, whose != TRUNKS);
+         const sys_err_t tx = kel_port_txEnable_set(lport, whose != OWN);
+         return rx != SYS_ERR_OK ? rx : tx;
+     },
+     [](u32 lport) {
+         const u32 port = chip_port(lport);
+         return text(sim_port.rxEnable.at(port), sim_port.txEnable.at(port));
+     }},
     {"media",
      [](u32 lport, Whose whose) {
          return port_command(TOV_PORT_COMBOMEDIAPREFER_SET, lport,
                              whose == TRUNKS ? KEL_PORT_PREFER_FIBER : KEL_PORT_PREFER_COPPER);
      },
      [](u32 lport) { return text(sim_port.comboMedia.at(chip_port(lport))); },
+     SYS_ERR_TRUNK_MEMBER_SKIP,
+     {COMBO, COMBO + 1, COMBO + 1}},
+    // A combo port that links on fiber: a forced speed is its fiber side's too.
+    {"speed on fiber",
+     [](u32 lport, Whose whose) {
+         const kel_port_speedDuplex_t mode{whose == TRUNKS ? KEL_PORT_SPEED_100M : KEL_PORT_SPEED_1000M,
+                                           KEL_PORT_DUPLEX_FULL};
+         sys_err_t first = port_command(TOV_PORT_COMBOMEDIAPREFER_SET, lport, KEL_PORT_PREFER_FIBER);
+         for (sys_err_t err :
+              {command(TOV_PORT_FORCEMODEABILITY_SET, tov_port_ioctl_t{.forced = {lport, 0, mode, 0}}),
+               port_command(TOV_PORT_AUTONEGOENABLE_SET, lport, whose == MEMBERS)})
+             if (first == SYS_ERR_OK)
+                 first = err;
+         return first;
+     },
+     [](u32 lport) {
+         const u32 port = chip_port(lport);
+         return text(sim_port.fiberMedia.at(port), sim_port.autoNego.at(port), sim_port.forced.at(port).speed);
+     },
      SYS_ERR_TRUNK_MEMBER_SKIP,
      {COMBO, COMBO + 1, COMBO + 1}},
     {"EEE",

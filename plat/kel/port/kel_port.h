@@ -42,9 +42,9 @@ sys_err_t kel_port_comboMediaPrefer_get(u32 lport, u32 *prefer);
 // How many preferences a combo port has been given, also ones that left it as it was. The board, which reads the
 // preference once a second, sees by it that automatic was given again. Read with the preference under g_port_comboLock.
 u32 kel_port_comboMediaPrefer_given_ret(u32 lport);
-// Held from a decision on a combo port's media to its chip write and its store: by the preference setter, and by the
-// board as it follows a combo port's line, so that the last of them is what the chip shows. kel_port_init creates it,
-// and so does the board's start, which follows the lines also when the port driver has not started.
+// Held from a decision on a combo port's media to its chip write and its store: by the media and preference setters,
+// and by the board as it follows a combo port's line, so that the last of them is what the chip shows. kel_port_init
+// creates it, and so does the board's start, which follows the lines also when the port driver has not started.
 extern sys_mutex g_port_comboLock;
 
 // ---- 10G media: a board_fiber_media_t

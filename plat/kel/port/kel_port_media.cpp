@@ -110,6 +110,8 @@ sys_err_t kel_port_media_set(u32 lport, u32 media)
         return SYS_ERR_TRUNK_MEMBER_SKIP;
     if (sys_port_lPortMedia_ret(lport) != SYS_PORT_MEDIA_COMBO)
         return SYS_ERR_OK;
+    // A port that joins or leaves the trunk meanwhile takes the media with its members, or gets its own back after.
+    SYS_LOCK(g_port_comboLock);
     if (!sys_port_isTrunk_ret(lport))
         return kel_port_combo_write(lport, qon_port_phyComboPortMedia_set, media);
 

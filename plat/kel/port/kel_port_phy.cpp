@@ -1,6 +1,8 @@
 // Negotiation, speed, duplex and flow control. The chip holds the settings.
 //
 // Flow control lives in two places: in the advertised abilities while the port negotiates, else in its forced mode.
+#include <array>
+
 #include "plat/common/sys_notifier.h"
 #include "plat/kel/port/kel_port_private.h"
 #include "plat/kel/trunk/kel_trunk.h"
@@ -16,6 +18,37 @@ kel_port_words flow_ctrl_auto;
 // The ports that have been given flow control. The members of a trunk that never has been keep their own.
 sys_logic_portmask_t flow_ctrl_given;
 
+// The chip tells neither whether a port receives or transmits nor what the fiber side of a combo port runs at: what
+// each chip port was last given, as the chip starts it (receiving, transmitting, 1000M) until then. Guarded by
+// g_port_configLock.
+using kel_port_chipHeld_t = std::array<u32, SYS_MAX_CHIP_PORTS>;
+
+constexpr kel_port_chipHeld_t chip_start(u32 value)
+{
+    kel_port_chipHeld_t held{};
+    held.fill(value);
+    return held;
+}
+
+constinit kel_port_chipHeld_t rx_held = chip_start(SYS_ENABLED);
+constinit kel_port_chipHeld_t tx_held = chip_start(SYS_ENABLED);
+constinit kel_port_chipHeld_t fiber_held = chip_start(QON_PORT_FIBER_1000M);
+
+// The chip call, and what it gave kept. The caller holds g_port_configLock.
+template <qon_err_t (*write)(u32 unit, u32 port, u32 value), kel_port_chipHeld_t &held>
+qon_err_t _kel_port_chipHeld_write(u32 unit, u32 port, u32 value)
+{
+    const qon_err_t err = write(unit, port, value);
+
+    if (err == QON_ERR_OK && port < held.size())
+        held[port] = value;
+    return err;
+}
+
+constexpr auto rx_write = _kel_port_chipHeld_write<qon_port_rxEnable_set, rx_held>;
+constexpr auto tx_write = _kel_port_chipHeld_write<qon_port_txEnable_set, tx_held>;
+constexpr auto fiberMedia_write = _kel_port_chipHeld_write<qon_port_phyComboPortFiberMedia_set, fiber_held>;
+
 // What a front port has for itself of the settings that a trunk writes over, read from its chip port before the
 // first write of its trunk's and written back when it leaves. Guarded by g_port_configLock.
 struct kel_port_phyOwn_t {
@@ -23,7 +56,11 @@ struct kel_port_phyOwn_t {
     kel_port_phyAbility_t ability;
     u32 speed, duplex, flowCtrl;
     u32 backpressure;
+    u32 rxEnable, txEnable;
+    u32 fiberMedia; // written to combo ports only; a trunk without them has none
 };
+
+constexpr u32 NO_FIBER_MEDIA = ~0u;
 
 kel_port_phyOwn_t phy_own[SYS_MAX_LOGIC_PORTS];
 sys_logic_portmask_t phy_kept;
@@ -39,16 +76,24 @@ sys_err_t _kel_port_phyOwn_read(u32 port, kel_port_phyOwn_t *own)
     SYS_ERR_XLATE_CHK(qon_port_phyAutoNegoAbility_get(SYS_UNIT, port, &own->ability));
     SYS_ERR_XLATE_CHK(qon_port_phyForceModeAbility_get(SYS_UNIT, port, &own->speed, &own->duplex, &own->flowCtrl));
     SYS_ERR_XLATE_CHK(qon_port_backpressureEnable_get(SYS_UNIT, port, &own->backpressure));
+    SYS_PARAM_CHK(port >= SYS_MAX_CHIP_PORTS, SYS_ERR_PORT_ID);
+    own->rxEnable = rx_held[port];
+    own->txEnable = tx_held[port];
+    own->fiberMedia = fiber_held[port];
     return SYS_ERR_OK;
 }
 
-// The abilities and the forced mode before the negotiation that picks one of them, so that the port never negotiates
-// or runs with what it was not given.
-sys_err_t _kel_port_phyOwn_write(u32 port, const kel_port_phyOwn_t &own)
+// The fiber side, the abilities and the forced mode before the negotiation that picks one of them, so that the port
+// never negotiates or runs with what it was not given.
+sys_err_t _kel_port_phyOwn_write(u32 lport, u32 port, const kel_port_phyOwn_t &own)
 {
+    if (own.fiberMedia != NO_FIBER_MEDIA && sys_port_lPortMedia_ret(lport) == SYS_PORT_MEDIA_COMBO)
+        SYS_ERR_XLATE_CHK(fiberMedia_write(SYS_UNIT, port, own.fiberMedia));
     SYS_ERR_XLATE_CHK(qon_port_phyAutoNegoAbility_set(SYS_UNIT, port, &own.ability));
     SYS_ERR_XLATE_CHK(qon_port_phyForceModeAbility_set(SYS_UNIT, port, own.speed, own.duplex, own.flowCtrl));
     SYS_ERR_XLATE_CHK(qon_port_backpressureEnable_set(SYS_UNIT, port, own.backpressure));
+    SYS_ERR_XLATE_CHK(rx_write(SYS_UNIT, port, own.rxEnable));
+    SYS_ERR_XLATE_CHK(tx_write(SYS_UNIT, port, own.txEnable));
     SYS_ERR_XLATE_CHK(qon_port_phyAutoNegoEnable_set(SYS_UNIT, port, own.autoNego));
     return SYS_ERR_OK;
 }
@@ -83,7 +128,7 @@ sys_err_t _kel_port_phyTrunkEvent_handler(u32 event, void *data)
             if (phy_trunkGiven.test(trunkPort)) {
                 _kel_port_phyOwn_keepOne(lport);
                 sys_firstErr_keep(firstFailure,
-                                  SYS_ERR_NORET(_kel_port_phyOwn_write(phys.port, phy_ofTrunk[trunkPort])));
+                                  SYS_ERR_NORET(_kel_port_phyOwn_write(lport, phys.port, phy_ofTrunk[trunkPort])));
             }
             continue;
         }
@@ -91,7 +136,7 @@ sys_err_t _kel_port_phyTrunkEvent_handler(u32 event, void *data)
             continue;
         sys_firstErr_keep(firstFailure, SYS_ERR_NORET(kel_port_ownMedia_restore(lport)));
         if (phy_kept.test(lport)) {
-            const sys_err_t err = SYS_ERR_NORET(_kel_port_phyOwn_write(phys.port, phy_own[lport]));
+            const sys_err_t err = SYS_ERR_NORET(_kel_port_phyOwn_write(lport, phys.port, phy_own[lport]));
             phy_kept.set(lport, err != SYS_ERR_OK);
             sys_firstErr_keep(firstFailure, err);
         }
@@ -99,8 +144,8 @@ sys_err_t _kel_port_phyTrunkEvent_handler(u32 event, void *data)
     return firstFailure;
 }
 
-// After a write to a trunk, what its first chip port holds is what a port that joins it takes. A port that joins
-// while that cannot be read keeps its own.
+// After a write to a trunk, what its first chip port holds is what a port that joins it takes, and the fiber side of
+// its first combo port. A port that joins while that cannot be read keeps its own.
 sys_err_t _kel_port_phyGiven_note(u32 lport)
 {
     sys_physic_portmask_t chipPorts;
@@ -109,7 +154,18 @@ sys_err_t _kel_port_phyGiven_note(u32 lport)
         chipPorts.none())
         return SYS_ERR_OK;
     SYS_LOCK(g_port_configLock);
-    phy_trunkGiven.set(lport, _kel_port_phyOwn_read(chipPorts.lowest(), &phy_ofTrunk[lport]) == SYS_ERR_OK);
+    kel_port_phyOwn_t &given = phy_ofTrunk[lport];
+    phy_trunkGiven.set(lport, _kel_port_phyOwn_read(chipPorts.lowest(), &given) == SYS_ERR_OK);
+
+    given.fiberMedia = NO_FIBER_MEDIA;
+    for (u32 member : kel_port_members_ret(lport)) {
+        sys_physic_port_t phys;
+        if (sys_port_lPortMedia_ret(member) == SYS_PORT_MEDIA_COMBO &&
+            sys_logic_to_physic_port(member, &phys) == SYS_ERR_OK && phys.port < SYS_MAX_CHIP_PORTS) {
+            given.fiberMedia = fiber_held[phys.port];
+            break;
+        }
+    }
     return SYS_ERR_OK;
 }
 
@@ -154,9 +210,14 @@ sys_err_t _kel_port_forceMode_write(u32 lport, const kel_port_speedDuplex_t &mod
     return _kel_port_phy_write(lport, qon_port_phyForceModeAbility_set, mode.speed, mode.duplex, flowCtrl);
 }
 
+// Of a trunk: kept first, as its other settings are, and noted after for the ports that join it.
 sys_err_t _kel_port_fiberMedia_write(u32 lport, qon_port_fiberMedia_t media)
 {
-    return kel_port_combo_write(lport, qon_port_phyComboPortFiberMedia_set, media);
+    SYS_LOCK(g_port_configLock);
+
+    SYS_ERR_CHK(kel_port_phyOwn_keep(lport));
+    SYS_ERR_CHK(kel_port_combo_write(lport, fiberMedia_write, media));
+    return _kel_port_phyGiven_note(lport);
 }
 
 constexpr kel_port_phyAbility_t with_pause(kel_port_phyAbility_t ability, bool on)
@@ -240,12 +301,14 @@ sys_err_t kel_port_phyOwn_keep(u32 lport)
 
 sys_err_t kel_port_rxEnable_set(u32 lport, u32 enable)
 {
-    return _kel_port_phyEnable_set(lport, qon_port_rxEnable_set, enable);
+    SYS_LOCK(g_port_configLock);
+    return _kel_port_phyEnable_set(lport, rx_write, enable);
 }
 
 sys_err_t kel_port_txEnable_set(u32 lport, u32 enable)
 {
-    return _kel_port_phyEnable_set(lport, qon_port_txEnable_set, enable);
+    SYS_LOCK(g_port_configLock);
+    return _kel_port_phyEnable_set(lport, tx_write, enable);
 }
 
 // The board switches the receiver of one cage by its front port, also while that is a trunk's member; a trunk
