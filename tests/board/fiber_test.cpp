@@ -333,6 +333,46 @@ TEST_P(FiberCombo, AutomaticGivenToATrunkMemberIsRefusedAndKeptNowhere)
     }
 }
 
+// A member's combo media goes by its trunk's preference once the trunk has been given one, automatic as much as copper
+// or fiber, and by its own again once it has left by any way: a port by itself on automatic follows its line, one in
+// a trunk on copper does not, and the other way round.
+TEST_P(FiberCombo, MemberFollowsItsLineAsItsTrunkPrefersAndAsItselfOnceItHasLeft)
+{
+    const u32 &inChip = sim_port.comboMedia.at(chip_port(COMBO1));
+    const struct {
+        u32 own, trunk;
+        u32 member, left; // on a fiber line
+    } cases[] = {
+        {KEL_PORT_PREFER_AUTO, KEL_PORT_PREFER_COPPER, QON_PORT_MEDIA_COPPER, QON_PORT_MEDIA_FIBER},
+        {KEL_PORT_PREFER_COPPER, KEL_PORT_PREFER_AUTO, QON_PORT_MEDIA_FIBER, QON_PORT_MEDIA_COPPER},
+    };
+
+    for (const auto &[own, given, member, left] : cases) {
+        const u32 id = &own - &cases[0].own;
+        for (const auto &[way, form, leave] : TRUNK_LEAVES) {
+            SCOPED_TRACE(testing::Message() << "own " << own << ", " << way);
+            sim_line_set(SIM_LINE_SFP_SIGNAL, false);
+            for (u32 lport : {COMBO1, COMBO2})
+                port_set(TOV_PORT_COMBOMEDIAPREFER_SET, lport, own);
+            advance(3s);
+            ASSERT_EQ(inChip, QON_PORT_MEDIA_COPPER);
+
+            // The second way on forms the trunk that has been given its preference.
+            form(id, {COMBO1, COMBO2});
+            port_set(TOV_PORT_COMBOMEDIAPREFER_SET, trunk(id), given);
+            sim_line_set(SIM_LINE_SFP_SIGNAL, true);
+            advance(3s);
+            EXPECT_EQ(inChip, member) << "while a member";
+
+            leave(id, {COMBO1, COMBO2});
+            advance(3s);
+            EXPECT_EQ(inChip, left) << "once it has left";
+            EXPECT_EQ(port_get(TOV_PORT_COMBOMEDIAPREFER_GET, COMBO1), own);
+            TRUNK_LEAVES[form == static_trunk ? 1 : 3].leave(id, {COMBO1, COMBO2});
+        }
+    }
+}
+
 // A refused chip call stops the chip side's start before the port driver starts. The board goes on, and so does the
 // combo port's media, for which the port driver's preference reads automatic.
 class FiberComboWithoutPorts : public SwitchOn {

@@ -223,6 +223,61 @@ TEST_P(Auth, TakesAPortFromPortSecurityAndGivesItBack)
     EXPECT_EQ(heard, 2u);
 }
 
+// A port that port security has let go of drops a frame whose source is one of its static addresses where that arrives
+// on another port, as a port that authentication has let go of does: the host is held to the port that it was given.
+// Authentication at work on either port makes the chip trap those frames again, so that it hears of every static
+// address that moves away from it.
+TEST_P(Auth, HearsOfAStaticAddressMovingFromAPortThatItWorksOnWhoeverHadItBefore)
+{
+    static std::string heard;
+    static constexpr kel_nic_handler_t handler = {
+        .action = KEL_NIC_ACTION_TAKE,
+        .receive =
+            [](drv_nic_pkt_t *packet, void *) {
+                heard += std::to_string(packet->rx.movePort) + ">" + std::to_string(packet->rx.port) + " ";
+                return kel_nic_pkt_free(packet);
+            },
+    };
+    constexpr u32 LET_GO = 7; // which authentication has let go of
+    constexpr sys_mac_t OF_PORT = host_mac(0x55), OF_LET_GO = host_mac(0x77);
+    // The sibling module controls the ports that it works on.
+    const auto authenticate = [](u32 lport, bool on) {
+        const u32 state = on ? SYS_ENABLED : SYS_DISABLED;
+        const auto control = [&] { EXPECT_OK(kel_l2_limit_portCtrl_set(KEL_L2_LIMIT_AUTH, lport, state)); };
+
+        if (on)
+            control();
+        EXPECT_OK(kel_auth_portBasedState_set(lport, state));
+        if (!on)
+            control();
+    };
+    const auto moved = [](std::initializer_list<std::pair<sys_mac_t, u32>> frames) {
+        for (const auto &[mac, lport] : frames)
+            frame_from(lport, mac);
+        return std::exchange(heard, "");
+    };
+
+    EXPECT_OK(kel_l2_limit_handler_register(KEL_L2_LIMIT_AUTH, &handler));
+    link_up({LET_GO});
+    for (auto [mac, lport] : {std::pair{OF_PORT, PORT}, {OF_LET_GO, LET_GO}})
+        ASSERT_EQ(mac_add(mac_entry(mac, lport, KEL_L2_TYPE_STATIC)), SYS_ERR_OK);
+    authenticate(LET_GO, true);
+    authenticate(LET_GO, false);
+    EXPECT_OK(kel_auth_macBasedState_set(OTHER, SYS_ENABLED));
+    EXPECT_OK(kel_l2_limit_portCtrl_set(KEL_L2_LIMIT_AUTH, OTHER, SYS_ENABLED));
+    // Bruna has one action for the static addresses of all its ports, which only the start writes.
+    const bool oneAction = sim_board.is_jut();
+    EXPECT_EQ(moved({{OF_PORT, OTHER}, {OF_LET_GO, OTHER}}), oneAction ? "5>6 7>6 " : "5>6 ");
+
+    ask(TOV_PSECURE_ENABLE_SET, tov_psecure_ioctl_t{.enable = SYS_ENABLED});
+    ask(TOV_PSECURE_ENABLE_SET, tov_psecure_ioctl_t{.enable = SYS_DISABLED});
+    EXPECT_EQ(moved({{OF_PORT, OTHER}, {OF_LET_GO, OTHER}}), oneAction ? "5>6 7>6 " : "");
+
+    for (u32 lport : {PORT, LET_GO})
+        authenticate(lport, true);
+    EXPECT_EQ(moved({{OF_PORT, OTHER}, {OF_LET_GO, OTHER}, {OF_PORT, LET_GO}}), "5>6 7>6 5>7 ");
+}
+
 TEST_P(Auth, MacBasedPortIsAuthorizedWhileItHasAnAdmittedAddress)
 {
     learn(PORT, B);

@@ -111,8 +111,8 @@ std::pair<bool, bool> checks(u32 lport)
     return std::pair{sim_sec.portEnable.at(port) == SYS_ENABLED, arp};
 }
 
-// A port that joins a trunk checks as the trunk does; one that leaves goes back to what it asked for itself, and keeps
-// the trunk's checks where it never asked.
+// A port that joins a trunk checks as the trunk does; one that leaves goes back to what it asked for itself, and where
+// it never asked, to the unchecked port that the start made it.
 TEST_P(Dos, PortChecksFollowTrunkMembers)
 {
     for (u32 lport : {1, 3, 6})
@@ -128,12 +128,12 @@ TEST_P(Dos, PortChecksFollowTrunkMembers)
     struct {
         u32 lport;
         std::pair<bool, bool> checks;
-    } cases[] = {{1, {false, true}}, {2, {true, true}}, {3, {true, true}}, {5, {true, true}}, {6, {true, true}}};
+    } cases[] = {{1, {false, false}}, {2, {true, true}}, {3, {true, true}}, {5, {true, true}}, {6, {true, true}}};
     for (auto [lport, expected] : cases)
         EXPECT_EQ(checks(lport), expected) << lport;
 
     lacp_trunk(1, {5});
-    EXPECT_EQ(checks(6), std::pair(false, true));
+    EXPECT_EQ(checks(6), std::pair(false, false));
 }
 
 class DosMember : public SwitchOn {};

@@ -2,6 +2,7 @@
 #include "plat/kel/nic/kel_nic.h"
 #include "tests/support/l2.h"
 #include "tests/support/port.h"
+#include "tests/support/psecure.h"
 #include "tests/support/trunk.h"
 
 namespace {
@@ -94,6 +95,29 @@ TEST_P(LearningLimit, OnAFreePortEverySetterReachesTheChip)
 
     kel_l2_limit_portEnable_set(PSECURE, 1, SYS_DISABLED);
     EXPECT_EQ(sim_l2.limit.at(chip_port(1)), QON_L2_NO_LIMIT);
+}
+
+// A chip that an earlier load of the driver left with a port held to one address, which no module controls now.
+class LearningLimitAfterAnEarlierLoad : public SwitchOn {
+    void prepare() override
+    {
+        const u32 port = chip_port(LIMITED);
+
+        sim_l2.limit.at(port) = 1;
+        sim_l2.exceedAction.at(port) = QON_L2_ACTION_DROP;
+        sim_l2.moveAction.at(port) = QON_L2_ACTION_TRAP;
+    }
+
+protected:
+    static constexpr u32 LIMITED = 3;
+};
+RUN_ON(LearningLimitAfterAnEarlierLoad, EACH_FAMILY);
+
+TEST_P(LearningLimitAfterAnEarlierLoad, APortStartsAsAFirstLoadHasIt)
+{
+    EXPECT_EQ(limit_row(LIMITED), "N/A - fwd fwd");
+    for (u16 host = 1; host <= 2; host++)
+        EXPECT_EQ(learn(LIMITED, host_mac(host)), QON_L2_ACTION_FORWARD) << host;
 }
 
 TEST_P(LearningLimit, ATrunkIsWrittenMemberByMemberUpToTheFirstFailure)

@@ -416,16 +416,44 @@ TEST_F(Psecure, StaticAddressesCountAgainstTheMaximum)
     EXPECT_EQ(limit_row(PORT), "psecure 0 trap fwd");
 }
 
-// On a dynamic port the chip learns only what the static addresses leave of the maximum: left at the whole maximum, it
-// would learn as many hosts again beside them.
+// A static address given at the maximum stays in the store and the table where the chip refuses the port's settings
+// after it. Given again, it takes no new place, and the port gets its settings: the exceed action that a violation
+// needs, rather than the drop that closed the port during the add.
+TEST_P(PsecureOn, AnAddressGivenAgainAfterRefusedSettingsFinishesThem)
+{
+    const std::pair<const char *, u32> refusals[] = {{"qon_l2_portMoveAction_set", 1},
+                                                     {"qon_l2_limitLearningAction_set", 2}};
+
+    for (const kel_psecure_portCfg_t &cfg : {classic(1), dynamic(1)}) {
+        for (auto [call, on_call] : refusals) {
+            SCOPED_TRACE(testing::Message() << "mode " << cfg.mode << ", " << call << " refused");
+            psecure_port(PORT, {});
+            psecure_port(PORT, cfg);
+            fail(call, {.on_call = on_call, .code = QON_ERR_TIMEOUT});
+            EXPECT_EQ(secure_add(A), SYS_ERR_TIMEOUT);
+            EXPECT_EQ(limit_row(PORT), "psecure 0 drop fwd");
+
+            EXPECT_EQ(secure_add(A), SYS_ERR_OK);
+            EXPECT_EQ(limit_row(PORT), "psecure 0 trap fwd");
+            EXPECT_THAT(counts(), ElementsAre(0, 1, 1));
+            EXPECT_TRUE(pinned_in_chip(A));
+            EXPECT_EQ(secure_add(B), SYS_ERR_PSECURE_FULL);
+        }
+    }
+}
+
+// On a dynamic port the chip learns only what the static addresses, and the sticky ones given to it, leave of the
+// maximum: left at the whole maximum, it would learn as many hosts again beside them.
 TEST_P(PsecureOn, StaticAddressesOfADynamicPortLeaveTheChipTheRestOfTheMaximum)
 {
-    for (u32 mode : {0u, SYS_L2_MODE_ON}) {
-        SCOPED_TRACE(testing::Message() << "database mode " << mode);
+    const std::pair<u32, u32> cases[] = {{STATIC, 0}, {STATIC, SYS_L2_MODE_ON}, {STICKY, 0}, {STICKY, SYS_L2_MODE_ON}};
+
+    for (auto [type, mode] : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << type << ", database mode " << mode);
         l2db().dbMode = mode;
         psecure_port(PORT, {});
         psecure_port(PORT, dynamic(2, KEL_PSECURE_ACTION_DISCARD));
-        ASSERT_EQ(secure_add(A), SYS_ERR_OK);
+        ASSERT_EQ(secure_add(A, type), SYS_ERR_OK);
         EXPECT_EQ(limit_row(PORT), "psecure 1 drop fwd");
 
         learn(PORT, C);
@@ -434,15 +462,15 @@ TEST_P(PsecureOn, StaticAddressesOfADynamicPortLeaveTheChipTheRestOfTheMaximum)
         advance(2s);
         EXPECT_TRUE(chip_mac(C));
         EXPECT_FALSE(chip_mac(D));
-        EXPECT_THAT(counts(), ElementsAre(0, 1, 2));
-        EXPECT_EQ(secure_add(B), SYS_ERR_PSECURE_FULL);
+        EXPECT_THAT(counts(), ElementsAre(type == STICKY, type == STATIC, 2));
+        EXPECT_EQ(secure_add(B, type), SYS_ERR_PSECURE_FULL);
 
-        EXPECT_EQ(secure_del(A), SYS_ERR_OK);
+        EXPECT_EQ(secure_del(A, type), SYS_ERR_OK);
         EXPECT_EQ(limit_row(PORT), "psecure 2 drop fwd");
         learn(PORT, D);
         advance(2s);
         EXPECT_TRUE(chip_mac(D));
-        EXPECT_EQ(secure_add(B), SYS_ERR_PSECURE_FULL) << "two learned hosts are the maximum";
+        EXPECT_EQ(secure_add(B, type), SYS_ERR_PSECURE_FULL) << "two learned hosts are the maximum";
         ask(TOV_L2_MAC_CLEAR, tov_l2_ioctl_t{.clear = {KEL_L2_CLEAR_PORT, PORT}});
     }
 }
@@ -816,7 +844,7 @@ TEST_P(PsecureOn, ALearnedAddressTakenOverOnItsPortStaysInTheStoreOnlyAsPortSecu
         {"port security's sticky",
          [] { ASSERT_EQ(secure_add(A, STICKY), SYS_ERR_OK); },
          {mac_entry(A, PORT, STICKY)},
-         {1, 0, 0}},
+         {1, 0, 1}},
         {"port security's static",
          [] { ASSERT_EQ(secure_add(A, STATIC), SYS_ERR_OK); },
          {mac_entry(A, PORT, STATIC)},
@@ -1179,7 +1207,7 @@ TEST_P(PsecureReported, AnAddressGivenWhileTheChipsReportOfItWaitsStaysAsGiven)
     const struct {
         u32 type;
         std::vector<u32> counts;
-    } givens[] = {{STATIC, {0, 1, 1}}, {STICKY, {1, 0, 0}}};
+    } givens[] = {{STATIC, {0, 1, 1}}, {STICKY, {1, 0, 1}}};
 
     for (const auto &[type, expected] : givens) {
         SCOPED_TRACE(type);
@@ -1324,7 +1352,7 @@ TEST_P(PsecureNotifiedOn, ALearningHeardAfterAnotherOwnerHasTakenTheAddressLeave
              [] { ASSERT_EQ(secure_add(A, STICKY), SYS_ERR_OK); },
              mac_entry(A, PORT, STICKY),
              {mac_entry(A, PORT, STICKY)},
-             {1, 0, classicMode}},
+             {1, 0, 1}},
             {"port security's static",
              [] { ASSERT_EQ(secure_add(A, STATIC), SYS_ERR_OK); },
              mac_entry(A, PORT, STATIC),

@@ -869,10 +869,12 @@ const PortSetting PORT_SETTINGS[] = {
      },
      [](u32 lport) { return text(sim_mirror.entry.at(SESSION).igrPorts.test(chip_port(lport))); },
      SYS_ERR_OK},
+    // A member goes by its own enable while its trunk has never been given one, as the trunks of this row have not.
     {"port enable",
      [](u32 lport, Whose whose) { return port_command(TOV_PORT_ADMINENABLE_SET, lport, whose != TRUNKS); },
      [](u32 lport) { return text(port_enabled(lport)); },
-     SYS_ERR_OK},
+     SYS_ERR_OK, {5, 6, 7}, ALSO_ITSELF},
+    // The row above has given every trunk an enable, so a member goes by its trunk's.
     {"time range",
      [](u32 lport, Whose whose) {
          const kel_port_sched_t ranges[] = {{"always"}, {"later"}, {}};
@@ -1114,15 +1116,24 @@ TEST_P(TrunkRule, EveryPortSettingFollowsAMemberThatLeavesByAnyWay)
         // The next feature's settings meet each port with this one's as the port has them for itself.
         EXPECT_EQ(give(alone, OWN), SYS_ERR_OK);
         const bool trunkReaches = toTrunk == SYS_ERR_OK && reach != FRONT_PORT;
-        // What a port that has left holds: its own, also what it was given while a member.
-        const std::string left = shown[reach == LOWEST_MEMBER ? TRUNKS : toMember == SYS_ERR_OK ? MEMBERS : OWN];
+        // A setting of two values is the same for a port by itself and as a member. The ways are walked again with
+        // the trunk's as the port's own before it joins, so that what the member is given differs from what it holds.
+        std::vector<std::pair<Whose, const TrunkLeave *>> walks;
+        for (Whose before : {OWN, TRUNKS})
+            if (before == OWN || (reach != LOWEST_MEMBER && shown[OWN] == shown[MEMBERS]))
+                for (const TrunkLeave &way : TRUNK_LEAVES)
+                    walks.emplace_back(before, &way);
 
         u32 id = 0;
-        for (const auto &[way, form, leave] : TRUNK_LEAVES) {
+        for (const auto &[before, walk] : walks) {
+            const auto &[way, form, leave] = *walk;
             SCOPED_TRACE(way);
+            SCOPED_TRACE(before == OWN ? "its own before it joins" : "the trunk's before it joins");
+            // What a port that has left holds: its own, also what it was given while a member.
+            const std::string left = shown[reach == LOWEST_MEMBER ? TRUNKS : toMember == SYS_ERR_OK ? MEMBERS : before];
             const bool removal = leave != TRUNK_LEAVES[1].leave && leave != TRUNK_LEAVES[3].leave;
-            EXPECT_EQ(give(mover, OWN), SYS_ERR_OK);
-            EXPECT_EQ(give(stayer, OWN), SYS_ERR_OK);
+            EXPECT_EQ(give(mover, before), SYS_ERR_OK);
+            EXPECT_EQ(give(stayer, before), SYS_ERR_OK);
             form(id, {mover, stayer});
             const std::string joined = held(mover), stayed = held(stayer);
             EXPECT_EQ(give(mover, MEMBERS), toMember);
@@ -1154,7 +1165,7 @@ TEST_P(TrunkRule, EveryPortSettingFollowsAMemberThatLeavesByAnyWay)
             // The trunk goes, so that both are by themselves again for the next way.
             TRUNK_LEAVES[form == static_trunk ? 1 : 3].leave(id, {mover, stayer});
             EXPECT_EQ(held(mover), left) << "left with the trunk";
-            EXPECT_EQ(held(stayer), shown[OWN]) << "left with the trunk";
+            EXPECT_EQ(held(stayer), shown[before]) << "left with the trunk";
             id++;
         }
 

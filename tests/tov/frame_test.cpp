@@ -1,14 +1,21 @@
 #include <tov/eee.h>
 #include <tov/l2db.h>
 #include <tov/log.h>
+#include <tov/vlan.h>
 
 #include "os/device.h"
 #include "os/task.h"
 #include "plat/linux/tov/tov_core.h"
 #include "sim/board/i2c.h"
 #include "sim/chip/eee.h"
+#include "sim/chip/l2.h"
+#include "sim/chip/l3.h"
 #include "sim/chip/mcast.h"
+#include "sim/chip/qos.h"
+#include "sim/chip/sec.h"
 #include "sim/chip/stp.h"
+#include "sim/chip/switch.h"
+#include "sim/chip/trap.h"
 #include "sim/chip/trunk.h"
 #include "sim/chip/vlan.h"
 #include "tests/support/switch.h"
@@ -175,35 +182,121 @@ INSTANTIATE_TEST_SUITE_P(, FrameGate, testing::ValuesIn(STARTS), [](auto &info) 
 
 // A chip that an earlier load of the driver has configured, and that refuses the first of the calls that take one
 // kind of its configuration back. The start takes back the rest, and goes on.
-class StartOnAConfiguredChip : public Switch, public testing::WithParamInterface<const char *> {
+struct RefusedTakeBack {
+    const char *function;
+    const char *chip = "X2A"; // X3B for the calls that only bruna has
+};
+
+class StartOnAConfiguredChip : public Switch, public testing::WithParamInterface<RefusedTakeBack> {
+    Board board() const override { return {GetParam().chip}; }
     void SetUp() override { power_on(); }
     void prepare() override
     {
+        const u32 port = chip_port(2);
+
         sim_vlan_table[3].exists = true;
+        sim_vlan_table[KEL_VLAN_DEFAULT_VID].group = 5;
         sim_trunk.members.at(1) = sys_physic_portmask_t::of(6);
         sim_mcast.l2.insert({.vid = 1, .mac = {{0x01, 0x00, 0x5E, 0, 0, 1}}});
         sim_stp.instances.set(3);
         sim_stp.state.at(3, 2) = KEL_PORT_STATE_BLOCKING;
+        sim_switch.maxLength.at(1) = 9000;
+        sim_switch.portMaxLength.at(port, 1) = 9000;
+        sim_sec.action.at(QON_SEC_LAND) = QON_SEC_ACTION_DROP;
+        sim_sec.portEnable.at(port) = SYS_ENABLED;
+        sim_sec.portCheck.at(port, QON_SEC_GRATUITOUS_ARP) = SYS_ENABLED;
+        sim_trap.portMgmtAction.at(port, QON_TRAP_MGMT_GRATUITOUS_ARP) = QON_TRAP_MGMT_ACTION_DROP;
+        sim_qos.selGroup.at(port) = sim_qos_t::SEL_GROUPS - 1;
+        sim_qos.dscpRemarkEnable.at(port) = SYS_ENABLED;
+        sim_qos.outer.remarkEnable.at(port) = SYS_ENABLED;
+        sim_l2.limit.at(port) = 1;
+        sim_l2.exceedAction.at(port) = QON_L2_ACTION_TRAP;
+        sim_l2.moveAction.at(port) = QON_L2_ACTION_TRAP;
+        sim_l3_intfs[0] = {.id = 1, .vid = 10, .mac = {{0x02, 0, 0, 0xAA, 0, 0}}, .mtu = 1500};
     }
 };
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(, StartOnAConfiguredChip,
-                         testing::Values("qon_vlan_destroy", "qon_vlan_portAcceptFrameType_set", "qon_l2_addr_delAll",
-                                         "qon_trunk_port_set", "qon_trunk_distributionAlgorithmParam_set",
-                                         "qon_mirror_group_set", "qon_acl_rule_del", "qon_port_isolation_set",
-                                         "qon_l2_nextValidMcastAddr_get", "qon_l2_mcastAddr_del", "qon_l2_ipmcMode_set",
-                                         "qon_stp_mstpInstance_destroy", "qon_stp_mstpState_set"),
-                         [](auto &info) { return std::string(info.param); });
+                         testing::Values(RefusedTakeBack{"qon_vlan_destroy"}, RefusedTakeBack{"qon_vlan_portAcceptFrameType_set"},
+                                         RefusedTakeBack{"qon_vlan_groupMask_set", "X3B"}, RefusedTakeBack{"qon_l2_addr_delAll"},
+                                         RefusedTakeBack{"qon_trunk_port_set"}, RefusedTakeBack{"qon_trunk_distributionAlgorithmParam_set"},
+                                         RefusedTakeBack{"qon_mirror_group_set"}, RefusedTakeBack{"qon_acl_rule_del"},
+                                         RefusedTakeBack{"qon_port_isolation_set"}, RefusedTakeBack{"qon_l2_nextValidMcastAddr_get"},
+                                         RefusedTakeBack{"qon_l2_mcastAddr_del"}, RefusedTakeBack{"qon_l2_ipmcMode_set"},
+                                         RefusedTakeBack{"qon_stp_mstpInstance_destroy"}, RefusedTakeBack{"qon_stp_mstpState_set"},
+                                         RefusedTakeBack{"qon_switch_maxPktLenLinkSpeed_set"},
+                                         RefusedTakeBack{"qon_switch_portMaxPktLenLinkSpeed_set", "X3B"},
+                                         RefusedTakeBack{"qon_sec_attackPreventAction_set"}, RefusedTakeBack{"qon_sec_maxPingLen_set"},
+                                         RefusedTakeBack{"qon_sec_minIPv6FragLen_set"}, RefusedTakeBack{"qon_sec_smurfNetmaskLen_set"},
+                                         RefusedTakeBack{"qon_sec_minTCPHdrLen_set"}, RefusedTakeBack{"qon_sec_portAttackPreventEnable_set"},
+                                         RefusedTakeBack{"qon_sec_portAttackPrevent_set"},
+                                         RefusedTakeBack{"qon_trap_portMgmtFrameAction_set", "X3B"},
+                                         RefusedTakeBack{"qon_qos_portPriSelGroup_set"}, RefusedTakeBack{"qon_qos_portDscpRemarkEnable_set"},
+                                         RefusedTakeBack{"qon_qos_port1pRemarkEnable_set"}, RefusedTakeBack{"qon_qos_portOut1pRemarkEnable_set"},
+                                         RefusedTakeBack{"qon_qos_dscpRemarking_set"}, RefusedTakeBack{"qon_qos_1pRemarking_set"},
+                                         RefusedTakeBack{"qon_qos_outer1pRemarking_set"}, RefusedTakeBack{"qon_l2_limitLearningNum_set"},
+                                         RefusedTakeBack{"qon_l2_limitLearningAction_set"}, RefusedTakeBack{"qon_l2_portMoveAction_set"},
+                                         RefusedTakeBack{"qon_l3_intf_get", "X3B"}, RefusedTakeBack{"qon_l3_intf_destroy", "X3B"}),
+                         [](auto &info) { return std::string(info.param.function); });
+// clang-format on
+
+bool on_jut()
+{
+    return sim_board.is_jut();
+}
 
 TEST_P(StartOnAConfiguredChip, ARefusedTakeBackStopsNothingElse)
 {
-    fail(GetParam(), {.code = QON_ERR_TIMEOUT});
+    // Whether the start has taken back a piece of the configuration; the function whose first call, refused, keeps it,
+    // where the later calls do not take it back.
+    const struct {
+        const char *keptBy;
+        bool (*taken)();
+    } leftovers[] = {
+        {nullptr, [] { return !sim_vlan_table[3].exists; }},
+        {nullptr, [] { return sim_trunk.members.at(1) == sys_physic_portmask_t{}; }},
+        {nullptr, [] { return !sim_stp.instances.test(3); }},
+        {"qon_vlan_groupMask_set", [] { return !on_jut() || sim_vlan_table[KEL_VLAN_DEFAULT_VID].group == 0; }},
+        {nullptr,
+         [] { return (on_jut() ? sim_switch.portMaxLength.at(chip_port(2), 1) : sim_switch.maxLength.at(1)) == 1522; }},
+        {nullptr, [] { return sim_sec.action.at(QON_SEC_LAND) == QON_SEC_ACTION_FORWARD; }},
+        {nullptr, [] { return sim_sec.portEnable.at(chip_port(2)) == SYS_DISABLED; }},
+        {nullptr,
+         [] {
+             const u32 port = chip_port(2);
+             return on_jut()
+                        ? sim_trap.portMgmtAction.at(port, QON_TRAP_MGMT_GRATUITOUS_ARP) == QON_TRAP_MGMT_ACTION_FORWARD
+                        : sim_sec.portCheck.at(port, QON_SEC_GRATUITOUS_ARP) == SYS_DISABLED;
+         }},
+        {nullptr, [] { return sim_qos.selGroup.at(chip_port(2)) == 0; }},
+        {nullptr,
+         [] {
+             const u32 port = chip_port(2);
+             return sim_qos.dscpRemarkEnable.at(port) == SYS_DISABLED &&
+                    sim_qos.outer.remarkEnable.at(port) == SYS_DISABLED;
+         }},
+        {nullptr,
+         [] {
+             const u32 port = chip_port(2);
+             return sim_l2.limit.at(port) == QON_L2_NO_LIMIT && sim_l2.exceedAction.at(port) == QON_L2_ACTION_FORWARD &&
+                    sim_l2.moveAction.at(port) == QON_L2_ACTION_FORWARD;
+         }},
+        {"qon_l3_intf_destroy",
+         [] {
+             return !on_jut() ||
+                    std::ranges::none_of(sim_l3_intfs, [](const qon_l3_intf_t &intf) { return intf.vid == 10; });
+         }},
+    };
+
+    fail(GetParam().function, {.code = QON_ERR_TIMEOUT});
     EXPECT_EQ(load(), 0);
 
     EXPECT_TRUE(started_fully(debug_log()));
-    EXPECT_FALSE(sim_vlan_table[3].exists);
-    EXPECT_EQ(sim_trunk.members.at(1), sys_physic_portmask_t{});
-    EXPECT_FALSE(sim_stp.instances.test(3));
+    for (size_t row = 0; row < std::size(leftovers); row++) {
+        const bool kept = leftovers[row].keptBy && std::strcmp(leftovers[row].keptBy, GetParam().function) == 0;
+        EXPECT_TRUE(kept || leftovers[row].taken()) << "row " << row;
+    }
 }
 
 } // namespace

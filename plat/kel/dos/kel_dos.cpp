@@ -107,7 +107,42 @@ sys_err_t _kel_dos_trunkEvent_handler(u32 event, void *data)
     return first;
 }
 
+// What the chip's lengths are from its reset.
+constexpr struct {
+    qon_err_t (*set)(u32 unit, u32 length);
+    u32 length;
+} reset_lengths[] = {
+    {qon_sec_maxPingLen_set, 512},
+    {qon_sec_minIPv6FragLen_set, 1280},
+    {qon_sec_smurfNetmaskLen_set, 0},
+    {qon_sec_minTCPHdrLen_set, 20},
+};
+
 } // namespace
+
+// The chip forwards every frame from its reset, and checks no port. A front port whose checks the chip takes is
+// asked to be unchecked, so that it gets that back when it leaves a trunk.
+sys_err_t _kel_dos_chipChecks_reset()
+{
+    for (qon_sec_attackType_t type : chip_types)
+        if (type != NO_CHECK)
+            SYS_ERR_XLATE(qon_sec_attackPreventAction_set(SYS_UNIT, type, QON_SEC_ACTION_FORWARD));
+    for (auto [set, length] : reset_lengths)
+        SYS_ERR_XLATE(set(SYS_UNIT, length));
+
+    if (!_kel_dos_hasPortChecks_ret())
+        return SYS_ERR_OK;
+    SYS_LOCK(g_vlan_lock);
+    for (u32 type = KEL_DOS_PORT_ALL; type <= KEL_DOS_PORT_GRATUITOUS_ARP; type++) {
+        port_checks_t &checks = port_checks[type - KEL_DOS_PORT_ALL];
+
+        checks = {};
+        for (u32 lport : front_ports())
+            if (_kel_dos_memberCheck_write(lport, type, SYS_DISABLED) == SYS_ERR_OK)
+                checks.asked.set(lport);
+    }
+    return SYS_ERR_OK;
+}
 
 sys_err_t _kel_dos_port_init()
 {

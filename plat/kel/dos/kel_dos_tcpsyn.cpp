@@ -272,6 +272,7 @@ sys_err_t kel_dos_init()
                                                SYS_NT_PRI_MID));
     SYS_ERR_CHK(sys_notifier_observer_register("dos", SYS_NT_TRUNK, SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE,
                                                _tcpSyn_trunkEvent_handler, SYS_NT_PRI_MID));
+    SYS_ERR_CHK(_kel_dos_chipChecks_reset());
     SYS_ERR_CHK(_kel_dos_port_init());
     return SYS_ERR_OK;
 }

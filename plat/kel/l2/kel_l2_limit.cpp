@@ -220,6 +220,23 @@ sys_err_t _kel_l2_limit_chipControls_get(u32 lport, u32 (&controls)[CONTROLS])
     return _l2_limit_staticMove_get(phys.port, &controls[CONTROL_STATIC_MOVE]);
 }
 
+// No module controls a port at start, and the wishes of load limit nothing and forward every frame, which is what the
+// chip has from its reset. An earlier load of the driver may have left a secure port's controls. A refusal is logged,
+// and the start goes on.
+void _kel_l2_limit_chipControls_reset()
+{
+    const kel_l2_limit_portCfg_t none{};
+
+    for (u32 lport : front_ports()) {
+        sys_physic_port_t phys;
+
+        if (SYS_ERR_NORET(sys_logic_to_physic_port(lport, &phys)) != SYS_ERR_OK)
+            continue;
+        for (kel_l2_limit_write_t write : {ENABLE_WRITE, EXCEED_WRITE, MOVE_WRITE})
+            SYS_ERR_XLATE(chipWrites[write.control](phys.port, write.value(none)));
+    }
+}
+
 // A front port that leaves a trunk before anything was set for it goes back to what its chip port had at start. The
 // chip starts its ports alike, and a trunk, which has no chip port, as its first port: a port that joins a trunk whose
 // controls no one has set, with a learning limit of its own, learns as the others do.
@@ -365,6 +382,7 @@ sys_err_t kel_l2_limit_init()
     SYS_ERR_CHK(g_l2_limitSem.create());
     SYS_ERR_CHK(kel_nic_handler_register(&g_limitLearnPktHandler));
     SYS_ERR_CHK(_kel_l2_limit_staticMove_init());
+    _kel_l2_limit_chipControls_reset();
     SYS_ERR_CHK(_kel_l2_limit_startControls_store());
     SYS_ERR_CHK((sys_notifier_observer_keep<SYS_NT_TRUNK, _kel_l2_limit_trunkEvent_handler>(
         "L2", SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE, SYS_NT_PRI_MID)));

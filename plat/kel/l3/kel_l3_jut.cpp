@@ -1,4 +1,6 @@
 // The L3 interface that a jut chip needs for the management VLAN.
+#include <tov/vlan.h>
+
 #include "plat/kel/l3/kel_l3_private.h"
 #include "plat/kel/sys/kel_sys.h"
 #include "siblings/qon/l3.h"
@@ -42,10 +44,25 @@ void _kel_l3_jut_intf_stop()
     _kel_l3_jut_intf_del(kel_l3_mgmtVid_ret());
 }
 
+// An interface whose delete an earlier load of the driver had refused at unload, in whichever VLAN was its management
+// VLAN, would have the chip refuse this start its own. A refusal is logged, and the start goes on.
+void _kel_l3_jut_leftIntfs_del()
+{
+    for (u32 vid = KEL_VLAN_DEFAULT_VID; vid < KEL_VLAN_VID_NONE; vid++) {
+        qon_l3_intf_t intf{.vid = vid};
+
+        if (qon_err_t result = qon_l3_intf_get(SYS_UNIT, QON_L3_INTF_KEY_VID, &intf); result == QON_ERR_OK)
+            SYS_ERR_XLATE(qon_l3_intf_destroy(SYS_UNIT, intf.id));
+        else if (result != QON_ERR_ENTRY_NOT_FOUND)
+            SYS_ERR_XLATE(result);
+    }
+}
+
 } // namespace
 
 sys_err_t kel_l3_jut_intf_start(u32 vid)
 {
+    _kel_l3_jut_leftIntfs_del();
     SYS_ERR_CHK(_kel_l3_jut_intf_add(vid));
     sys_at_stop<_kel_l3_jut_intf_stop>();
     return SYS_ERR_OK;

@@ -196,11 +196,13 @@ sys_err_t _psecure_limit_set(u32 lport, const cfg_t &cfg)
     const bool classic = cfg.mode == KEL_PSECURE_MODE_CLASSIC;
     const bool cpuLearns = classic && !kel_psecure_portAddrExceed_ret(lport);
 
-    // In dynamic mode the chip counts only what it learns: the static addresses take their places from its limit.
-    const u32 statics = std::min(sys_read_once(g_psecurePortInfo[lport].statics), cfg.max);
+    // In dynamic mode the chip counts only what it learns: the addresses pinned in the table take their places from its
+    // limit.
+    const kel_psecure_portInfo_t &info = g_psecurePortInfo[lport];
+    const u32 pinned = std::min(sys_read_once(info.statics) + sys_read_once(info.sticky), cfg.max);
 
     kel_l2_limit_portCtrl_set(MODULE, lport, SYS_ENABLED);
-    SYS_ERR_CHK(kel_l2_limit_portLimitNum_set(MODULE, lport, classic ? 0 : cfg.max - statics));
+    SYS_ERR_CHK(kel_l2_limit_portLimitNum_set(MODULE, lport, classic ? 0 : cfg.max - pinned));
     SYS_ERR_CHK(
         _psecure_exceedAction_set(lport, cpuLearns ? QON_L2_ACTION_TRAP : g_psecureViolationRules[cfg.action].exceed));
     SYS_ERR_CHK(kel_l2_limit_portEnable_set(MODULE, lport, SYS_ENABLED));
@@ -267,10 +269,9 @@ sys_err_t _psecure_clear_settle(u32 lport)
 u32 _psecure_portAddrNum_get(u32 lport)
 {
     const kel_psecure_portInfo_t &info = g_psecurePortInfo[lport];
-    u32 count = sys_read_once(info.statics);
+    // A sticky address given to a dynamic port is pinned in the table as in a classic one.
+    u32 count = sys_read_once(info.statics) + sys_read_once(info.sticky);
 
-    if (_psecure_isClassic(lport))
-        count += sys_read_once(info.sticky);
     if (sys_read_once(g_psecureCfg.port[lport].enable) == SYS_ENABLED)
         count +=
             kel_l2_dbFollowsChip_ret() ? sys_read_once(g_l2Db->num.port[lport]) : kel_l2_portDynamicMacNum_ret(lport);
@@ -334,7 +335,11 @@ sys_err_t kel_psecure_mac_add(kel_l2_macEntry_t *entry)
     SYS_LOCK(g_psecureSem);
 
     SYS_ERR_CHK(_psecure_clear_settle(entry->lport));
-    if (_psecure_portAddrNum_get(entry->lport) >= g_psecurePortInfo[entry->lport].max)
+    // An address that the port holds as given takes no new place: given again, as after settings that the chip refused,
+    // it finishes what its first add left.
+    const std::optional<kel_l2_macEntry_t> held = _psecure_store_find(*entry);
+    if (!(held && held->type == entry->type) &&
+        _psecure_portAddrNum_get(entry->lport) >= g_psecurePortInfo[entry->lport].max)
         return SYS_ERR_PSECURE_FULL;
     if (!_psecure_isActive(entry->lport))
         return kel_psecure_dbMac_add(entry);

@@ -183,6 +183,8 @@ sys_err_t kel_qos_init()
     SYS_ERR_CHK(_kel_qos_remarkSources_init());
     if (kel_chip_is_jut())
         SYS_ERR_CHK(_kel_qos_jut_portDefaults_init());
+    _kel_qos_trust_init();
+    _kel_qos_remarks_init();
     _kel_qos_portQueues_init();
     SYS_ERR_CHK(_kel_qos_trunk_init());
     return SYS_ERR_OK;

@@ -13,6 +13,7 @@ sys_logic_portmask_t g_qos_ippRemarkPortmask;
 // Ports with CoS remarking on, so that a port that leaves a trunk can have its own back. The chip has no getter.
 sys_logic_portmask_t g_qos_cosRemarkPortmask;
 kel_qos_queues_t g_qos_portQueues[SYS_MAX_LOGIC_PORTS];
+constexpr u32 RESET_REMARK_COS = 0; // what the chip gives the frames of every queue from its reset
 
 sys_logic_portmask_t &_kel_qos_remarkPorts_ret(kel_qos_ipGroup_t group)
 {
@@ -96,6 +97,24 @@ sys_err_t _kel_qos_portRemarkCos_write(u32 lport, u32 enable)
 }
 
 } // namespace
+
+void _kel_qos_remarks_init()
+{
+    for (u32 lport : front_ports()) {
+        sys_physic_port_t phys;
+
+        if (SYS_ERR_NORET(sys_logic_to_physic_port(lport, &phys)) != SYS_ERR_OK)
+            continue;
+        for (auto write :
+             {qon_qos_portDscpRemarkEnable_set, qon_qos_port1pRemarkEnable_set, qon_qos_portOut1pRemarkEnable_set})
+            SYS_ERR_XLATE(write(phys.unit, phys.port, SYS_DISABLED));
+    }
+    SYS_ERR_NORET(_kel_qos_dscpRemark_apply(KEL_QOS_GROUP_DSCP));
+    for (u32 queue = 0; queue < KEL_QOS_QUEUES; queue++) {
+        SYS_ERR_XLATE(qon_qos_1pRemarking_set(SYS_UNIT, QON_QOS_REMARK_INTERNAL, {queue}, RESET_REMARK_COS));
+        SYS_ERR_XLATE(qon_qos_outer1pRemarking_set(SYS_UNIT, QON_QOS_REMARK_INTERNAL, {queue}, RESET_REMARK_COS));
+    }
+}
 
 // What the chip ports have at start. The chip starts all its ports alike: a port whose chip port does not tell its
 // weights or a strict flag, and a trunk, which has no chip port, hold what the first port that told them holds; with

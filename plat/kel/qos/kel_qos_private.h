@@ -37,6 +37,11 @@ struct kel_qos_queues_t {
     qon_qos_queue_weights_t weights;   // as given: bruna takes 1 for 0
 };
 
+// What a start takes the chip's ports and maps to hold, which an earlier load of the driver may have changed: no port
+// trusts or remarks anything, and the maps hold the records of load, which are the chip's own from its reset. A refusal
+// is logged, and the rest goes on.
+void _kel_qos_trust_init();
+void _kel_qos_remarks_init();
 void _kel_qos_portQueues_init();
 u32 _kel_qos_portPriority_ret(u32 lport);
 // Also for a trunk member or a trunk without members, whose chip ports are written when it leaves or gains members.

@@ -268,6 +268,19 @@ sys_err_t _kel_qos_port_read(const u32 (&table)[SYS_MAX_LOGIC_PORTS], u32 lport,
 
 } // namespace
 
+void _kel_qos_trust_init()
+{
+    for (u32 lport : front_ports()) {
+        sys_physic_port_t phys;
+
+        if (SYS_ERR_NORET(sys_logic_to_physic_port(lport, &phys)) == SYS_ERR_OK)
+            SYS_ERR_XLATE(qon_qos_portPriSelGroup_set(phys.unit, phys.port, trusts[KEL_QOS_TRUST_NONE].selection));
+    }
+    SYS_ERR_NORET(_kel_qos_dscpRemap_apply(KEL_QOS_GROUP_DSCP));
+    SYS_ERR_NORET(_kel_qos_inner1pRemap_apply());
+    SYS_ERR_NORET(_kel_qos_outer1pRemap_apply());
+}
+
 sys_err_t kel_qos_mode_set(u32 mode)
 {
     // Advanced QoS takes its own lock before g_qos_lock, so it is this one that keeps two changes apart.

@@ -9,6 +9,8 @@
 namespace {
 
 u32 max_frame_size;
+// What the chip takes from its reset, which the getter's 0 stands for: a frame of 1518 bytes with one VLAN tag.
+constexpr u32 RESET_FRAME_SIZE = 1522;
 
 sys_err_t _kel_switch_hov_maxFrameSize_set(u32 size)
 {
@@ -40,10 +42,30 @@ sys_err_t _kel_switch_jut_maxFrameSize_set(u32 size)
     });
 }
 
+// An earlier load of the driver may have left its size in the chip, whose ports the getter's 0 says have the size of
+// reset. A refusal is logged, and the start goes on.
+void _kel_switch_chipFrameSize_reset()
+{
+    for (u32 speedClass = 0; speedClass < QON_SWITCH_SPEED_CLASSES; speedClass++) {
+        if (kel_chip_is_hov()) {
+            SYS_ERR_XLATE(qon_switch_maxPktLenLinkSpeed_set(SYS_UNIT, speedClass, RESET_FRAME_SIZE));
+        } else if (kel_chip_is_jut()) {
+            for (u32 lport : front_ports()) {
+                sys_physic_port_t phys;
+
+                if (SYS_ERR_NORET(sys_logic_to_physic_port(lport, &phys)) == SYS_ERR_OK)
+                    SYS_ERR_XLATE(
+                        qon_switch_portMaxPktLenLinkSpeed_set(phys.unit, phys.port, speedClass, RESET_FRAME_SIZE));
+            }
+        }
+    }
+}
+
 } // namespace
 
 sys_err_t kel_switch_init()
 {
+    _kel_switch_chipFrameSize_reset();
     if (kel_chip_is_hov())
         SYS_ERR_XLATE_CHK(qon_switch_maxPktLenTagLenCntIncEnable_set(SYS_UNIT, SYS_ENABLED));
     else if (kel_chip_is_jut())

@@ -140,12 +140,15 @@ sys_err_t _kel_vlan_chip_tpidEntry_find(u16 tpid, u32 &index)
 void kel_vlan_chip_vlans_reset()
 {
     constexpr u32 NO_INSTANCE = 0; // as kel_vlan_stg_init leaves every VLAN
+    constexpr u32 NO_GROUP = 0;    // as the chip's reset leaves every VLAN
 
     for (u32 vid = KEL_VLAN_DEFAULT_VID + 1; vid < KEL_VLAN_VID_NONE; vid++)
         if (qon_err_t err = qon_vlan_destroy(SYS_UNIT, vid); err != QON_ERR_VLAN_NOT_FOUND)
             SYS_ERR_XLATE(err);
     SYS_ERR_XLATE(qon_vlan_stg_set(SYS_UNIT, KEL_VLAN_DEFAULT_VID, NO_INSTANCE));
     SYS_ERR_XLATE(qon_vlan_profileIdx_set(SYS_UNIT, KEL_VLAN_DEFAULT_VID, KEL_VLAN_PROFILE_NORMAL));
+    if (kel_chip_is_jut())
+        SYS_ERR_XLATE(qon_vlan_groupMask_set(SYS_UNIT, KEL_VLAN_DEFAULT_VID, NO_GROUP));
 }
 
 sys_err_t kel_vlan_chip_init()

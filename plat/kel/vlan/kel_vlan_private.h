@@ -171,8 +171,8 @@ sys_err_t _kel_vlan_portPvid_set(u32 port, u32 pvid);
 sys_err_t _kel_vlan_portAdminPvid_apply(u32 port, u32 vid);
 
 sys_err_t kel_vlan_stg_init();
-// Takes every VLAN but the default one out of the chip, whose VLAN 1 then has no instance and profile 0. Logs a
-// refusal and goes on.
+// Takes every VLAN but the default one out of the chip, whose VLAN 1 then has no instance, profile 0 and, on jut chips,
+// no group. Logs a refusal and goes on.
 void kel_vlan_chip_vlans_reset();
 // The voice VLAN's entries follow the members of the trunks that they name.
 sys_err_t kel_vlan_voice_init();

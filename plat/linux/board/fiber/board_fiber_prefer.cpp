@@ -9,7 +9,9 @@ namespace {
 
 struct combo_t {
     fiber_debounce_t line;
-    u32 given; // the port driver's count of preferences at the last look
+    u32 speaker; // whose preference the port went by at the last look: its own, or its trunk's
+    u32 given;   // the port driver's count of that one's preferences at the last look
+    bool retake; // the port has gone over to another's preference, which it has not been given yet
 };
 
 const board_fiber_conf_t *fiber;
@@ -20,28 +22,40 @@ bool _fiber_is_combo(const board_fiber_detectConf_t &row)
     return sys_port_lPortMedia_ret(row.lport) == SYS_PORT_MEDIA_COMBO;
 }
 
+// A trunk's member goes by its trunk's preference once the trunk has been given one, as by its other settings, and by
+// its own otherwise and once it has left.
+u32 _fiber_speaker_ret(u32 lport)
+{
+    const u32 trunkPort = sys_trunk_portTrunkInfo_ret(lport, SYS_TRUNK_INFO_LPORT);
+
+    return trunkPort != lport && kel_port_comboMediaPrefer_given_ret(trunkPort) ? trunkPort : lport;
+}
+
 // With the preference read and the chip written as one step, a preference given meanwhile is written after the line's
-// media, not under it.
-sys_err_t _fiber_chipMedia_follow(u32 lport, bool onFiber)
+// media, not under it. A port that has gone over to another's preference (`retake`) is given that one's media also
+// where it is not automatic: a port that followed its line by its trunk's has not had its own kept.
+sys_err_t _fiber_chipMedia_follow(u32 lport, bool onFiber, bool retake)
 {
     sys_physic_port_t phys;
     u32 prefer, chipMedia;
     SYS_LOCK(g_port_comboLock);
 
-    SYS_ERR_CHK(kel_port_comboMediaPrefer_get(lport, &prefer));
+    SYS_ERR_CHK(kel_port_comboMediaPrefer_get(_fiber_speaker_ret(lport), &prefer));
     if (sys_err_t err = SYS_ERR_NORET(sys_logic_to_physic_port(lport, &phys)))
         return err;
 
     SYS_ERR_XLATE_CHK(qon_port_phyComboPortMedia_get(phys.unit, phys.port, &chipMedia));
-    if (prefer == KEL_PORT_PREFER_AUTO)
-        SYS_ERR_XLATE_CHK(qon_port_phyComboPortMedia_set(phys.unit, phys.port,
-                                                         onFiber ? QON_PORT_MEDIA_FIBER : QON_PORT_MEDIA_COPPER));
+    if (prefer == KEL_PORT_PREFER_AUTO || retake) {
+        const bool fiber = prefer == KEL_PORT_PREFER_AUTO ? onFiber : prefer == KEL_PORT_PREFER_FIBER;
+        SYS_ERR_XLATE_CHK(
+            qon_port_phyComboPortMedia_set(phys.unit, phys.port, fiber ? QON_PORT_MEDIA_FIBER : QON_PORT_MEDIA_COPPER));
+    }
     return SYS_ERR_OK;
 }
 
-sys_err_t _fiber_media_apply(u32 lport, bool onFiber)
+sys_err_t _fiber_media_apply(u32 lport, bool onFiber, bool retake)
 {
-    if (sys_err_t err = _fiber_chipMedia_follow(lport, onFiber))
+    if (sys_err_t err = _fiber_chipMedia_follow(lport, onFiber, retake))
         return err;
     SYS_ERR_CHK(kel_port_linkMediaEvent_handler(lport, onFiber ? SYS_PORT_MEDIA_FIBER : SYS_PORT_MEDIA_COPPER));
     return SYS_ERR_OK;
@@ -50,18 +64,24 @@ sys_err_t _fiber_media_apply(u32 lport, bool onFiber)
 void _fiber_combo_follow(u32 lport, const board_gpio_t *line, combo_t &combo)
 {
     bool onFiber = gpio_active_ret(line);
-    u32 prefer = KEL_PORT_PREFER_AUTO, given = combo.given;
+    u32 prefer = KEL_PORT_PREFER_AUTO, given = combo.given, speaker = combo.speaker;
 
     sys_locked(g_port_comboLock, [&] {
-        given = kel_port_comboMediaPrefer_given_ret(lport);
-        return kel_port_comboMediaPrefer_get(lport, &prefer);
+        speaker = _fiber_speaker_ret(lport);
+        given = kel_port_comboMediaPrefer_given_ret(speaker);
+        return kel_port_comboMediaPrefer_get(speaker, &prefer);
     });
-    // Automatic given since the last look, whatever came between: the line's media is applied again.
-    bool backToAuto = prefer == KEL_PORT_PREFER_AUTO && given != combo.given;
+    // Automatic given since the last look, whatever came between: the line's media is applied again. So is the
+    // preference of a port that has joined or left a trunk since, a second later, once the trunk change has given the
+    // port what it keeps. One whose chip refused it is given it at the next change of the line.
+    const bool retake = speaker != combo.speaker;
+    bool backToAuto = retake || (prefer == KEL_PORT_PREFER_AUTO && given != combo.given);
+    combo.speaker = speaker;
     combo.given = given;
+    combo.retake = combo.retake || retake;
 
     if (combo.line.sample(onFiber, backToAuto) == fiber_debounce_t::SETTLED)
-        _fiber_media_apply(lport, onFiber);
+        combo.retake = _fiber_media_apply(lport, onFiber, combo.retake) != SYS_ERR_OK && combo.retake;
 }
 
 sys_err_t _fiber_preference_detect_monitor(u32)
@@ -89,7 +109,7 @@ sys_err_t board_fiber_prefer_init(const board_fiber_conf_t *conf)
     for (u32 i = 0; i < conf->count; i++) {
         if (_fiber_is_combo(conf->detect[i]))
             fiber_lines_init(conf->detect[i]);
-        combos[i] = {};
+        combos[i] = {.speaker = conf->detect[i].lport};
     }
     SYS_ERR_NORET(board_monitor_register(_fiber_preference_detect_monitor));
     return SYS_ERR_OK;
