@@ -277,12 +277,13 @@ TEST_P(McastEntry, FullTableAndMissingEntryChangeNothing)
     EXPECT_EQ(groups(), sim_board.is_jut() ? SIM_MCAST_ROWS : 0);
 }
 
-// An L2 entry holds the members of the trunk that it names, and a port that it names by itself while the port is in no
-// trunk. What the chip refuses at a change is written at the next change of any trunk; an entry for the CPU keeps it
-// there, and one that has been deleted is not written again.
-TEST_P(McastEntry, L2EntriesFollowTrunksAlsoPastARefusedWrite)
+// An entry holds the members of the trunk that it names, and a port that it names by itself while the port is in no
+// trunk; one that named the port before it joined leaves it out too. What the chip refuses at a change is written at
+// the next change of any trunk; an entry for the CPU keeps it there, and one that has been deleted is not written
+// again.
+template <typename Kind> void expect_entries_follow_trunks(const char *rewrite)
 {
-    auto trunked = L2::sample(1, {trunk(0)}), own = L2::sample(2, {3}), gone = L2::sample(3, {3, trunk(0)});
+    auto trunked = Kind::sample(1, {trunk(0)}), own = Kind::sample(2, {3}), gone = Kind::sample(3, {3, trunk(0)});
     const struct {
         const char *step;
         void (*change)();
@@ -301,20 +302,40 @@ TEST_P(McastEntry, L2EntriesFollowTrunksAlsoPastARefusedWrite)
          chip_ports({}), cpu_and({3})},
     };
 
-    EXPECT_EQ(L2::add(&trunked), SYS_ERR_OK);
-    EXPECT_EQ(L2::add(&own), SYS_ERR_OK);
-    EXPECT_EQ(L2::set_with_cpu(&own), SYS_ERR_OK);
-    EXPECT_EQ(L2::add(&gone), SYS_ERR_OK);
-    EXPECT_EQ(L2::del(&gone), SYS_ERR_OK);
+    EXPECT_EQ(Kind::add(&trunked), SYS_ERR_OK);
+    EXPECT_EQ(Kind::add(&own), SYS_ERR_OK);
+    EXPECT_EQ(Kind::set_with_cpu(&own), SYS_ERR_OK);
+    EXPECT_EQ(Kind::add(&gone), SYS_ERR_OK);
+    auto deleted = gone;
+    EXPECT_EQ(Kind::del(&deleted), SYS_ERR_OK);
     for (const auto &[step, change, refused, trunkedHeld, ownHeld] : steps) {
         SCOPED_TRACE(step);
         if (refused)
-            fail("qon_l2_mcastAddr_set", {.code = QON_ERR_TIMEOUT, .times = refused});
+            fail(rewrite, {.code = QON_ERR_TIMEOUT, .times = refused});
         change();
-        EXPECT_EQ(held<L2>(trunked), trunkedHeld);
-        EXPECT_EQ(held<L2>(own), ownHeld);
-        EXPECT_EQ(held<L2>(gone), std::nullopt);
+        EXPECT_EQ(held<Kind>(trunked), trunkedHeld);
+        EXPECT_EQ(held<Kind>(own), ownHeld);
+        EXPECT_EQ(held<Kind>(gone), std::nullopt);
     }
+    EXPECT_EQ(Kind::del(&trunked), SYS_ERR_OK);
+    EXPECT_EQ(Kind::del(&own), SYS_ERR_OK);
+}
+
+TEST_P(McastEntry, L2EntriesFollowTrunksAlsoPastARefusedWrite)
+{
+    expect_entries_follow_trunks<L2>("qon_l2_mcastAddr_set");
+}
+
+// On bruna an IP entry's ports are those of its group.
+TEST_P(McastEntry, IpEntriesFollowTrunksAlsoPastARefusedWrite)
+{
+    {
+        SCOPED_TRACE("IPv4");
+        expect_entries_follow_trunks<Ipv4>(sim_board.is_jut() ? "qon_mcast_egrIf_add" : "qon_l2_ipMcastAddr_set");
+    }
+    EXPECT_EQ(trunk_command(TOV_TRUNK_STATICGROUP_DEL, 1, {}), SYS_ERR_OK);
+    SCOPED_TRACE("IPv6");
+    expect_entries_follow_trunks<Ipv6>(sim_board.is_jut() ? "qon_mcast_egrIf_add" : "qon_l2_ip6McastAddr_set");
 }
 
 template <typename Kind> class McastGroup : public Switch {

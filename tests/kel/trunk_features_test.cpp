@@ -620,7 +620,7 @@ RUN_ON(TrunkRule, std::vector<Board>{{"X1B", SIM_BOARD_REFERENCE}, {"X2A"}, {"X3
 constexpr u32 COMBO = 24;
 
 // Entries that name ports, one for each kind of setting: a port given a setting is named in that one's entry alone.
-std::array<sys_logic_portmask_t, 3> voice_named, group_named;
+std::array<sys_logic_portmask_t, 3> voice_named, group_named, ip_group_named;
 
 void name_only(std::array<sys_logic_portmask_t, 3> &named, u32 lport, Whose whose)
 {
@@ -630,6 +630,28 @@ void name_only(std::array<sys_logic_portmask_t, 3> &named, u32 lport, Whose whos
 
 constexpr u32 VOICE_VIDS[] = {100, 101, 102};
 constexpr sys_mac_t GROUPS[] = {{0x01, 0, 0x5E, 1, 2, 0}, {0x01, 0, 0x5E, 1, 2, 1}, {0x01, 0, 0x5E, 1, 2, 2}};
+// The IP entries of each kind keep the group that bruna gives them.
+std::array<kel_ipMcast_entry_t, 3> ip_groups;
+std::array<kel_ip6Mcast_entry_t, 3> ip6_groups;
+
+template <typename Entry> sys_err_t ip_group_write(Entry &entry, sys_err_t (*set)(Entry *), sys_err_t (*add)(Entry *))
+{
+    const sys_err_t err = set(&entry);
+    return err == SYS_ERR_OK ? err : add(&entry);
+}
+
+template <typename Entry> bool ip_group_holds(const Entry &entry, u32 lport)
+{
+    if (sim_board.is_jut())
+        return entry.groupId && sim_mcast.groups[entry.groupId].ports.test(chip_port(lport));
+    const auto *row = [&] {
+        if constexpr (std::is_same_v<Entry, kel_ipMcast_entry_t>)
+            return sim_mcast.ipv4.find({.vid = 1, .dip = entry.dip, .sip = 0});
+        else
+            return sim_mcast.ipv6.find({.vid = 1, .dip = entry.dip, .sip = {}});
+    }();
+    return row && row->ports.test(chip_port(lport));
+}
 // The sources whose frames a port's own mirror session copies: the one given before it joins, or while a member.
 constexpr u32 MIRRORED[] = {PEER, 0, PEER + 1};
 // The ACLs that a port is bound to, by the sequence of their one ACE.
@@ -1041,6 +1063,29 @@ const PortSetting PORT_SETTINGS[] = {
          return held;
      },
      SYS_ERR_OK},
+    {"IP multicast group ports",
+     [](u32 lport, Whose whose) {
+         name_only(ip_group_named, lport, whose);
+         sys_err_t first = SYS_ERR_OK;
+         for (u32 kind : {OWN, TRUNKS, MEMBERS}) {
+             ip_groups[kind].dip = 0xEF010200u + kind;
+             ip6_groups[kind].dip = {0xFF, 0x3E, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, u8(kind)};
+             ip_groups[kind].vid = ip6_groups[kind].vid = 1;
+             ip_groups[kind].portmask = ip6_groups[kind].portmask = ip_group_named[kind];
+             for (sys_err_t err : {ip_group_write(ip_groups[kind], kel_ipMcastEntry_set, kel_ipMcastEntry_add),
+                                   ip_group_write(ip6_groups[kind], kel_ip6McastEntry_set, kel_ip6McastEntry_add)})
+                 if (first == SYS_ERR_OK)
+                     first = err;
+         }
+         return first;
+     },
+     [](u32 lport) {
+         std::string held;
+         for (u32 kind : {OWN, TRUNKS, MEMBERS})
+             held += text(ip_group_holds(ip_groups[kind], lport)) + text(ip_group_holds(ip6_groups[kind], lport));
+         return held;
+     },
+     SYS_ERR_OK},
     // PoE powers the cable of a front port, whatever trunk the port is in: it is kept out of the trunk rule.
     {"PoE",
      [](u32 lport, Whose whose) {
@@ -1076,7 +1121,9 @@ TEST_P(TrunkRule, EveryPortSettingFollowsAMemberThatLeavesByAnyWay)
     for (u32 kind : {OWN, TRUNKS, MEMBERS})
         make_acl(ACL_NAMES[kind], KEL_ACL_USR_IPV4,
                  {host_ace(KEL_ACL_USR_IPV4, 1, KEL_ACL_USR_PERMIT, ACL_SEQS[kind])});
-    voice_named = group_named = {};
+    voice_named = group_named = ip_group_named = {};
+    ip_groups = {};
+    ip6_groups = {};
 
     for (const auto &[name, give, held, toMember, lports, reach, toTrunk] : PORT_SETTINGS) {
         SCOPED_TRACE(name);

@@ -41,57 +41,73 @@ sys_err_t _kel_ipmcast_call(kel_ipmcast_op_t<Entry> kel_ipmcast_mapper_t::*opera
 sys_err_t _kel_ipmcast_chipPorts_get(const sys_logic_portmask_t &lports, kel_ipmcast_cpu_t cpu,
                                      sys_physic_portmask_t *chipPorts)
 {
-    SYS_ERR_CHK(sys_logic_to_physic_portmask(&lports, chipPorts));
+    sys_logic_portmask_t written = lports;
+
+    SYS_ERR_CHK(sys_trunk_member2TrunklogicPortmask_get(&written, nullptr));
+    SYS_ERR_CHK(sys_logic_to_physic_portmask(&written, chipPorts));
     if (cpu == WITH_CPU)
         chipPorts->set(sys_cpu_port_ret(SYS_UNIT));
     return SYS_ERR_OK;
 }
 
-// ---- L2 entries and trunks
+// ---- Entries and trunks
 
 namespace {
 
 // The chip has a trunk's members in place of the trunk, and a member is acted on as its trunk is: a member named by
 // itself waits until it has left its trunk. So the entries whose ports name a trunk or a member keep the ports as the
 // caller named them, and are written again when the members change; so are those that name a port as it joins one.
-// The records in use are the first namedNum, under g_vlan_lock. They are made when the first is needed, with room
-// for every entry that the L2 table can hold, and live as long as the module. A record marked `unwritten` holds ports
-// that the chip refused, and is written again at the next change of any trunk.
-struct kel_ipmcast_named_t {
-    qon_l2_mcastAddr_t key; // VLAN and address; the ports are not kept here
+// Each kind of entry (L2, IPv4, IPv6) has its records; those in use are the first `num`, under g_vlan_lock. They are
+// made when the first is needed, with room for every entry that the L2 table can hold (which on vardo and selko holds
+// the IP entries too), and live as long as the module. A record marked `unwritten` holds ports that the chip refused,
+// and is written again at the next change of any trunk.
+template <typename Entry> struct kel_ipmcast_named_t {
+    Entry entry; // the key, the ports as named, and on bruna the group
     kel_ipmcast_cpu_t cpu;
     bool unwritten;
-    sys_logic_portmask_t lports;
 };
 
-kel_ipmcast_named_t *named;
-u32 namedNum;
-u32 namedRoom;
+template <typename Entry> struct kel_ipmcast_records_t {
+    kel_ipmcast_named_t<Entry> *named;
+    u32 num;
+    u32 room;
+};
 
-void _kel_ipmcast_named_release()
+template <typename Entry> constinit kel_ipmcast_records_t<Entry> records{};
+
+template <typename Entry> void _kel_ipmcast_named_release()
 {
-    sys_free(SYS_COMP_MCAST, named);
-    named = nullptr;
-    namedNum = namedRoom = 0;
+    sys_free(SYS_COMP_MCAST, records<Entry>.named);
+    records<Entry> = {};
 }
 
-bool _kel_ipmcast_key_same(const qon_l2_mcastAddr_t &row, const qon_l2_mcastAddr_t &key)
+bool _kel_ipmcast_key_same(const kel_l2Mcast_entry_t &a, const kel_l2Mcast_entry_t &b)
 {
-    return row.vid == key.vid && row.mac == key.mac;
+    return a.vid == b.vid && a.mac == b.mac;
 }
 
-kel_ipmcast_named_t *_kel_ipmcast_named_find(const qon_l2_mcastAddr_t &key)
+template <typename Entry> bool _kel_ipmcast_key_same(const Entry &a, const Entry &b)
 {
-    for (kel_ipmcast_named_t &record : std::span(named, namedNum))
-        if (_kel_ipmcast_key_same(record.key, key))
+    return a.vid == b.vid && a.dip == b.dip && a.sip == b.sip;
+}
+
+template <typename Entry> kel_ipmcast_named_t<Entry> *_kel_ipmcast_named_find(const Entry &key)
+{
+    for (kel_ipmcast_named_t<Entry> &record : std::span(records<Entry>.named, records<Entry>.num))
+        if (_kel_ipmcast_key_same(record.entry, key))
             return &record;
     return nullptr;
 }
 
-void _kel_ipmcast_named_forget(const qon_l2_mcastAddr_t &key)
+template <typename Entry> void _kel_ipmcast_named_drop(kel_ipmcast_named_t<Entry> &record)
 {
-    if (kel_ipmcast_named_t *record = _kel_ipmcast_named_find(key))
-        *record = named[--namedNum];
+    record = records<Entry>.named[--records<Entry>.num];
+}
+
+template <typename Entry> void _kel_ipmcast_named_forget(const Entry &key)
+{
+    if (kel_ipmcast_named_t<Entry> *record = _kel_ipmcast_named_find(key))
+        _kel_ipmcast_named_drop(*record);
 }
 
 // Whether the ports name a trunk, or a port that is a member of one.
@@ -103,80 +119,130 @@ bool _kel_ipmcast_followsTrunks_ret(const sys_logic_portmask_t &lports)
     return false;
 }
 
-// What the chip is given for the ports named. Called under g_vlan_lock.
-sys_logic_portmask_t _kel_ipmcast_written_ret(sys_logic_portmask_t lports)
-{
-    sys_trunk_member2TrunklogicPortmask_get(&lports, nullptr);
-    return lports;
-}
-
 // Room for a record of the entry, where it needs one and has none yet.
-sys_err_t _kel_ipmcast_named_room_chk(const qon_l2_mcastAddr_t &key, const sys_logic_portmask_t &lports)
+template <typename Entry> sys_err_t _kel_ipmcast_named_room_chk(const Entry &entry)
 {
-    if (!_kel_ipmcast_followsTrunks_ret(lports) || _kel_ipmcast_named_find(key))
+    kel_ipmcast_records_t<Entry> &kind = records<Entry>;
+
+    if (!_kel_ipmcast_followsTrunks_ret(entry.portmask) || _kel_ipmcast_named_find(entry))
         return SYS_ERR_OK;
-    if (!named) {
-        namedRoom = sys_l2_maxEntryNum_ret();
-        named = sys_alloc<kel_ipmcast_named_t>(SYS_COMP_MCAST, namedRoom);
-        if (!named) {
-            namedRoom = 0;
+    if (!kind.named) {
+        kind.room = sys_l2_maxEntryNum_ret();
+        kind.named = sys_alloc<kel_ipmcast_named_t<Entry>>(SYS_COMP_MCAST, kind.room);
+        if (!kind.named) {
+            kind.room = 0;
             return sys_check_err(SYS_ERR_NO_MEMORY);
         }
-        sys_at_release<_kel_ipmcast_named_release>();
+        sys_at_release<_kel_ipmcast_named_release<Entry>>();
     }
-    return namedNum < namedRoom ? SYS_ERR_OK : sys_check_err(SYS_ERR_L2_FULL);
+    return kind.num < kind.room ? SYS_ERR_OK : sys_check_err(SYS_ERR_L2_FULL);
 }
 
 // Once the chip holds the entry as named: it is followed as long as it names a trunk or a member.
-void _kel_ipmcast_named_note(const qon_l2_mcastAddr_t &key, kel_ipmcast_cpu_t cpu, const sys_logic_portmask_t &lports)
+template <typename Entry> void _kel_ipmcast_named_note(const Entry &entry, kel_ipmcast_cpu_t cpu)
 {
-    kel_ipmcast_named_t *record = _kel_ipmcast_named_find(key);
+    kel_ipmcast_named_t<Entry> *record = _kel_ipmcast_named_find(entry);
 
-    if (!_kel_ipmcast_followsTrunks_ret(lports)) {
-        _kel_ipmcast_named_forget(key);
+    if (!_kel_ipmcast_followsTrunks_ret(entry.portmask)) {
+        if (record)
+            _kel_ipmcast_named_drop(*record);
         return;
     }
     if (!record)
-        record = &named[namedNum++];
-    *record = {.key = {.vid = key.vid, .mac = key.mac}, .cpu = cpu, .unwritten = false, .lports = lports};
+        record = &records<Entry>.named[records<Entry>.num++];
+    *record = {.entry = entry, .cpu = cpu, .unwritten = false};
+    record->entry.index = KEL_MCAST_INDEX_NONE;
 }
 
-sys_err_t _kel_ipmcast_l2Row_write(const kel_l2Mcast_entry_t &entry,
-                                   qon_err_t (*write)(u32 unit, const qon_l2_mcastAddr_t *), kel_ipmcast_cpu_t cpu)
+// `write` puts the entry in the chip (on bruna it may give the entry its group); `named` are the ports that the chip's
+// entry names once it has.
+template <typename Entry, typename Write>
+sys_err_t _kel_ipmcast_followed_write(const Entry &entry, const sys_logic_portmask_t &named, kel_ipmcast_cpu_t cpu,
+                                      Write write)
 {
-    const qon_l2_mcastAddr_t key = _kel_ipmcast_key_ret(entry);
     SYS_LOCK(g_vlan_lock);
-    kel_l2Mcast_entry_t written = entry;
+    Entry noted = entry;
 
-    SYS_ERR_CHK(_kel_ipmcast_named_room_chk(key, entry.portmask));
-    written.portmask = _kel_ipmcast_written_ret(entry.portmask);
-    SYS_ERR_CHK(_kel_ipmcast_row_write(written, write, cpu));
-    _kel_ipmcast_named_note(key, cpu, entry.portmask);
+    noted.portmask = named;
+    SYS_ERR_CHK(_kel_ipmcast_named_room_chk(noted));
+    if (sys_err_t err = write())
+        return err;
+    noted = entry;
+    noted.portmask = named;
+    _kel_ipmcast_named_note(noted, cpu);
     return SYS_ERR_OK;
 }
 
-// The entries of the chip that hold a joining port's chip port, and have no record, name the port by itself.
-sys_err_t _kel_ipmcast_joiners_note(const sys_logic_portmask_t &joiners)
+// A delete that finds no entry leaves nothing to follow either.
+template <typename Entry, typename Delete> sys_err_t _kel_ipmcast_followed_del(const Entry &key, Delete del)
 {
-    sys_physic_portmask_t chipPorts;
-    qon_l2_mcastAddr_t row{};
-    i32 index = KEL_MCAST_INDEX_NONE;
-    qon_err_t err;
+    SYS_LOCK(g_vlan_lock);
 
-    SYS_ERR_CHK(sys_logic_to_physic_portmask(&joiners, &chipPorts));
-    while ((err = qon_l2_nextValidMcastAddr_get(SYS_UNIT, &index, &row)) == QON_ERR_OK) {
-        if ((row.ports & chipPorts).none() || _kel_ipmcast_named_find(row))
-            continue;
-        sys_logic_portmask_t lports;
-        SYS_ERR_CHK(sys_physic_to_logic_portmask(&row.ports, &lports));
-        SYS_ERR_CHK(_kel_ipmcast_named_room_chk(row, lports));
-        _kel_ipmcast_named_note(row, kel_ipmcast_cpu_t(row.ports.test(sys_cpu_port_ret(SYS_UNIT))), lports);
-    }
-    return err == QON_ERR_L2_NOT_FOUND ? SYS_ERR_OK : SYS_ERR_XLATE(err);
+    const sys_err_t err = del();
+    if (err == SYS_ERR_OK || err == SYS_ERR_L2_NOT_FOUND || err == SYS_ERR_ENTRY_NOT_FOUND)
+        _kel_ipmcast_named_forget(key);
+    return err;
 }
 
-// Called under g_vlan_lock, once the members and the ports' roles have changed. An entry that the chip refuses costs
-// the others nothing; the result is the first refusal.
+// The entries of the chip that hold a joining port's chip port, and have no record, name the port by itself.
+template <typename Entry>
+sys_err_t _kel_ipmcast_joiners_note(const sys_physic_portmask_t &joiners, kel_ipmcast_rowNext_t<Entry> next)
+{
+    for (i32 index = KEL_MCAST_INDEX_NONE;;) {
+        Entry entry{};
+        sys_physic_portmask_t held;
+
+        SYS_ERR_CHK(next(index, entry, held));
+        if (index == KEL_MCAST_INDEX_NONE)
+            return SYS_ERR_OK;
+        if ((held & joiners).none() || _kel_ipmcast_named_find(entry))
+            continue;
+        SYS_ERR_CHK(sys_physic_to_logic_portmask(&held, &entry.portmask));
+        SYS_ERR_CHK(_kel_ipmcast_named_room_chk(entry));
+        _kel_ipmcast_named_note(entry, kel_ipmcast_cpu_t(held.test(sys_cpu_port_ret(SYS_UNIT))));
+    }
+}
+
+// Under g_vlan_lock, once the members and the ports' roles have changed: the records of one kind of entry. An entry
+// that the chip refuses costs the others nothing; the result is the first refusal. An entry that the chip no longer
+// holds is no longer followed.
+template <typename Entry>
+sys_err_t _kel_ipmcast_named_follow(const sys_physic_portmask_t *joiners, const sys_logic_portmask_t &concerned,
+                                    kel_ipmcast_rowNext_t<Entry> next, kel_ipmcast_portsWrite_t<Entry> write)
+{
+    sys_err_t first = SYS_ERR_OK;
+
+    if (joiners)
+        sys_firstErr_keep(first, _kel_ipmcast_joiners_note(*joiners, next));
+    // Backwards, as a record that is dropped gives its place to the last.
+    for (u32 i = records<Entry>.num; i-- > 0;) {
+        kel_ipmcast_named_t<Entry> &record = records<Entry>.named[i];
+        if (!record.unwritten && (record.entry.portmask & concerned).none())
+            continue;
+
+        Entry entry = record.entry;
+        const sys_err_t err = write(entry, record.cpu);
+        record.unwritten = err != SYS_ERR_OK;
+        if (err == SYS_ERR_L2_NOT_FOUND || err == SYS_ERR_ENTRY_NOT_FOUND ||
+            (!err && !_kel_ipmcast_followsTrunks_ret(record.entry.portmask)))
+            _kel_ipmcast_named_drop(record);
+        else if (err)
+            sys_firstErr_keep(first, err);
+    }
+    return first;
+}
+
+sys_err_t _kel_ipmcast_l2Row_next(i32 &index, kel_l2Mcast_entry_t &entry, sys_physic_portmask_t &held)
+{
+    return _kel_ipmcast_row_after(index, entry, held, qon_l2_nextValidMcastAddr_get);
+}
+
+sys_err_t _kel_ipmcast_l2Ports_write(kel_l2Mcast_entry_t &entry, kel_ipmcast_cpu_t cpu)
+{
+    return _kel_ipmcast_row_write(entry, qon_l2_mcastAddr_set, cpu);
+}
+
+// Called under g_vlan_lock, once the members and the ports' roles have changed.
 sys_err_t _kel_ipmcast_trunkEvent_handler(u32 event, void *data)
 {
     SYS_NULL_CHK(data);
@@ -185,27 +251,33 @@ sys_err_t _kel_ipmcast_trunkEvent_handler(u32 event, void *data)
     const sys_logic_portmask_t concerned =
         front_ports(change.portmask) | sys_logic_portmask_t::of(sys_trunk_lport_ret(change.trunkId));
     SYS_LOCK(g_vlan_lock);
+    sys_physic_portmask_t joinerPorts;
+    const sys_physic_portmask_t *joiners = nullptr;
     sys_err_t first = SYS_ERR_OK;
 
-    if (event == SYS_NT_TRK_MBR_JOIN)
-        sys_firstErr_keep(first, _kel_ipmcast_joiners_note(front_ports(change.portmask)));
-    // Backwards, as a record that names no trunk or member any more gives its place to the last.
-    for (u32 i = namedNum; i-- > 0;) {
-        kel_ipmcast_named_t &record = named[i];
-        if (!record.unwritten && (record.lports & concerned).none())
-            continue;
-
-        kel_l2Mcast_entry_t entry{.mac = record.key.mac, .vid = record.key.vid};
-        entry.portmask = _kel_ipmcast_written_ret(record.lports);
-        record.unwritten = false;
-        if (sys_err_t err = _kel_ipmcast_row_write(entry, qon_l2_mcastAddr_set, record.cpu)) {
-            record.unwritten = true;
-            sys_firstErr_keep(first, err);
-        } else if (!_kel_ipmcast_followsTrunks_ret(record.lports)) {
-            record = named[--namedNum];
-        }
+    if (event == SYS_NT_TRK_MBR_JOIN) {
+        const sys_logic_portmask_t joining = front_ports(change.portmask);
+        SYS_ERR_CHK(sys_logic_to_physic_portmask(&joining, &joinerPorts));
+        joiners = &joinerPorts;
+    }
+    sys_firstErr_keep(
+        first, _kel_ipmcast_named_follow(joiners, concerned,
+                                         kel_ipmcast_rowNext_t<kel_l2Mcast_entry_t>(_kel_ipmcast_l2Row_next),
+                                         kel_ipmcast_portsWrite_t<kel_l2Mcast_entry_t>(_kel_ipmcast_l2Ports_write)));
+    if (g_ipmcast_mapper) {
+        sys_firstErr_keep(first, _kel_ipmcast_named_follow(joiners, concerned, g_ipmcast_mapper->ipMcastRow_next,
+                                                           g_ipmcast_mapper->ipMcastPorts_write));
+        sys_firstErr_keep(first, _kel_ipmcast_named_follow(joiners, concerned, g_ipmcast_mapper->ip6McastRow_next,
+                                                           g_ipmcast_mapper->ip6McastPorts_write));
     }
     return first;
+}
+
+sys_err_t _kel_ipmcast_l2Row_write(const kel_l2Mcast_entry_t &entry,
+                                   qon_err_t (*write)(u32 unit, const qon_l2_mcastAddr_t *), kel_ipmcast_cpu_t cpu)
+{
+    return _kel_ipmcast_followed_write(entry, entry.portmask, cpu,
+                                       [&] { return _kel_ipmcast_row_write(entry, write, cpu); });
 }
 
 } // namespace
@@ -228,16 +300,11 @@ sys_err_t kel_l2McastEntryIncCPU_set(kel_l2Mcast_entry_t *entry)
     return _kel_ipmcast_l2Row_write(*entry, qon_l2_mcastAddr_set, WITH_CPU);
 }
 
-// A delete that finds no entry leaves nothing to follow either.
 sys_err_t kel_l2McastEntry_del(kel_l2Mcast_entry_t *entry)
 {
     IPMCAST_ENTRY_CHK(entry);
-    SYS_LOCK(g_vlan_lock);
-
-    const sys_err_t err = sys_check_xlate(qon_l2_mcastAddr_del(SYS_UNIT, entry->vid, &entry->mac));
-    if (err == SYS_ERR_OK || err == SYS_ERR_L2_NOT_FOUND)
-        _kel_ipmcast_named_forget(_kel_ipmcast_key_ret(*entry));
-    return err;
+    return _kel_ipmcast_followed_del(
+        *entry, [&] { return sys_check_xlate(qon_l2_mcastAddr_del(SYS_UNIT, entry->vid, &entry->mac)); });
 }
 
 sys_err_t kel_l2McastEntry_get(kel_l2Mcast_entry_t *entry)
@@ -283,6 +350,39 @@ void _kel_ipmcast_chipEntries_reset()
     }
 }
 
+// An IP entry's add or set. On bruna the CPU variant adds the ports to those that the entry has.
+template <typename Entry>
+sys_err_t _kel_ipmcast_ip_write(kel_ipmcast_op_t<Entry> kel_ipmcast_mapper_t::*operation, Entry *entry,
+                                kel_ipmcast_cpu_t cpu, kel_ipmcast_op_t<Entry> kel_ipmcast_mapper_t::*get,
+                                sys_site_t site = sys_site_t::here())
+{
+    IPMCAST_INIT_CHK();
+    IPMCAST_ENTRY_CHK(entry);
+    SYS_LOCK(g_vlan_lock);
+    sys_logic_portmask_t named = entry->portmask;
+
+    if (cpu == WITH_CPU && g_ipmcast_mapper->cpuAddsPorts) {
+        Entry held = *entry;
+        if (const kel_ipmcast_named_t<Entry> *record = _kel_ipmcast_named_find(*entry))
+            named |= record->entry.portmask;
+        else if ((g_ipmcast_mapper->*get)(held) == SYS_ERR_OK)
+            named |= held.portmask;
+    }
+    return _kel_ipmcast_followed_write(*entry, named, cpu,
+                                       [&] { return sys_check_err((g_ipmcast_mapper->*operation)(*entry), site); });
+}
+
+template <typename Entry>
+sys_err_t _kel_ipmcast_ip_del(kel_ipmcast_op_t<Entry> kel_ipmcast_mapper_t::*operation, Entry *entry,
+                              sys_site_t site = sys_site_t::here())
+{
+    IPMCAST_INIT_CHK();
+    IPMCAST_ENTRY_CHK(entry);
+    const Entry key = *entry;
+
+    return _kel_ipmcast_followed_del(key, [&] { return sys_check_err((g_ipmcast_mapper->*operation)(*entry), site); });
+}
+
 } // namespace
 
 sys_err_t kel_ipmcast_init()
@@ -294,7 +394,7 @@ sys_err_t kel_ipmcast_init()
     _kel_ipmcast_chipEntries_reset();
     {
         SYS_LOCK(g_vlan_lock);
-        namedNum = 0;
+        records<kel_l2Mcast_entry_t>.num = records<kel_ipMcast_entry_t>.num = records<kel_ip6Mcast_entry_t>.num = 0;
     }
     SYS_ERR_CHK((sys_notifier_observer_keep<SYS_NT_TRUNK, _kel_ipmcast_trunkEvent_handler>(
         "mcast", SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE, SYS_NT_PRI_MID)));
@@ -303,22 +403,25 @@ sys_err_t kel_ipmcast_init()
 
 sys_err_t kel_ipMcastEntry_add(kel_ipMcast_entry_t *entry)
 {
-    return _kel_ipmcast_call(&kel_ipmcast_mapper_t::ipMcastEntry_add, entry);
+    return _kel_ipmcast_ip_write(&kel_ipmcast_mapper_t::ipMcastEntry_add, entry, WITHOUT_CPU,
+                                 &kel_ipmcast_mapper_t::ipMcastEntry_get);
 }
 
 sys_err_t kel_ipMcastEntry_set(kel_ipMcast_entry_t *entry)
 {
-    return _kel_ipmcast_call(&kel_ipmcast_mapper_t::ipMcastEntry_set, entry);
+    return _kel_ipmcast_ip_write(&kel_ipmcast_mapper_t::ipMcastEntry_set, entry, WITHOUT_CPU,
+                                 &kel_ipmcast_mapper_t::ipMcastEntry_get);
 }
 
 sys_err_t kel_ipMcastEntryIncCPU_set(kel_ipMcast_entry_t *entry)
 {
-    return _kel_ipmcast_call(&kel_ipmcast_mapper_t::ipMcastEntryIncCPU_set, entry);
+    return _kel_ipmcast_ip_write(&kel_ipmcast_mapper_t::ipMcastEntryIncCPU_set, entry, WITH_CPU,
+                                 &kel_ipmcast_mapper_t::ipMcastEntry_get);
 }
 
 sys_err_t kel_ipMcastEntry_del(kel_ipMcast_entry_t *entry)
 {
-    return _kel_ipmcast_call(&kel_ipmcast_mapper_t::ipMcastEntry_del, entry);
+    return _kel_ipmcast_ip_del(&kel_ipmcast_mapper_t::ipMcastEntry_del, entry);
 }
 
 sys_err_t kel_ipMcastEntry_get(kel_ipMcast_entry_t *entry)
@@ -346,22 +449,25 @@ sys_err_t kel_ipMcastEntry_getNext(kel_ipMcast_entry_t *entry)
 
 sys_err_t kel_ip6McastEntry_add(kel_ip6Mcast_entry_t *entry)
 {
-    return _kel_ipmcast_call(&kel_ipmcast_mapper_t::ip6McastEntry_add, entry);
+    return _kel_ipmcast_ip_write(&kel_ipmcast_mapper_t::ip6McastEntry_add, entry, WITHOUT_CPU,
+                                 &kel_ipmcast_mapper_t::ip6McastEntry_get);
 }
 
 sys_err_t kel_ip6McastEntry_set(kel_ip6Mcast_entry_t *entry)
 {
-    return _kel_ipmcast_call(&kel_ipmcast_mapper_t::ip6McastEntry_set, entry);
+    return _kel_ipmcast_ip_write(&kel_ipmcast_mapper_t::ip6McastEntry_set, entry, WITHOUT_CPU,
+                                 &kel_ipmcast_mapper_t::ip6McastEntry_get);
 }
 
 sys_err_t kel_ip6McastEntryIncCPU_set(kel_ip6Mcast_entry_t *entry)
 {
-    return _kel_ipmcast_call(&kel_ipmcast_mapper_t::ip6McastEntryIncCPU_set, entry);
+    return _kel_ipmcast_ip_write(&kel_ipmcast_mapper_t::ip6McastEntryIncCPU_set, entry, WITH_CPU,
+                                 &kel_ipmcast_mapper_t::ip6McastEntry_get);
 }
 
 sys_err_t kel_ip6McastEntry_del(kel_ip6Mcast_entry_t *entry)
 {
-    return _kel_ipmcast_call(&kel_ipmcast_mapper_t::ip6McastEntry_del, entry);
+    return _kel_ipmcast_ip_del(&kel_ipmcast_mapper_t::ip6McastEntry_del, entry);
 }
 
 sys_err_t kel_ip6McastEntry_get(kel_ip6Mcast_entry_t *entry)

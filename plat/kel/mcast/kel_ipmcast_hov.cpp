@@ -40,4 +40,15 @@ constinit const kel_ipmcast_mapper_t _ipmcast_hov_mapper = {
     .ip6McastEntry_del = _kel_ipmcast_hov_entry_del<qon_l2_ip6McastAddr_del>,
     .ip6McastEntry_get = [](auto &e) { return _kel_ipmcast_row_read(e, qon_l2_ip6McastAddr_get); },
     .ip6_careByte_set = _kel_ipmcast_hov_ip6_careByte_set,
+    .ipMcastPorts_write = [](auto &e, auto cpu) { return _kel_ipmcast_row_write(e, qon_l2_ipMcastAddr_set, cpu); },
+    .ip6McastPorts_write = [](auto &e, auto cpu) { return _kel_ipmcast_row_write(e, qon_l2_ip6McastAddr_set, cpu); },
+    .ipMcastRow_next =
+        [](i32 &index, auto &e, sys_physic_portmask_t &held) {
+            return _kel_ipmcast_row_after(index, e, held, qon_l2_nextValidIpMcastAddr_get);
+        },
+    .ip6McastRow_next =
+        [](i32 &index, auto &e, sys_physic_portmask_t &held) {
+            return _kel_ipmcast_row_after(index, e, held, qon_l2_nextValidIp6McastAddr_get);
+        },
+    .cpuAddsPorts = false,
 };

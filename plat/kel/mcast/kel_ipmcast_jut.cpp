@@ -38,14 +38,22 @@ sys_err_t _kel_ipmcast_jut_group_destroy(u32 groupId)
 }
 
 // `change` is the SDK's add or delete.
+sys_err_t _kel_ipmcast_jut_egress_change(decltype(qon_mcast_egrIf_add) change, u32 groupId,
+                                         const sys_physic_portmask_t &chipPorts)
+{
+    const qon_mcast_egrIf_t egress{.ports = chipPorts, .fwdIndex = QON_MCAST_FWD_INDEX_ANY};
+
+    SYS_ERR_XLATE_CHK(change(SYS_UNIT, groupId, &egress));
+    return SYS_ERR_OK;
+}
+
 sys_err_t _kel_ipmcast_jut_egressIntf_change(decltype(qon_mcast_egrIf_add) change, u32 groupId,
                                              const sys_logic_portmask_t &lports, kel_ipmcast_cpu_t cpu)
 {
-    qon_mcast_egrIf_t egress{.fwdIndex = QON_MCAST_FWD_INDEX_ANY};
+    sys_physic_portmask_t chipPorts;
 
-    SYS_ERR_CHK(_kel_ipmcast_chipPorts_get(lports, cpu, &egress.ports));
-    SYS_ERR_XLATE_CHK(change(SYS_UNIT, groupId, &egress));
-    return SYS_ERR_OK;
+    SYS_ERR_CHK(_kel_ipmcast_chipPorts_get(lports, cpu, &chipPorts));
+    return _kel_ipmcast_jut_egress_change(change, groupId, chipPorts);
 }
 
 sys_err_t _kel_ipmcast_jut_egressIntf_add(u32 groupId, const sys_logic_portmask_t &lports, kel_ipmcast_cpu_t cpu)
@@ -58,7 +66,7 @@ sys_err_t _kel_ipmcast_jut_egressIntf_clear(u32 groupId)
     return _kel_ipmcast_jut_egressIntf_change(qon_mcast_egrIf_del, groupId, logic_ports(), WITH_CPU);
 }
 
-sys_err_t _kel_ipmcast_jut_egressIntf_get(u32 groupId, sys_logic_portmask_t *lports)
+sys_err_t _kel_ipmcast_jut_egressPorts_get(u32 groupId, sys_physic_portmask_t *chipPorts)
 {
     sys_buffer<sys_dev_info_t> device(SYS_COMP_MCAST);
     if (!device)
@@ -74,7 +82,16 @@ sys_err_t _kel_ipmcast_jut_egressIntf_get(u32 groupId, sys_logic_portmask_t *lpo
     i32 count = 0;
     if (qon_mcast_egrIf_get(SYS_UNIT, groupId, capacity, egresses.get(), &count) || count < 1)
         return SYS_ERR_FAILED;
-    return sys_physic_to_logic_portmask(&egresses[0].ports, lports) ? SYS_ERR_FAILED : SYS_ERR_OK;
+    *chipPorts = egresses[0].ports;
+    return SYS_ERR_OK;
+}
+
+sys_err_t _kel_ipmcast_jut_egressIntf_get(u32 groupId, sys_logic_portmask_t *lports)
+{
+    sys_physic_portmask_t chipPorts;
+
+    SYS_ERR_CHK(_kel_ipmcast_jut_egressPorts_get(groupId, &chipPorts));
+    return sys_physic_to_logic_portmask(&chipPorts, lports) ? SYS_ERR_FAILED : SYS_ERR_OK;
 }
 
 // For a group that a failure has left without its address: a delete would never get as far as the group.
@@ -107,6 +124,23 @@ qon_ipmc_addr_t _kel_ipmcast_jut_key_ret(const kel_ip6Mcast_entry_t &entry)
     else
         addr.flags |= QON_IPMC_FLAG_SOURCE;
     return addr;
+}
+
+// The key and the group of the entry that an address of the chip stands for.
+void _kel_ipmcast_jut_key_take(kel_ipMcast_entry_t &entry, const qon_ipmc_addr_t &addr)
+{
+    entry.sip = addr.flags & QON_IPMC_FLAG_SOURCE ? addr.sip.ipv4 : 0;
+    entry.dip = addr.dip.ipv4;
+    entry.vid = addr.vid;
+    entry.groupId = addr.groupId;
+}
+
+void _kel_ipmcast_jut_key_take(kel_ip6Mcast_entry_t &entry, const qon_ipmc_addr_t &addr)
+{
+    entry.sip = addr.flags & QON_IPMC_FLAG_SOURCE ? addr.sip.ipv6 : sys_ipv6_t{};
+    entry.dip = addr.dip.ipv6;
+    entry.vid = addr.vid;
+    entry.groupId = addr.groupId;
 }
 
 template <typename Entry> sys_err_t _kel_ipmcast_jut_addr_add(const Entry &entry)
@@ -294,11 +328,40 @@ sys_err_t _kel_ipmcast_jut_ipMcastEntry_getNext(kel_ipMcast_entry_t &entry)
     }
 
     entry.index = index;
-    entry.sip = addr.flags & QON_IPMC_FLAG_SOURCE ? addr.sip.ipv4 : 0;
-    entry.dip = addr.dip.ipv4;
-    entry.vid = addr.vid;
-    entry.groupId = addr.groupId;
+    _kel_ipmcast_jut_key_take(entry, addr);
     return _kel_ipmcast_jut_entry_get(entry);
+}
+
+// ---- Entries that follow trunks
+
+// The group that the chip's address of the entry points at must be the entry's, as for a replacement. The ports that
+// come are added before those that go are taken out, so that a refused add leaves the group as it was.
+template <typename Entry> sys_err_t _kel_ipmcast_jut_ports_write(Entry &entry, kel_ipmcast_cpu_t cpu)
+{
+    sys_physic_portmask_t held, wanted;
+
+    SYS_ERR_CHK(_kel_ipmcast_jut_owner_chk(entry, SYS_ERR_ENTRY_NOT_FOUND));
+    SYS_ERR_CHK(_kel_ipmcast_jut_egressPorts_get(entry.groupId, &held));
+    SYS_ERR_CHK(_kel_ipmcast_chipPorts_get(entry.portmask, cpu, &wanted));
+    SYS_ERR_CHK(_kel_ipmcast_jut_egress_change(qon_mcast_egrIf_add, entry.groupId, wanted));
+    return _kel_ipmcast_jut_egress_change(qon_mcast_egrIf_del, entry.groupId, held - wanted);
+}
+
+// The walk ends at an index of -1, or at one that does not move on.
+template <u32 Version, typename Entry>
+sys_err_t _kel_ipmcast_jut_row_next(i32 &index, Entry &entry, sys_physic_portmask_t &held)
+{
+    const i32 before = index;
+    qon_ipmc_addr_t addr{};
+
+    if (sys_err_t err = SYS_ERR_XLATE(qon_ipmc_nextValidAddr_get(SYS_UNIT, Version, &index, &addr)))
+        return err;
+    if (index < 0 || index <= before) {
+        index = KEL_MCAST_INDEX_NONE;
+        return SYS_ERR_OK;
+    }
+    _kel_ipmcast_jut_key_take(entry, addr);
+    return _kel_ipmcast_jut_egressPorts_get(entry.groupId, &held);
 }
 
 } // namespace
@@ -339,4 +402,9 @@ constinit const kel_ipmcast_mapper_t _ipmcast_jut_mapper = {
     .ip6McastEntryIncCPU_set = _kel_ipmcast_jut_entryIncCPU_set,
     .ip6McastEntry_del = _kel_ipmcast_jut_entry_del,
     .ip6McastEntry_get = _kel_ipmcast_jut_entry_get,
+    .ipMcastPorts_write = _kel_ipmcast_jut_ports_write,
+    .ip6McastPorts_write = _kel_ipmcast_jut_ports_write,
+    .ipMcastRow_next = _kel_ipmcast_jut_row_next<QON_IPMC_FLAG_IPV4>,
+    .ip6McastRow_next = _kel_ipmcast_jut_row_next<QON_IPMC_FLAG_IPV6>,
+    .cpuAddsPorts = true,
 };
