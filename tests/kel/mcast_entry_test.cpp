@@ -129,7 +129,8 @@ TEST_P(McastWalk, UserSpaceSeesWhatASiblingKeepsAndTheCountEndsAtZero)
     static_trunk(2, {4, 26});
     std::vector l2 = {L2::sample(0, {0}), L2::sample(1, {1, trunk(2)}), L2::sample(2, {27})};
     std::vector ip = {Ipv4::sample(0, {0}), Ipv4::sample(1, {1, trunk(2)}), Ipv4::sample(2, {27})};
-    const sys_logic_portmask_t members[] = {ports({0}), ports({1, 4, 26}), ports({27})};
+    // An entry that names a trunk tells it, as it was given.
+    const sys_logic_portmask_t members[] = {ports({0}), ports({1, trunk(2)}), ports({27})};
     auto ip6 = Ipv6::sample(0, {9});
 
     EXPECT_EQ(Ipv6::add(&ip6), SYS_ERR_OK);
@@ -336,6 +337,26 @@ TEST_P(McastEntry, IpEntriesFollowTrunksAlsoPastARefusedWrite)
     EXPECT_EQ(trunk_command(TOV_TRUNK_STATICGROUP_DEL, 1, {}), SYS_ERR_OK);
     SCOPED_TRACE("IPv6");
     expect_entries_follow_trunks<Ipv6>(sim_board.is_jut() ? "qon_mcast_egrIf_add" : "qon_l2_ip6McastAddr_set");
+}
+
+// A caller that reads an entry, adds a port and gives it back, as the snooping module does, keeps its trunk, and a
+// member named by itself waits as before.
+TEST_P(McastEntry, EntryReadBackAndGivenAgainKeepsItsTrunks)
+{
+    static_trunk(0, {1, 2});
+    static_trunk(1, {6, 7});
+    auto entry = L2::sample(1, {trunk(0), 7});
+    EXPECT_EQ(L2::add(&entry), SYS_ERR_OK);
+
+    auto read = L2::sample(1);
+    EXPECT_EQ(L2::get(&read), SYS_ERR_OK);
+    EXPECT_EQ(read.portmask, ports({trunk(0), 7}));
+    read.portmask.set(5);
+    EXPECT_EQ(L2::set(&read), SYS_ERR_OK);
+    EXPECT_EQ(held<L2>(entry), chip_ports({1, 2, 5}));
+
+    static_trunk(1, {6});
+    EXPECT_EQ(held<L2>(entry), chip_ports({1, 2, 5, 7}));
 }
 
 template <typename Kind> class McastGroup : public Switch {

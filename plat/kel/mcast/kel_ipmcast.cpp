@@ -110,6 +110,16 @@ template <typename Entry> void _kel_ipmcast_named_forget(const Entry &key)
         _kel_ipmcast_named_drop(*record);
 }
 
+// A read entry that follows trunks tells its ports as they were named, trunks and all, so that what a caller reads,
+// changes and gives back keeps them.
+template <typename Entry> sys_err_t _kel_ipmcast_named_tell(Entry *entry, sys_err_t read)
+{
+    if (read == SYS_ERR_OK)
+        if (const kel_ipmcast_named_t<Entry> *record = _kel_ipmcast_named_find(*entry))
+            entry->portmask = record->entry.portmask;
+    return read;
+}
+
 // Whether the ports name a trunk, or a port that is a member of one.
 bool _kel_ipmcast_followsTrunks_ret(const sys_logic_portmask_t &lports)
 {
@@ -310,7 +320,8 @@ sys_err_t kel_l2McastEntry_del(kel_l2Mcast_entry_t *entry)
 sys_err_t kel_l2McastEntry_get(kel_l2Mcast_entry_t *entry)
 {
     IPMCAST_ENTRY_CHK(entry);
-    return _kel_ipmcast_row_read(*entry, qon_l2_mcastAddr_get);
+    SYS_LOCK(g_vlan_lock);
+    return _kel_ipmcast_named_tell(entry, _kel_ipmcast_row_read(*entry, qon_l2_mcastAddr_get));
 }
 
 sys_err_t kel_l2McastEntry_getFirst(kel_l2Mcast_entry_t *entry)
@@ -324,7 +335,8 @@ sys_err_t kel_l2McastEntry_getFirst(kel_l2Mcast_entry_t *entry)
 sys_err_t kel_l2McastEntry_getNext(kel_l2Mcast_entry_t *entry)
 {
     SYS_NULL_CHK(entry);
-    return _kel_ipmcast_row_next(*entry, qon_l2_nextValidMcastAddr_get);
+    SYS_LOCK(g_vlan_lock);
+    return _kel_ipmcast_named_tell(entry, _kel_ipmcast_row_next(*entry, qon_l2_nextValidMcastAddr_get));
 }
 
 // ---- IP entries
@@ -426,7 +438,8 @@ sys_err_t kel_ipMcastEntry_del(kel_ipMcast_entry_t *entry)
 
 sys_err_t kel_ipMcastEntry_get(kel_ipMcast_entry_t *entry)
 {
-    return _kel_ipmcast_call(&kel_ipmcast_mapper_t::ipMcastEntry_get, entry);
+    SYS_LOCK(g_vlan_lock);
+    return _kel_ipmcast_named_tell(entry, _kel_ipmcast_call(&kel_ipmcast_mapper_t::ipMcastEntry_get, entry));
 }
 
 sys_err_t kel_ipMcastEntry_getFirst(kel_ipMcast_entry_t *entry)
@@ -444,7 +457,8 @@ sys_err_t kel_ipMcastEntry_getNext(kel_ipMcast_entry_t *entry)
     IPMCAST_INIT_CHK();
     SYS_NULL_CHK(entry);
 
-    return sys_check_err(g_ipmcast_mapper->ipMcastEntry_getNext(*entry));
+    SYS_LOCK(g_vlan_lock);
+    return _kel_ipmcast_named_tell(entry, sys_check_err(g_ipmcast_mapper->ipMcastEntry_getNext(*entry)));
 }
 
 sys_err_t kel_ip6McastEntry_add(kel_ip6Mcast_entry_t *entry)
@@ -472,7 +486,8 @@ sys_err_t kel_ip6McastEntry_del(kel_ip6Mcast_entry_t *entry)
 
 sys_err_t kel_ip6McastEntry_get(kel_ip6Mcast_entry_t *entry)
 {
-    return _kel_ipmcast_call(&kel_ipmcast_mapper_t::ip6McastEntry_get, entry);
+    SYS_LOCK(g_vlan_lock);
+    return _kel_ipmcast_named_tell(entry, _kel_ipmcast_call(&kel_ipmcast_mapper_t::ip6McastEntry_get, entry));
 }
 
 sys_err_t kel_ip6_careByte_set(u32 sourceBytes, u32 groupBytes)
