@@ -142,7 +142,9 @@ qon_err_t qon_acl_ruleAction_set(u32 unit, u32 phase, u32 rule, const qon_acl_ac
     SIM_RULE_ENTER(unit, phase, rule);
     SIM_SDK_TRY(action_check(action));
 
+    // The chip holds the fields of an action, not the bytes between them that the caller's copies left as they were.
     sim_acl.rule[index].action = *action;
+    __builtin_clear_padding(&sim_acl.rule[index].action);
     return QON_ERR_OK;
 }
 

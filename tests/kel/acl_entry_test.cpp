@@ -363,6 +363,31 @@ TEST_P(AclEntry, ViewsShowProtocolsTemplatesAndRules)
     EXPECT_THAT(rules, HasSubstr("\nblk 1 type:NOT USE\n"));
 }
 
+// The bytes between an action's fields, which a caller leaves as its copies had them, are nothing that the chip
+// holds: two starts that give a rule the same action leave the chip's digest alike.
+TEST_P(AclEntry, ActionDigestIsItsFields)
+{
+    ASSERT_EQ(add(MAC, 1, {.actionMask = KEL_ACL_ACTION_TRAP}), SYS_ERR_OK);
+    const u32 index = acl_index(MAC, ONE), phase = bruna() ? QON_PHASE_JUT_INGRESS : QON_PHASE_HOV_INGRESS;
+    const u32 rule = bruna() ? index | QON_ACL_RULE_PHYSICAL : index;
+    auto digest_after = [&](u8 between) -> u64 {
+        qon_acl_action_t action = sim_acl.rule[index].action;
+        constexpr size_t PADDING = offsetof(qon_acl_step_t, type) + 1, VALUE = offsetof(qon_acl_step_t, value);
+        for (qon_acl_step_t *step : {&action.forward, &action.priority, &action.cpuPriority})
+            std::memset(reinterpret_cast<u8 *>(step) + PADDING, between, VALUE - PADDING);
+        EXPECT_EQ(qon_acl_ruleAction_set(0, phase, rule, &action), QON_ERR_OK);
+
+        sim_table_digest_t table;
+        for (u32 at = 0; sim_table_digest_get(at, &table); at++)
+            if (std::string(table.name) == "acl")
+                return table.digest;
+        return 0;
+    };
+
+    EXPECT_EQ(digest_after(0x00), digest_after(0xA5));
+    EXPECT_TRUE(acl_lookup(frame(MAC, 1)));
+}
+
 class AclStart : public Switch {
 protected:
     void SetUp() override { power_on(); }
