@@ -51,14 +51,7 @@ Snapshot snapshot()
     for (u32 index = 0; sim_table_digest_get(index, &table); index++)
         taken[std::string("chip ") + table.name] = std::to_string(table.digest);
 
-    qon_l2_ucastAddr_t entry;
-    for (i32 index = -1; qon_l2_nextValidAddr_get(0, &index, true, &entry) == QON_ERR_OK;) {
-        char key[64];
-        std::snprintf(key, sizeof(key), "address %u %02x:%02x:%02x:%02x:%02x:%02x", entry.vid, entry.mac.octet[0],
-                      entry.mac.octet[1], entry.mac.octet[2], entry.mac.octet[3], entry.mac.octet[4],
-                      entry.mac.octet[5]);
-        taken[key] = "port " + std::to_string(entry.port) + " flags " + std::to_string(entry.flags);
-    }
+    chip_macs_put(taken);
     for (u32 lport = 0; lport < 24; lport++)
         taken["powered " + std::to_string(lport)] = std::to_string(sim_poe_powered_ret(lport));
     for (const std::string &name : os_host::proc_names())

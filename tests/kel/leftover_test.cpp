@@ -96,15 +96,7 @@ std::map<std::string, std::string> chip_tables()
     tables["multicast settings"] =
         std::to_string(digest(&sim_mcast.ipv4Mode, sizeof(sim_mcast.ipv4Mode) * 2 + sizeof(sim_mcast.careBytes)));
 
-    qon_l2_ucastAddr_t entry;
-    for (i32 index = -1; qon_l2_nextValidAddr_get(0, &index, true, &entry) == QON_ERR_OK;) {
-        char key[64];
-
-        std::snprintf(key, sizeof(key), "address %u %02x:%02x:%02x:%02x:%02x:%02x", entry.vid, entry.mac.octet[0],
-                      entry.mac.octet[1], entry.mac.octet[2], entry.mac.octet[3], entry.mac.octet[4],
-                      entry.mac.octet[5]);
-        tables[key] = "port " + std::to_string(entry.port) + " flags " + std::to_string(entry.flags);
-    }
+    chip_macs_put(tables);
     return tables;
 }
 

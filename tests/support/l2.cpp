@@ -155,3 +155,16 @@ void l2db_notifications_on()
     os_devices_admit(); // user space comes before the start here, which the driver would refuse
     l2db().dbMode = l2db().notifyMode = SYS_L2_MODE_ON;
 }
+
+void chip_macs_put(std::map<std::string, std::string> &into)
+{
+    qon_l2_ucastAddr_t entry;
+
+    for (i32 index = -1; qon_l2_nextValidAddr_get(0, &index, true, &entry) == QON_ERR_OK;) {
+        char key[64];
+
+        std::snprintf(key, sizeof(key), "address %u %02x:%02x:%02x:%02x:%02x:%02x", entry.vid,
+                      SYS_MAC_OCTETS(entry.mac));
+        into[key] = "port " + std::to_string(entry.port) + " flags " + std::to_string(entry.flags);
+    }
+}

@@ -1,6 +1,9 @@
 // The MAC address table for the tests of every feature. All take logical ports; host_mac() makes addresses.
 #pragma once
 
+#include <map>
+#include <string>
+
 #include <tov/l2.h>
 
 #include "sim/chip/l2.h"
@@ -26,6 +29,8 @@ void age_out(const sys_mac_t &mac, u32 vid = 1);
 void deliver_l2_notifications();
 
 std::optional<qon_l2_ucastAddr_t> chip_mac(const sys_mac_t &mac, u32 vid = 1);
+// Every address that the chip holds, keyed by VLAN and address, with its port and flags, into `into`.
+void chip_macs_put(std::map<std::string, std::string> &into);
 
 // ---- User space
 
