@@ -176,6 +176,90 @@ TEST_P(PortPhyMember, OwnSettingsThatTheChipRefusedAtALeaveComeWithTheNextTrunkC
     }
 }
 
+// A setting given to a port whose own the chip refused at its leave outlasts the trunk changes after it: the port first
+// gets what the leave owed it, and then the setting. Where the chip refuses that again, so is the setting, and the same
+// setting asked again gives both. A combo port's own media comes first for its PHY settings too, since it decides
+// how they are written; with an automatic preference the port follows its line.
+TEST_P(PortPhyMember, SettingGivenAfterARefusedLeaveOutlastsLaterTrunkChanges)
+{
+    constexpr u32 COPPER = 1, OTHER = 5;
+    const struct {
+        const char *setting;
+        u32 mover;
+        const char *refused; // at the leave
+        tov_cmd_t cmd;
+        tov_port_ioctl_t argument;
+    } cases[] = {
+        {"speed and duplex",
+         COPPER,
+         "qon_port_backpressureEnable_set",
+         TOV_PORT_FORCEMODEABILITY_SET,
+         {.forced = {COPPER, 0, {KEL_PORT_SPEED_10M, KEL_PORT_DUPLEX_FULL}, SYS_DISABLED}}},
+        {"flow control", COPPER, "qon_port_txEnable_set", TOV_PORT_FLOWCTRL_SET, {.port = {COPPER, SYS_ENABLED}}},
+        {"negotiation", COPPER, "qon_port_rxEnable_set", TOV_PORT_AUTONEGOENABLE_SET, {.port = {COPPER, SYS_ENABLED}}},
+        {"gigabit on a combo port",
+         COMBO,
+         "qon_port_phyComboPortMedia_set",
+         TOV_PORT_FORCEMODEABILITY_SET,
+         {.forced = {COMBO, 0, FULL_1000, SYS_DISABLED}}},
+        {"media", COMBO, "qon_port_phyComboPortMedia_set", TOV_PORT_MEDIA_SET, {.port = {COMBO, SYS_PORT_MEDIA_FIBER}}},
+        {"fiber preferred",
+         COMBO,
+         "qon_port_phyComboPortMedia_set",
+         TOV_PORT_COMBOMEDIAPREFER_SET,
+         {.port = {COMBO, KEL_PORT_PREFER_FIBER}}},
+        {"automatic media",
+         COMBO,
+         "qon_port_phyComboPortMedia_set",
+         TOV_PORT_COMBOMEDIAPREFER_SET,
+         {.port = {COMBO, KEL_PORT_PREFER_AUTO}}},
+    };
+    auto held = [](u32 lport) { return std::pair(phy(lport), sim_port.comboMedia.at(chip_port(lport))); };
+    auto giveOwn = [](u32 lport) {
+        port_set(TOV_PORT_COMBOMEDIAPREFER_SET, lport, KEL_PORT_PREFER_COPPER);
+        port_set(TOV_PORT_AUTONEGOENABLE_SET, lport, SYS_DISABLED);
+        force(lport, FULL_100);
+        port_set(TOV_PORT_BACKPRESSUREENABLE_SET, lport, SYS_ENABLED);
+    };
+    // The combo port's line is on fiber, so that automatic media differs from its own.
+    sim_line_set(SIM_LINE_SFP_SIGNAL, true);
+
+    for (auto [setting, mover, refused, cmd, argument] : cases) {
+        SCOPED_TRACE(setting);
+        const u32 stayer = mover + 1;
+        // What the port holds with the setting given to its own, and its own without it.
+        giveOwn(mover);
+        EXPECT_EQ(command(cmd, argument), SYS_ERR_OK);
+        advance(3s);
+        const auto wanted = held(mover);
+        giveOwn(mover);
+        giveOwn(stayer);
+        const auto own = held(mover);
+        ASSERT_NE(wanted, own);
+
+        static_trunk(0, {mover, stayer});
+        port_set(TOV_PORT_COMBOMEDIAPREFER_SET, trunk(0), KEL_PORT_PREFER_FIBER);
+        port_set(TOV_PORT_BACKPRESSUREENABLE_SET, trunk(0), SYS_DISABLED);
+        force(trunk(0), HALF_100);
+        port_set(TOV_PORT_RXENABLE_SET, trunk(0), SYS_DISABLED);
+        EXPECT_EQ(kel_port_txEnable_set(trunk(0), SYS_DISABLED), SYS_ERR_OK);
+        fail(refused, {.code = QON_ERR_TIMEOUT});
+        static_trunk(0, {stayer});
+        EXPECT_NE(held(mover), own) << "refused at the leave";
+
+        fail(refused, {.code = QON_ERR_TIMEOUT});
+        EXPECT_NE(command(cmd, argument), SYS_ERR_OK);
+        EXPECT_EQ(command(cmd, argument), SYS_ERR_OK);
+        advance(3s);
+        EXPECT_EQ(held(mover), wanted);
+        static_trunk(1, {OTHER});
+        EXPECT_EQ(held(mover), wanted) << "after a trunk change";
+        static_trunk(1, {});
+        static_trunk(0, {});
+        EXPECT_EQ(held(mover), wanted) << "after the trunk's own leave";
+    }
+}
+
 // Media given to a trunk while a port joins or leaves it is its members' alone, as the change finds them: the joiner
 // takes it, the leaver has its own back. The trunk's write is held at its first chip port until the change waits for
 // it, or has ended.

@@ -111,9 +111,13 @@ sys_err_t kel_port_media_set(u32 lport, u32 media)
     if (sys_port_lPortMedia_ret(lport) != SYS_PORT_MEDIA_COMBO)
         return SYS_ERR_OK;
     // A port that joins or leaves the trunk meanwhile takes the media with its members, or gets its own back after.
+    // One that has left a trunk first gets the media of its own that the chip refused it then, which no later trunk
+    // change may write over this.
     SYS_LOCK(g_port_comboLock);
-    if (!sys_port_isTrunk_ret(lport))
+    if (!sys_port_isTrunk_ret(lport)) {
+        SYS_ERR_CHK(kel_port_ownMedia_restore(lport));
         return kel_port_combo_write(lport, qon_port_phyComboPortMedia_set, media);
+    }
 
     for (u32 member : kel_port_members_ret(lport))
         _kel_port_ownMedia_keep(member);
@@ -170,6 +174,8 @@ sys_err_t kel_port_comboMediaPrefer_set(u32 lport, u32 prefer)
     u32 media = prefer == KEL_PORT_PREFER_FIBER ? SYS_PORT_MEDIA_FIBER : SYS_PORT_MEDIA_COPPER;
     SYS_LOCK(g_port_comboLock);
 
+    // What a refused leave owes the port comes first, also before the line's media that the board gives for automatic.
+    SYS_ERR_CHK(kel_port_ownMedia_restore(lport));
     if (prefer != KEL_PORT_PREFER_AUTO)
         SYS_ERR_CHK(kel_port_media_set(lport, media));
     media_preference.set(lport, prefer);

@@ -107,10 +107,30 @@ void _kel_port_phyOwn_keepOne(u32 member)
         phy_kept.set(member, SYS_ERR_NORET(_kel_port_phyOwn_read(phys.port, &phy_own[member])) == SYS_ERR_OK);
 }
 
+// Gives a front port that is no member what it had for itself before a trunk's settings were written over it, its
+// media and its PHY settings, where it has them kept. Both are tried, and the first failure is returned; what the chip
+// refused stays kept for the next call.
+sys_err_t _kel_port_leftOwn_give(u32 lport)
+{
+    sys_physic_port_t phys;
+
+    if (sys_port_isTrunk_ret(lport) || sys_port_isTrunkMember_ret(lport) ||
+        sys_logic_to_physic_port(lport, &phys) != SYS_ERR_OK)
+        return SYS_ERR_OK;
+    SYS_LOCK(g_port_configLock);
+    sys_err_t first = SYS_ERR_NORET(kel_port_ownMedia_restore(lport));
+    if (phy_kept.test(lport)) {
+        const sys_err_t err = SYS_ERR_NORET(_kel_port_phyOwn_write(lport, phys.port, phy_own[lport]));
+        phy_kept.set(lport, err != SYS_ERR_OK);
+        sys_firstErr_keep(first, err);
+    }
+    return first;
+}
+
 // A port that joins a trunk takes what the trunk has been given, and keeps its own. One that leaves gets back what it
 // had before its trunk's settings were written over it; one that another trunk has taken meanwhile keeps the record
-// until it leaves that one too. A refused write keeps the record as well, and every trunk change tries it again. Runs
-// under g_vlan_lock.
+// until it leaves that one too. A refused write keeps the record as well, and every trunk change tries it again, as
+// does a setting given to the port before it is read or written. Runs under g_vlan_lock.
 sys_err_t _kel_port_phyTrunkEvent_handler(u32 event, void *data)
 {
     SYS_NULL_CHK(data);
@@ -132,14 +152,7 @@ sys_err_t _kel_port_phyTrunkEvent_handler(u32 event, void *data)
             }
             continue;
         }
-        if (sys_port_isTrunkMember_ret(lport))
-            continue;
-        sys_firstErr_keep(firstFailure, SYS_ERR_NORET(kel_port_ownMedia_restore(lport)));
-        if (phy_kept.test(lport)) {
-            const sys_err_t err = SYS_ERR_NORET(_kel_port_phyOwn_write(lport, phys.port, phy_own[lport]));
-            phy_kept.set(lport, err != SYS_ERR_OK);
-            sys_firstErr_keep(firstFailure, err);
-        }
+        sys_firstErr_keep(firstFailure, _kel_port_leftOwn_give(lport));
     }
     return firstFailure;
 }
@@ -196,6 +209,7 @@ sys_err_t _kel_port_phyEnable_set(u32 lport, qon_err_t (*write)(u32 unit, u32 po
 {
     SYS_LPORT_CHK(lport);
     SYS_PARAM_CHK(enable > SYS_ENABLED, SYS_ERR_INPUT);
+    SYS_ERR_CHK(_kel_port_leftOwn_give(lport));
 
     return _kel_port_phy_write(lport, write, enable);
 }
@@ -330,6 +344,7 @@ sys_err_t kel_port_fiberRxEnable_set(u32 lport, u32 enable)
 sys_err_t kel_port_backpressureEnable_set(u32 lport, u32 enable)
 {
     SYS_LPORT_CHK(lport);
+    SYS_ERR_CHK(_kel_port_leftOwn_give(lport));
 
     return _kel_port_phy_write(lport, qon_port_backpressureEnable_set, enable);
 }
@@ -345,6 +360,7 @@ sys_err_t kel_port_autoNegoEnable_set(u32 lport, u32 enable)
     SYS_PARAM_CHK(enable > SYS_ENABLED, SYS_ERR_INPUT);
     if (sys_port_isTrunkMember_ret(lport))
         return SYS_ERR_TRUNK_MEMBER_SKIP;
+    SYS_ERR_CHK(_kel_port_leftOwn_give(lport));
 
     u32 current = SYS_DISABLED;
     SYS_ERR_CHK(kel_port_autoNegoEnable_get(lport, &current));
@@ -366,6 +382,7 @@ sys_err_t kel_port_autoNegoAbility_set(u32 lport, const kel_port_phyAbility_t *a
     SYS_NULL_CHK(ability);
     if (sys_port_isTrunkMember_ret(lport))
         return SYS_ERR_TRUNK_MEMBER_SKIP;
+    SYS_ERR_CHK(_kel_port_leftOwn_give(lport));
 
     if (sys_port_lPortMedia_ret(lport) == SYS_PORT_MEDIA_FIBER)
         return SYS_ERR_OK;
@@ -386,6 +403,7 @@ sys_err_t kel_port_forceModeAbility_set(u32 lport, const kel_port_speedDuplex_t 
     SYS_LPORT_CHK(lport);
     SYS_NULL_CHK(mode);
     SYS_PARAM_CHK(flowCtrl > SYS_ENABLED, SYS_ERR_INPUT);
+    SYS_ERR_CHK(_kel_port_leftOwn_give(lport));
 
     u32 media;
     SYS_ERR_CHK(kel_port_linkMedia_get(lport, &media));
@@ -427,6 +445,7 @@ sys_err_t kel_port_flowCtrl_set(u32 lport, u32 enable)
 {
     SYS_LPORT_CHK(lport);
     SYS_PARAM_CHK(enable > SYS_ENABLED, SYS_ERR_INPUT);
+    SYS_ERR_CHK(_kel_port_leftOwn_give(lport));
 
     SYS_ERR_CHK(_kel_port_pause_write(lport, enable, false));
     flow_ctrl.set(lport, enable);
@@ -482,6 +501,7 @@ sys_err_t kel_port_flowCtrlAuto_set(u32 lport, u32 enable)
     // change, after the port has left.
     if (sys_port_isTrunkMember_ret(lport))
         return SYS_ERR_TRUNK_MEMBER_SKIP;
+    SYS_ERR_CHK(_kel_port_leftOwn_give(lport));
 
     flow_ctrl_auto.set(lport, enable);
     if (enable != SYS_ENABLED)

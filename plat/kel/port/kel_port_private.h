@@ -20,7 +20,7 @@ sys_err_t kel_port_phy_init();
 // it leaves. Does nothing for a front port.
 sys_err_t kel_port_phyOwn_keep(u32 lport);
 // Gives a port that has left its trunk the combo media that it had before the trunk's was written over it. A refused
-// write keeps what it had, to be given by the next call.
+// write keeps what it had, to be given by the next call: at a trunk change, or before media is given to the port.
 sys_err_t kel_port_ownMedia_restore(u32 lport);
 // Gives a combo port that joins a trunk the media that the trunk was last given, and keeps its own.
 sys_err_t kel_port_trunkMedia_join(u32 lport, u32 trunkPort);
