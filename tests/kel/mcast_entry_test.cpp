@@ -339,6 +339,67 @@ TEST_P(McastEntry, IpEntriesFollowTrunksAlsoPastARefusedWrite)
     expect_entries_follow_trunks<Ipv6>(sim_board.is_jut() ? "qon_mcast_egrIf_add" : "qon_l2_ip6McastAddr_set");
 }
 
+// The trunk requests succeed while the chip refuses an entry: the walk that finds the entries naming a joining port
+// by itself is made again at the next change of any trunk while the port is a member, and a delete asked again after a
+// refused rewrite gives a leaver back.
+template <typename Kind> void expect_refusals_at_a_trunk_change_made_later(const char *walk, const char *rewrite)
+{
+    auto own = Kind::sample(2, {3, 4});
+    const auto remove = [] { EXPECT_EQ(trunk_command(TOV_TRUNK_STATICGROUP_DEL, 0, {}), SYS_ERR_OK); };
+    const struct {
+        const char *step;
+        void (*change)();
+        const char *refused;
+        sys_physic_portmask_t ownHeld;
+    } steps[] = {
+        {"the port joins, the walk refused",
+         [] {
+             static_trunk(0, {1, 3});
+         },
+         walk, chip_ports({3, 4})},
+        {"another trunk changes", [] { static_trunk(1, {5}); }, nullptr, chip_ports({4})},
+        {"the trunk goes, the rewrite refused", remove, rewrite, chip_ports({4})},
+        {"the delete asked again", remove, nullptr, chip_ports({3, 4})},
+        {"the port joins again", [] { static_trunk(0, {3}); }, nullptr, chip_ports({4})},
+    };
+
+    EXPECT_EQ(Kind::add(&own), SYS_ERR_OK);
+    for (const auto &[step, change, refused, ownHeld] : steps) {
+        SCOPED_TRACE(step);
+        const u32 before = refused ? calls(refused) : 0;
+        if (refused)
+            fail(refused, {.code = QON_ERR_TIMEOUT});
+        change();
+        if (refused) {
+            EXPECT_GT(calls(refused), before) << "the refusal was met";
+        }
+        EXPECT_EQ(held<Kind>(own), ownHeld);
+    }
+    static_trunk(0, {});
+    static_trunk(1, {});
+    EXPECT_EQ(held<Kind>(own), chip_ports({3, 4}));
+    EXPECT_EQ(Kind::del(&own), SYS_ERR_OK);
+}
+
+// On bruna the walk reads each address's group.
+TEST_P(McastEntry, EntriesRefusedAtATrunkChangeAreWrittenLater)
+{
+    const bool jut = sim_board.is_jut();
+    {
+        SCOPED_TRACE("L2");
+        expect_refusals_at_a_trunk_change_made_later<L2>("qon_l2_nextValidMcastAddr_get", "qon_l2_mcastAddr_set");
+    }
+    {
+        SCOPED_TRACE("IPv4");
+        expect_refusals_at_a_trunk_change_made_later<Ipv4>(jut ? "qon_mcast_egrIf_get"
+                                                               : "qon_l2_nextValidIpMcastAddr_get",
+                                                           jut ? "qon_mcast_egrIf_add" : "qon_l2_ipMcastAddr_set");
+    }
+    SCOPED_TRACE("IPv6");
+    expect_refusals_at_a_trunk_change_made_later<Ipv6>(jut ? "qon_mcast_egrIf_get" : "qon_l2_nextValidIp6McastAddr_get",
+                                                       jut ? "qon_mcast_egrIf_add" : "qon_l2_ip6McastAddr_set");
+}
+
 // A caller that reads an entry, adds a port and gives it back, as the snooping module does, keeps its trunk, and a
 // member named by itself waits as before.
 TEST_P(McastEntry, EntryReadBackAndGivenAgainKeepsItsTrunks)

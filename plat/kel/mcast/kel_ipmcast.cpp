@@ -60,7 +60,7 @@ namespace {
 // Each kind of entry (L2, IPv4, IPv6) has its records; those in use are the first `num`, under g_vlan_lock. They are
 // made when the first is needed, with room for every entry that the L2 table can hold (which on vardo and selko holds
 // the IP entries too), and live as long as the module. A record marked `unwritten` holds ports that the chip refused,
-// and is written again at the next change of any trunk.
+// and is written again at the next change of any trunk; so is a record that the walk for joiners has just made.
 template <typename Entry> struct kel_ipmcast_named_t {
     Entry entry; // the key, the ports as named, and on bruna the group
     kel_ipmcast_cpu_t cpu;
@@ -71,6 +71,9 @@ template <typename Entry> struct kel_ipmcast_records_t {
     kel_ipmcast_named_t<Entry> *named;
     u32 num;
     u32 room;
+    // The joiners whose entries a walk could not all find: looked for again at the next change of any trunk while they
+    // are members.
+    sys_logic_portmask_t unfound;
 };
 
 template <typename Entry> constinit kel_ipmcast_records_t<Entry> records{};
@@ -148,8 +151,10 @@ template <typename Entry> sys_err_t _kel_ipmcast_named_room_chk(const Entry &ent
     return kind.num < kind.room ? SYS_ERR_OK : sys_check_err(SYS_ERR_L2_FULL);
 }
 
-// Once the chip holds the entry as named: it is followed as long as it names a trunk or a member.
-template <typename Entry> void _kel_ipmcast_named_note(const Entry &entry, kel_ipmcast_cpu_t cpu)
+// Once the chip holds the entry as named, or `unwritten` before it does: it is followed as long as it names a trunk or
+// a member.
+template <typename Entry>
+void _kel_ipmcast_named_note(const Entry &entry, kel_ipmcast_cpu_t cpu, bool unwritten = false)
 {
     kel_ipmcast_named_t<Entry> *record = _kel_ipmcast_named_find(entry);
 
@@ -160,7 +165,7 @@ template <typename Entry> void _kel_ipmcast_named_note(const Entry &entry, kel_i
     }
     if (!record)
         record = &records<Entry>.named[records<Entry>.num++];
-    *record = {.entry = entry, .cpu = cpu, .unwritten = false};
+    *record = {.entry = entry, .cpu = cpu, .unwritten = unwritten};
     record->entry.index = KEL_MCAST_INDEX_NONE;
 }
 
@@ -196,8 +201,11 @@ template <typename Entry, typename Delete> sys_err_t _kel_ipmcast_followed_del(c
 
 // The entries of the chip that hold a joining port's chip port, and have no record, name the port by itself.
 template <typename Entry>
-sys_err_t _kel_ipmcast_joiners_note(const sys_physic_portmask_t &joiners, kel_ipmcast_rowNext_t<Entry> next)
+sys_err_t _kel_ipmcast_joiners_note(const sys_logic_portmask_t &joining, kel_ipmcast_rowNext_t<Entry> next)
 {
+    sys_physic_portmask_t joiners;
+
+    SYS_ERR_CHK(sys_logic_to_physic_portmask(&joining, &joiners));
     for (i32 index = KEL_MCAST_INDEX_NONE;;) {
         Entry entry{};
         sys_physic_portmask_t held;
@@ -209,21 +217,40 @@ sys_err_t _kel_ipmcast_joiners_note(const sys_physic_portmask_t &joiners, kel_ip
             continue;
         SYS_ERR_CHK(sys_physic_to_logic_portmask(&held, &entry.portmask));
         SYS_ERR_CHK(_kel_ipmcast_named_room_chk(entry));
-        _kel_ipmcast_named_note(entry, kel_ipmcast_cpu_t(held.test(sys_cpu_port_ret(SYS_UNIT))));
+        _kel_ipmcast_named_note(entry, kel_ipmcast_cpu_t(held.test(sys_cpu_port_ret(SYS_UNIT))), true);
     }
+}
+
+// Notes the entries of the joiners, and of the ports whose entries an earlier walk did not all find, that are still
+// members; the ports are kept until a walk has.
+template <typename Entry>
+sys_err_t _kel_ipmcast_joiners_find(const sys_logic_portmask_t &joining, kel_ipmcast_rowNext_t<Entry> next)
+{
+    sys_logic_portmask_t &unfound = records<Entry>.unfound;
+    sys_logic_portmask_t members{};
+
+    for (u32 lport : unfound | joining)
+        members.set(lport, sys_port_isTrunkMember_ret(lport));
+    unfound = members;
+    if (unfound.none())
+        return SYS_ERR_OK;
+
+    const sys_err_t err = _kel_ipmcast_joiners_note(unfound, next);
+    if (err == SYS_ERR_OK)
+        unfound = {};
+    return err;
 }
 
 // Under g_vlan_lock, once the members and the ports' roles have changed: the records of one kind of entry. An entry
 // that the chip refuses costs the others nothing; the result is the first refusal. An entry that the chip no longer
 // holds is no longer followed.
 template <typename Entry>
-sys_err_t _kel_ipmcast_named_follow(const sys_physic_portmask_t *joiners, const sys_logic_portmask_t &concerned,
+sys_err_t _kel_ipmcast_named_follow(const sys_logic_portmask_t &joining, const sys_logic_portmask_t &concerned,
                                     kel_ipmcast_rowNext_t<Entry> next, kel_ipmcast_portsWrite_t<Entry> write)
 {
     sys_err_t first = SYS_ERR_OK;
 
-    if (joiners)
-        sys_firstErr_keep(first, _kel_ipmcast_joiners_note(*joiners, next));
+    sys_firstErr_keep(first, _kel_ipmcast_joiners_find(joining, next));
     // Backwards, as a record that is dropped gives its place to the last.
     for (u32 i = records<Entry>.num; i-- > 0;) {
         kel_ipmcast_named_t<Entry> &record = records<Entry>.named[i];
@@ -252,7 +279,8 @@ sys_err_t _kel_ipmcast_l2Ports_write(kel_l2Mcast_entry_t &entry, kel_ipmcast_cpu
     return _kel_ipmcast_row_write(entry, qon_l2_mcastAddr_set, cpu);
 }
 
-// Called under g_vlan_lock, once the members and the ports' roles have changed.
+// Called under g_vlan_lock, once the members and the ports' roles have changed. The trunk's request does not see the
+// result: what the chip refused here is kept, and made at the next change of any trunk.
 sys_err_t _kel_ipmcast_trunkEvent_handler(u32 event, void *data)
 {
     SYS_NULL_CHK(data);
@@ -260,16 +288,11 @@ sys_err_t _kel_ipmcast_trunkEvent_handler(u32 event, void *data)
     SYS_PARAM_CHK(change.trunkId >= sys_trunk_num_ret(), SYS_ERR_TRUNK_ID);
     const sys_logic_portmask_t concerned =
         front_ports(change.portmask) | sys_logic_portmask_t::of(sys_trunk_lport_ret(change.trunkId));
+    const sys_logic_portmask_t joiners =
+        event == SYS_NT_TRK_MBR_JOIN ? front_ports(change.portmask) : sys_logic_portmask_t{};
     SYS_LOCK(g_vlan_lock);
-    sys_physic_portmask_t joinerPorts;
-    const sys_physic_portmask_t *joiners = nullptr;
     sys_err_t first = SYS_ERR_OK;
 
-    if (event == SYS_NT_TRK_MBR_JOIN) {
-        const sys_logic_portmask_t joining = front_ports(change.portmask);
-        SYS_ERR_CHK(sys_logic_to_physic_portmask(&joining, &joinerPorts));
-        joiners = &joinerPorts;
-    }
     sys_firstErr_keep(
         first, _kel_ipmcast_named_follow(joiners, concerned,
                                          kel_ipmcast_rowNext_t<kel_l2Mcast_entry_t>(_kel_ipmcast_l2Row_next),
@@ -407,6 +430,8 @@ sys_err_t kel_ipmcast_init()
     {
         SYS_LOCK(g_vlan_lock);
         records<kel_l2Mcast_entry_t>.num = records<kel_ipMcast_entry_t>.num = records<kel_ip6Mcast_entry_t>.num = 0;
+        records<kel_l2Mcast_entry_t>.unfound = records<kel_ipMcast_entry_t>.unfound =
+            records<kel_ip6Mcast_entry_t>.unfound = {};
     }
     SYS_ERR_CHK((sys_notifier_observer_keep<SYS_NT_TRUNK, _kel_ipmcast_trunkEvent_handler>(
         "mcast", SYS_NT_TRK_MBR_JOIN | SYS_NT_TRK_MBR_LEAVE, SYS_NT_PRI_MID)));
