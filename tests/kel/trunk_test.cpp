@@ -598,6 +598,146 @@ TEST_P(TrunkMove, PortMovedToAnotherTrunkLeavesTheFirstInTheChip)
     }
 }
 
+// The hosts that a trunk has learned reach it through its members. The database, which here follows the chip's reports,
+// records them under the trunk.
+class TrunkHosts : public SwitchOn {
+protected:
+    void prepare() override { l2db_notifications_on(); }
+
+    // Ways of taking every member away from a trunk of two; an LACP trunk has both joined.
+    struct Way {
+        const char *name;
+        bool lacp;
+        sys_err_t (*remove)(u32 id, u32 first, u32 second);
+        u32 hostsFlush; // which of the chip's flushes, on jut chips, is that of the trunk's hosts
+    };
+    static const Way TRUNK_ENDS[];
+
+    static constexpr u32 OWNED[] = {KEL_L2_TYPE_STATIC, KEL_L2_TYPE_AUTHENTICATED, KEL_L2_TYPE_SECURE_STICKY};
+
+    // Host 1 arrives on the first member and host 2 on the second; a user, authentication and port security give the
+    // trunk an address each, hosts 3 to 5.
+    static sys_mac_t host(u32 id, u32 number) { return host_mac(u16(0x100 * (id + 1) + number)); }
+
+    static void form(const Way &way, u32 id, u32 first, u32 second)
+    {
+        if (way.lacp) {
+            lacp_trunk(id, {first, second});
+            lacp_join(id, first);
+            lacp_join(id, second);
+        } else {
+            static_trunk(id, {first, second});
+        }
+        learn(first, host(id, 1));
+        learn(second, host(id, 2));
+        for (u32 owned = 0; owned < std::size(OWNED); owned++)
+            ASSERT_EQ(mac_add(mac_entry(host(id, 3 + owned), trunk(id), OWNED[owned])), SYS_ERR_OK);
+        deliver_l2_notifications();
+        for (u32 number : {1, 2})
+            ASSERT_EQ(mac_search(host(id, number)), mac_entry(host(id, number), trunk(id)));
+    }
+
+    // The learned addresses of the trunk that the database holds.
+    static size_t recorded(u32 id)
+    {
+        return std::ranges::count_if(l2db_entries(), [id](const kel_l2_macEntry_t &entry) {
+            return entry.lport == trunk(id) && entry.type == KEL_L2_TYPE_DYNAMIC;
+        });
+    }
+
+    static void expect_hosts_gone(u32 id)
+    {
+        for (u32 number : {1, 2}) {
+            EXPECT_FALSE(chip_mac(host(id, number))) << number;
+            EXPECT_FALSE(mac_search(host(id, number))) << number;
+        }
+        EXPECT_EQ(recorded(id), 0u);
+    }
+
+    // The owners' addresses stay where they were given, in the chip and in the database.
+    static void expect_owned_kept(u32 id)
+    {
+        for (u32 owned = 0; owned < std::size(OWNED); owned++) {
+            const sys_mac_t mac = host(id, 3 + owned);
+            EXPECT_TRUE(chip_mac(mac)) << OWNED[owned];
+            EXPECT_EQ(mac_search(mac), mac_entry(mac, trunk(id), OWNED[owned]));
+        }
+    }
+};
+
+RUN_ON(TrunkHosts, std::vector<Board>{{"X1B", SIM_BOARD_REFERENCE}, {"X2A"}, {"X3B"}});
+
+// The last takes the members into trunk 7, which no other way uses.
+const TrunkHosts::Way TrunkHosts::TRUNK_ENDS[] = {
+    {"static delete", false, [](u32 id, u32, u32) { return trunk_command(TOV_TRUNK_STATICGROUP_DEL, id, {}); }, 3},
+    {"static set without members", false,
+     [](u32 id, u32, u32) { return trunk_command(TOV_TRUNK_STATICGROUP_SET, id, {}); }, 3},
+    {"LACP delete", true,
+     [](u32 id, u32 first, u32 second) {
+         EXPECT_EQ(trunk_command(TOV_TRUNK_LACPGROUP_DEL, id, {}), SYS_ERR_OK);
+         lacp_leave(id, first);
+         return kel_trunk_port_del(id, second);
+     },
+     4},
+    {"LACP leaves", true,
+     [](u32 id, u32 first, u32 second) {
+         lacp_leave(id, first);
+         return kel_trunk_port_del(id, second);
+     },
+     4},
+    {"members taken by another trunk", false,
+     [](u32, u32 first, u32 second) {
+         return trunk_command(TOV_TRUNK_STATICGROUP_SET, 7, ports({first, second}));
+     },
+     3},
+};
+
+// A trunk that has no member left reaches none of its hosts: the chip and the database let them go, as they do those of
+// a port that leaves it. What their owners gave the trunk stays.
+TEST_P(TrunkHosts, HostsOfATrunkGoWithItsLastMember)
+{
+    const sys_mac_t own = host_mac(1);
+
+    learn(23, own);
+    for (const Way &way : TRUNK_ENDS) {
+        SCOPED_TRACE(way.name);
+        const u32 id = u32(&way - TRUNK_ENDS), first = 2 * id, second = first + 1;
+
+        form(way, id, first, second);
+        EXPECT_EQ(way.remove(id, first, second), SYS_ERR_OK);
+        expect_hosts_gone(id);
+        expect_owned_kept(id);
+    }
+    EXPECT_EQ(mac_search(own), mac_entry(own, 23));
+}
+
+// Only jut chips keep the hosts of a trunk under it, and so only they can refuse to let them go.
+class TrunkHostsKept : public TrunkHosts {};
+
+RUN_ON(TrunkHostsKept, std::vector<Board>{{"X3A", SIM_BOARD_REFERENCE}, {"X3B"}});
+
+// A flush of the hosts that the chip refuses is the result; the change is made, and asked again it finishes the flush.
+TEST_P(TrunkHostsKept, HostsThatTheChipKeptGoWhenTheSameChangeIsAskedAgain)
+{
+    for (const Way &way : TRUNK_ENDS) {
+        SCOPED_TRACE(way.name);
+        const u32 id = u32(&way - TRUNK_ENDS), first = 2 * id, second = first + 1;
+
+        form(way, id, first, second);
+        fail("qon_l2_ucastAddr_flush", {.on_call = way.hostsFlush, .code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(way.remove(id, first, second), SYS_ERR_TIMEOUT);
+        EXPECT_TRUE(chip_mac(host(id, 1)));
+        EXPECT_EQ(recorded(id), 2u);
+        sys_logic_portmask_t inChip;
+        EXPECT_EQ(kel_trunk_actualMember_get(id, &inChip), SYS_ERR_OK);
+        EXPECT_EQ(inChip, ports({}));
+
+        EXPECT_EQ(way.remove(id, first, second), SYS_ERR_OK);
+        expect_hosts_gone(id);
+        expect_owned_kept(id);
+    }
+}
+
 class TrunkChip : public SwitchOn {
 protected:
     static bool jut() { return sim_board.family() == SIM_FAMILY_BRUNA; }

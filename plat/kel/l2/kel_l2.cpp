@@ -62,7 +62,9 @@ sys_err_t _kel_l2_chipPort_flush(u32 lport)
         return _kel_l2_chip_flush({.isPort = true, .portOrTrunk = sys_cpu_port_ret(SYS_UNIT)});
 
     if (sys_port_isTrunk_ret(lport)) {
-        if (sys_trunk_portRole_ret(lport) == KEL_TRUNK_ROLE_TRUNK_EMPTY)
+        // On hov chips a trunk's addresses name its members, so a trunk without members has none; jut chips keep them
+        // under the trunk, also once it has lost its members.
+        if (!kel_chip_is_jut() && sys_trunk_portRole_ret(lport) == KEL_TRUNK_ROLE_TRUNK_EMPTY)
             return SYS_ERR_OK;
         return _kel_l2_chip_flush({.portOrTrunk = sys_trunk_portTrunkInfo_ret(lport, SYS_TRUNK_INFO_ID)});
     }

@@ -19,6 +19,7 @@ sys_logic_portmask_t trunkMbrCfg[SYS_MAX_TRUNKS];
 sys_logic_portmask_t trunkMbrActual[SYS_MAX_TRUNKS];
 sys_logic_portmask_t linkupPm;
 // The static trunks whose members' addresses the last set could not all flush: the same set asked again flushes them.
+// Also the trunks without a member in the chip whose own hosts the chip kept: the same change asked again flushes them.
 sys_bitset<SYS_MAX_TRUNKS> unflushed;
 
 sys_init_state_t trunk_state; // for the calls of sibling modules, which also come after a failed start
@@ -91,6 +92,18 @@ sys_err_t _kel_trunk_macs_flush(const sys_logic_portmask_t &lports)
     for (u32 lport : lports)
         first = _kel_trunk_firstErr_ret(first, kel_l2_mac_clearByPort(lport));
     return first;
+}
+
+// A trunk that the chip has no member in reaches none of the hosts that it has learned, which the database records
+// under the trunk, and jut chips too: they go as those of a leaving member do. What their owners gave the trunk stays.
+sys_err_t _kel_trunk_hosts_flush(u32 trunkId)
+{
+    if (trunkMbrActual[trunkId].any())
+        return SYS_ERR_OK;
+
+    const sys_err_t flushed = kel_l2_mac_clearByPort(sys_trunk_lport_ret(trunkId));
+    unflushed.set(trunkId, flushed != SYS_ERR_OK);
+    return flushed;
 }
 
 // Gives a trunk's logical port the role of its kind, or that of an empty trunk.
@@ -179,8 +192,14 @@ sys_err_t _kel_trunk_taken_release(u32 trunkId, const sys_logic_portmask_t &memb
 {
     for (u32 other = 0, trunks = sys_trunk_num_ret(); other < trunks; other++) {
         const sys_logic_portmask_t taken = trunkMbrCfg[other] & front_ports(members);
-        if (other == trunkId || taken.none())
+        if (other == trunkId)
             continue;
+        // Asked again, a set that took a trunk's last members finds none to take, and flushes what that trunk kept.
+        if (taken.none()) {
+            if (unflushed.test(other))
+                *flushed = _kel_trunk_firstErr_ret(*flushed, _kel_trunk_hosts_flush(other));
+            continue;
+        }
 
         const bool isStatic = portRole[sys_trunk_lport_ret(other)] == KEL_TRUNK_ROLE_TRUNK_STATIC;
         const sys_logic_portmask_t inChip = trunkMbrActual[other] & taken;
@@ -198,6 +217,8 @@ sys_err_t _kel_trunk_taken_release(u32 trunkId, const sys_logic_portmask_t &memb
                     sys_write_once(port2trunkActual[lport], KEL_TRUNK_ID_NONE);
             *flushed = _kel_trunk_firstErr_ret(*flushed, _kel_trunk_macs_flush(inChip));
         }
+        if (isStatic || inChip.any())
+            *flushed = _kel_trunk_firstErr_ret(*flushed, _kel_trunk_hosts_flush(other));
         sys_write_once(trunkMbrCfg[other], trunkMbrCfg[other] - taken);
         _kel_trunk_role_set(other, isStatic ? KEL_TRUNK_ROLE_TRUNK_STATIC : KEL_TRUNK_ROLE_TRUNK_LACP);
         SYS_ERR_CHK(_kel_trunk_event_raise(SYS_NT_TRK_MBR_LEAVE, other, taken));
@@ -214,7 +235,8 @@ sys_err_t _kel_trunk_taken_release(u32 trunkId, const sys_logic_portmask_t &memb
 // The chip holds the change already: a failed flush is the result, but the change is announced all the same.
 sys_err_t _kel_trunk_lacpChange_announce(u32 event, u32 trunkId)
 {
-    const sys_err_t flushed = _kel_trunk_macs_flush(trunkMbrActual[trunkId]);
+    const sys_err_t flushed =
+        _kel_trunk_firstErr_ret(_kel_trunk_macs_flush(trunkMbrActual[trunkId]), _kel_trunk_hosts_flush(trunkId));
 
     SYS_ERR_CHK(_kel_trunk_linkStatus_update(trunkId));
     SYS_ERR_CHK(_kel_trunk_event_raise(event, trunkId, trunkMbrActual[trunkId]));
@@ -314,6 +336,7 @@ sys_err_t kel_trunk_staticGroup_set(u32 trunkId, const sys_logic_portmask_t *mem
     _kel_trunk_role_set(trunkId, KEL_TRUNK_ROLE_TRUNK_STATIC);
     flushed = _kel_trunk_firstErr_ret(
         flushed, _kel_trunk_staticPorts_assign(*members, trunkId, unchanged ? sys_logic_portmask_t{} : *members));
+    flushed = _kel_trunk_firstErr_ret(flushed, _kel_trunk_hosts_flush(trunkId));
     unflushed.set(trunkId, flushed != SYS_ERR_OK);
     SYS_ERR_CHK(_kel_trunk_groupSet_announce(trunkId, added, "Trunk %d set as STATIC type with member %s", *members));
     return flushed;
@@ -336,7 +359,7 @@ sys_err_t kel_trunk_staticGroup_del(u32 trunkId)
 
     sys_write_once(trunkMbrActual[trunkId], {});
     SYS_ERR_CHK(_kel_trunk_linkStatus_update(trunkId));
-    return flushed;
+    return _kel_trunk_firstErr_ret(flushed, _kel_trunk_hosts_flush(trunkId));
 }
 
 sys_err_t kel_trunk_lacpGroup_set(u32 trunkId, const sys_logic_portmask_t *members)
@@ -408,9 +431,10 @@ sys_err_t kel_trunk_port_del(u32 trunkId, u32 lport)
     SYS_LPORT_CHK(lport);
     SYS_LOCK(g_vlan_lock);
 
-    // This also leaves a port alone that has joined another trunk.
+    // This also leaves a port alone that has joined another trunk. A retry of the last leave finds it made, and flushes
+    // what the trunk kept.
     if (!trunkMbrActual[trunkId].test(lport) && port2trunkActual[lport] != trunkId)
-        return SYS_ERR_OK;
+        return unflushed.test(trunkId) ? _kel_trunk_hosts_flush(trunkId) : SYS_ERR_OK;
 
     SYS_ERR_CHK(kel_l2_mac_clearByPort(lport));
     if (sys_err_t err = _kel_trunk_chipMembers_set(trunkId, trunkMbrActual[trunkId] - sys_logic_portmask_t::of(lport)))
