@@ -373,6 +373,45 @@ TEST_P(FiberCombo, MemberFollowsItsLineAsItsTrunkPrefersAndAsItselfOnceItHasLeft
     }
 }
 
+// A port by itself on automatic follows its line once it has left, also where the chip refused it its own media at the
+// leave: neither a setting given to it nor a later trunk change gives it the media that it had before it joined, and it
+// leaves again with its line's.
+TEST_P(FiberCombo, PortOnAutomaticFollowsItsLinePastAMediaRefusedAtItsLeave)
+{
+    const u32 &inChip = sim_port.comboMedia.at(chip_port(COMBO1));
+    sim_line_set(SIM_LINE_SFP_SIGNAL, false);
+    for (u32 lport : {COMBO1, COMBO2})
+        port_set(TOV_PORT_COMBOMEDIAPREFER_SET, lport, KEL_PORT_PREFER_AUTO);
+    advance(3s);
+    ASSERT_EQ(inChip, QON_PORT_MEDIA_COPPER);
+
+    static_trunk(0, {COMBO1, COMBO2});
+    port_set(TOV_PORT_COMBOMEDIAPREFER_SET, trunk(0), KEL_PORT_PREFER_COPPER);
+    sim_line_set(SIM_LINE_SFP_SIGNAL, true);
+    advance(3s);
+    const u32 before = calls("qon_port_phyComboPortMedia_set");
+    fail("qon_port_phyComboPortMedia_set", {.code = QON_ERR_TIMEOUT});
+    static_trunk(0, {COMBO2});
+    ASSERT_GT(calls("qon_port_phyComboPortMedia_set"), before) << "refused at the leave";
+    advance(3s);
+    EXPECT_EQ(inChip, QON_PORT_MEDIA_FIBER) << "once it has left";
+
+    ask(TOV_PORT_FORCEMODEABILITY_SET,
+        tov_port_ioctl_t{.forced = {COMBO1, 0, {KEL_PORT_SPEED_100M, KEL_PORT_DUPLEX_FULL}, SYS_DISABLED}});
+    EXPECT_EQ(inChip, QON_PORT_MEDIA_FIBER) << "after a speed given to it";
+    static_trunk(1, {1});
+    advance(3s);
+    EXPECT_EQ(inChip, QON_PORT_MEDIA_FIBER) << "after another trunk's change";
+
+    static_trunk(0, {COMBO1, COMBO2});
+    EXPECT_EQ(inChip, QON_PORT_MEDIA_COPPER) << "a member again";
+    static_trunk(0, {COMBO2});
+    advance(3s);
+    EXPECT_EQ(inChip, QON_PORT_MEDIA_FIBER) << "left again";
+    static_trunk(1, {});
+    static_trunk(0, {});
+}
+
 // A refused chip call stops the chip side's start before the port driver starts. The board goes on, and so does the
 // combo port's media, for which the port driver's preference reads automatic.
 class FiberComboWithoutPorts : public SwitchOn {

@@ -46,6 +46,10 @@ u32 kel_port_comboMediaPrefer_given_ret(u32 lport);
 // and by the board as it follows a combo port's line, so that the last of them is what the chip shows. kel_port_init
 // creates it, and so does the board's start, which follows the lines also when the port driver has not started.
 extern sys_mutex g_port_comboLock;
+// The board has given a combo port the media that its own preference asks for: no trunk change gives it after this
+// what it had before a trunk's media was written over it, where the chip refused it that at its leave. Under
+// g_port_comboLock.
+void kel_port_ownMedia_given(u32 lport);
 
 // ---- 10G media: a board_fiber_media_t
 

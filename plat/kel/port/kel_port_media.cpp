@@ -156,6 +156,11 @@ sys_err_t kel_port_ownMedia_restore(u32 lport)
     return SYS_ERR_OK;
 }
 
+void kel_port_ownMedia_given(u32 lport)
+{
+    media_kept.reset(lport);
+}
+
 sys_err_t kel_port_media_get(u32 lport, u32 *media)
 {
     return kel_port_chip_read(lport, qon_port_phyComboPortMedia_get, media);

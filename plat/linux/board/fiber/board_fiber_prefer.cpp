@@ -40,7 +40,8 @@ sys_err_t _fiber_chipMedia_follow(u32 lport, bool onFiber, bool retake)
     u32 prefer, chipMedia;
     SYS_LOCK(g_port_comboLock);
 
-    SYS_ERR_CHK(kel_port_comboMediaPrefer_get(_fiber_speaker_ret(lport), &prefer));
+    const u32 speaker = _fiber_speaker_ret(lport);
+    SYS_ERR_CHK(kel_port_comboMediaPrefer_get(speaker, &prefer));
     if (sys_err_t err = SYS_ERR_NORET(sys_logic_to_physic_port(lport, &phys)))
         return err;
 
@@ -49,6 +50,9 @@ sys_err_t _fiber_chipMedia_follow(u32 lport, bool onFiber, bool retake)
         const bool fiber = prefer == KEL_PORT_PREFER_AUTO ? onFiber : prefer == KEL_PORT_PREFER_FIBER;
         SYS_ERR_XLATE_CHK(
             qon_port_phyComboPortMedia_set(phys.unit, phys.port, fiber ? QON_PORT_MEDIA_FIBER : QON_PORT_MEDIA_COPPER));
+        // By its own preference, this is what the port has for itself now.
+        if (speaker == lport)
+            kel_port_ownMedia_given(lport);
     }
     return SYS_ERR_OK;
 }
