@@ -632,4 +632,31 @@ TYPED_TEST(McastGroup, GetGoesByTheIdAndFailsWithoutTouchingThePorts)
     EXPECT_EQ(query.portmask, ports({1, 26}));
 }
 
+// The CPU variant adds ports to the group and takes none out, so it does not make the group what a trunk change that
+// the chip refused should have made it: that is still made at the next change of any trunk.
+TYPED_TEST(McastGroup, CpuAddedAfterARefusedTrunkChangeLeavesItToBeMade)
+{
+    using Kind = TypeParam;
+    for (auto [refused, times] : {std::pair{"qon_mcast_egrIf_get", SIM_FOREVER}, {"qon_mcast_egrIf_del", 1u}}) {
+        SCOPED_TRACE(refused);
+        auto own = Kind::sample(2, {3, 4}), withCpu = own;
+        ASSERT_EQ(Kind::add(&own), SYS_ERR_OK);
+        withCpu.groupId = own.groupId;
+        withCpu.portmask = ports({});
+
+        fail(refused, {.code = QON_ERR_TIMEOUT, .times = times});
+        static_trunk(0, {1, 3});
+        sim_faults_clear();
+        ASSERT_EQ(held<Kind>(own), chip_ports({3, 4})) << "the trunk change refused";
+        EXPECT_EQ(Kind::set_with_cpu(&withCpu), SYS_ERR_OK);
+        static_trunk(1, {5});
+        EXPECT_EQ(held<Kind>(own), cpu_and({4})) << "another trunk changes";
+
+        static_trunk(0, {});
+        static_trunk(1, {});
+        EXPECT_EQ(held<Kind>(own), cpu_and({3, 4}));
+        EXPECT_EQ(Kind::del(&own), SYS_ERR_OK);
+    }
+}
+
 } // namespace
