@@ -659,4 +659,28 @@ TYPED_TEST(McastGroup, CpuAddedAfterARefusedTrunkChangeLeavesItToBeMade)
     }
 }
 
+// The CPU variant keeps the ports that the group has, also those that an entry that names a trunk had before: where
+// the chip does not tell them, the same request asked again does, and they stay through the trunk's changes.
+TYPED_TEST(McastGroup, CpuAddedToATrunkKeepsThePortsThatTheGroupHad)
+{
+    using Kind = TypeParam;
+    static_trunk(0, {1, 2});
+    auto entry = Kind::sample(2, {5});
+    ASSERT_EQ(Kind::add(&entry), SYS_ERR_OK);
+    auto withCpu = entry;
+    withCpu.portmask = ports({trunk(0)});
+
+    const u32 before = calls("qon_mcast_egrIf_get");
+    fail("qon_mcast_egrIf_get", {.code = QON_ERR_TIMEOUT});
+    if (Kind::set_with_cpu(&withCpu) != SYS_ERR_OK) {
+        EXPECT_EQ(Kind::set_with_cpu(&withCpu), SYS_ERR_OK) << "asked again";
+    }
+    EXPECT_GT(calls("qon_mcast_egrIf_get"), before) << "the refusal was met";
+    static_trunk(0, {1, 2, 3});
+    EXPECT_EQ(held<Kind>(entry), cpu_and({1, 2, 3, 5}));
+    auto read = entry;
+    EXPECT_EQ(Kind::get(&read), SYS_ERR_OK);
+    EXPECT_EQ(read.portmask, ports({trunk(0), 5}));
+}
+
 } // namespace
