@@ -632,4 +632,55 @@ TYPED_TEST(McastGroup, GetGoesByTheIdAndFailsWithoutTouchingThePorts)
     EXPECT_EQ(query.portmask, ports({1, 26}));
 }
 
+// The CPU variant adds ports to the group and takes none out, so it does not make the group what a trunk change that
+// the chip refused should have made it: that is still made at the next change of any trunk.
+TYPED_TEST(McastGroup, CpuAddedAfterARefusedTrunkChangeLeavesItToBeMade)
+{
+    using Kind = TypeParam;
+    for (auto [refused, times] : {std::pair{"qon_mcast_egrIf_get", SIM_FOREVER}, {"qon_mcast_egrIf_del", 1u}}) {
+        SCOPED_TRACE(refused);
+        auto own = Kind::sample(2, {3, 4}), withCpu = own;
+        ASSERT_EQ(Kind::add(&own), SYS_ERR_OK);
+        withCpu.groupId = own.groupId;
+        withCpu.portmask = ports({});
+
+        fail(refused, {.code = QON_ERR_TIMEOUT, .times = times});
+        static_trunk(0, {1, 3});
+        sim_faults_clear();
+        ASSERT_EQ(held<Kind>(own), chip_ports({3, 4})) << "the trunk change refused";
+        EXPECT_EQ(Kind::set_with_cpu(&withCpu), SYS_ERR_OK);
+        static_trunk(1, {5});
+        EXPECT_EQ(held<Kind>(own), cpu_and({4})) << "another trunk changes";
+
+        static_trunk(0, {});
+        static_trunk(1, {});
+        EXPECT_EQ(held<Kind>(own), cpu_and({3, 4}));
+        EXPECT_EQ(Kind::del(&own), SYS_ERR_OK);
+    }
+}
+
+// The CPU variant keeps the ports that the group has, also those that an entry that names a trunk had before: where
+// the chip does not tell them, the same request asked again does, and they stay through the trunk's changes.
+TYPED_TEST(McastGroup, CpuAddedToATrunkKeepsThePortsThatTheGroupHad)
+{
+    using Kind = TypeParam;
+    static_trunk(0, {1, 2});
+    auto entry = Kind::sample(2, {5});
+    ASSERT_EQ(Kind::add(&entry), SYS_ERR_OK);
+    auto withCpu = entry;
+    withCpu.portmask = ports({trunk(0)});
+
+    const u32 before = calls("qon_mcast_egrIf_get");
+    fail("qon_mcast_egrIf_get", {.code = QON_ERR_TIMEOUT});
+    if (Kind::set_with_cpu(&withCpu) != SYS_ERR_OK) {
+        EXPECT_EQ(Kind::set_with_cpu(&withCpu), SYS_ERR_OK) << "asked again";
+    }
+    EXPECT_GT(calls("qon_mcast_egrIf_get"), before) << "the refusal was met";
+    static_trunk(0, {1, 2, 3});
+    EXPECT_EQ(held<Kind>(entry), cpu_and({1, 2, 3, 5}));
+    auto read = entry;
+    EXPECT_EQ(Kind::get(&read), SYS_ERR_OK);
+    EXPECT_EQ(read.portmask, ports({trunk(0), 5}));
+}
+
 } // namespace
