@@ -145,7 +145,8 @@ sys_err_t kel_port_ownMedia_restore(u32 lport)
 {
     SYS_LOCK(g_port_comboLock);
 
-    if (!media_kept.test(lport))
+    // A member, also one that has joined since its caller looked, has its trunk's.
+    if (!media_kept.test(lport) || sys_port_isTrunkMember_ret(lport))
         return SYS_ERR_OK;
 
     // A refused write keeps the record, for the next trunk change to try again.

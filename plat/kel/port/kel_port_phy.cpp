@@ -114,10 +114,12 @@ sys_err_t _kel_port_leftOwn_give(u32 lport)
 {
     sys_physic_port_t phys;
 
-    if (sys_port_isTrunk_ret(lport) || sys_port_isTrunkMember_ret(lport) ||
-        sys_logic_to_physic_port(lport, &phys) != SYS_ERR_OK)
+    if (sys_port_isTrunk_ret(lport) || sys_logic_to_physic_port(lport, &phys) != SYS_ERR_OK)
         return SYS_ERR_OK;
+    // Asked under the lock that a join's observer takes: a port that joins meanwhile is its trunk's once it has it.
     SYS_LOCK(g_port_configLock);
+    if (sys_port_isTrunkMember_ret(lport))
+        return SYS_ERR_OK;
     sys_err_t first = SYS_ERR_NORET(kel_port_ownMedia_restore(lport));
     if (phy_kept.test(lport)) {
         const sys_err_t err = SYS_ERR_NORET(_kel_port_phyOwn_write(lport, phys.port, phy_own[lport]));
