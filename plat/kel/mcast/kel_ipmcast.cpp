@@ -170,10 +170,11 @@ void _kel_ipmcast_named_note(const Entry &entry, kel_ipmcast_cpu_t cpu, bool unw
 }
 
 // `write` puts the entry in the chip (on bruna it may give the entry its group); `named` are the ports that the chip's
-// entry names once it has.
+// entry names once it has. A write that `adds` ports to the chip's entry leaves what a trunk change still owes it, and
+// ports that it named by themselves before they joined a trunk: the entry is written whole at the next trunk change.
 template <typename Entry, typename Write>
 sys_err_t _kel_ipmcast_followed_write(const Entry &entry, const sys_logic_portmask_t &named, kel_ipmcast_cpu_t cpu,
-                                      Write write)
+                                      Write write, bool adds = false)
 {
     SYS_LOCK(g_vlan_lock);
     Entry noted = entry;
@@ -184,7 +185,7 @@ sys_err_t _kel_ipmcast_followed_write(const Entry &entry, const sys_logic_portma
         return err;
     noted = entry;
     noted.portmask = named;
-    _kel_ipmcast_named_note(noted, cpu);
+    _kel_ipmcast_named_note(noted, cpu, adds);
     return SYS_ERR_OK;
 }
 
@@ -398,13 +399,20 @@ sys_err_t _kel_ipmcast_ip_write(kel_ipmcast_op_t<Entry> kel_ipmcast_mapper_t::*o
 
     if (cpu == WITH_CPU && g_ipmcast_mapper->cpuAddsPorts) {
         Entry held = *entry;
-        if (const kel_ipmcast_named_t<Entry> *record = _kel_ipmcast_named_find(*entry))
+        if (const kel_ipmcast_named_t<Entry> *record = _kel_ipmcast_named_find(*entry)) {
             named |= record->entry.portmask;
-        else if ((g_ipmcast_mapper->*get)(held) == SYS_ERR_OK)
+        } else if (sys_err_t err = (g_ipmcast_mapper->*get)(held)) {
+            // An entry that follows trunks is written whole at their changes: without the ports that the group has,
+            // that would drop them.
+            if (_kel_ipmcast_followsTrunks_ret(named))
+                return err;
+        } else {
             named |= held.portmask;
+        }
     }
-    return _kel_ipmcast_followed_write(*entry, named, cpu,
-                                       [&] { return sys_check_err((g_ipmcast_mapper->*operation)(*entry), site); });
+    return _kel_ipmcast_followed_write(
+        *entry, named, cpu, [&] { return sys_check_err((g_ipmcast_mapper->*operation)(*entry), site); },
+        cpu == WITH_CPU && g_ipmcast_mapper->cpuAddsPorts);
 }
 
 template <typename Entry>
