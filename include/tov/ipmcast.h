@@ -1,6 +1,8 @@
 // Commands that walk the chip's multicast entries.
 //
-// A walk starts with GETFIRST and hands each answer to GETNEXT, until one comes back with KEL_MCAST_INDEX_NONE.
+// A walk starts with GETFIRST and hands each answer to GETNEXT, until one comes back with KEL_MCAST_INDEX_NONE. An
+// entry's ports read back as they were given, a trunk as the trunk and a trunk's member named by itself as that port,
+// which receives the group's frames only once it has left its trunk.
 #pragma once
 
 #include <tov/command.h>

@@ -471,6 +471,8 @@ sys_err_t kel_ipMcastEntry_del(kel_ipMcast_entry_t *entry)
 
 sys_err_t kel_ipMcastEntry_get(kel_ipMcast_entry_t *entry)
 {
+    IPMCAST_INIT_CHK();
+    SYS_NULL_CHK(entry);
     SYS_LOCK(g_vlan_lock);
     return _kel_ipmcast_named_tell(entry, _kel_ipmcast_call(&kel_ipmcast_mapper_t::ipMcastEntry_get, entry));
 }
@@ -519,6 +521,8 @@ sys_err_t kel_ip6McastEntry_del(kel_ip6Mcast_entry_t *entry)
 
 sys_err_t kel_ip6McastEntry_get(kel_ip6Mcast_entry_t *entry)
 {
+    IPMCAST_INIT_CHK();
+    SYS_NULL_CHK(entry);
     SYS_LOCK(g_vlan_lock);
     return _kel_ipmcast_named_tell(entry, _kel_ipmcast_call(&kel_ipmcast_mapper_t::ip6McastEntry_get, entry));
 }

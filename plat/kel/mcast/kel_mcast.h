@@ -84,10 +84,11 @@ sys_err_t kel_igmp_enable_get(u32 *enable);
 sys_err_t kel_mld_enable_get(u32 *enable);
 sys_err_t kel_mcast_l2_addressRsv_set();
 
-// ---- Group entries. A trunk in a mask stands for the members that it has now; a mask read back names the members.
-// All but the walks refuse a VLAN id above 4095 with SYS_ERR_INPUT. The L2 entries follow trunks: one that names a
-// trunk holds its members as they join and leave, and a port named by itself is left out while it is a member. Their
-// writers take g_vlan_lock.
+// ---- Group entries. A trunk in a mask stands for the members that it has now. All but the walks refuse a VLAN id
+// above 4095 with SYS_ERR_INPUT. Every kind of entry follows trunks: one that names a trunk holds its members as they
+// join and leave, and a port named by itself is left out while it is a member. A mask read back names the ports as the
+// entry was given them, trunks and all, so that what is read, changed and given back keeps the trunk's members; an
+// entry that the driver did not write reads back as the chip's ports. Writers, getters and walks take g_vlan_lock.
 
 sys_err_t kel_l2McastEntry_add(kel_l2Mcast_entry_t *entry);
 sys_err_t kel_l2McastEntry_set(kel_l2Mcast_entry_t *entry);
