@@ -92,6 +92,14 @@ protected:
         return (sim_board.frontPorts | sys_physic_portmask_t::of(cpu_port())) - sim_port.isolation.at(chip_port(lport));
     }
 
+    // The chip refuses these of its flushes, counted from now, in rising order. A fault takes the call that it is due
+    // at from the faults after it, so the latest is given first.
+    static void flushes_refuse(const std::vector<u32> &onCalls)
+    {
+        for (auto call = std::rbegin(onCalls); call != std::rend(onCalls); call++)
+            fail("qon_l2_ucastAddr_flush", {.on_call = *call, .code = QON_ERR_TIMEOUT});
+    }
+
     // The chip port that stands for a trunk.
     static u32 resolved(u32 id)
     {
@@ -373,19 +381,20 @@ TEST_F(Trunk, LacpChangeIsAnnouncedWhenTheAddressesCouldNotBeFlushed)
 
 // The chip keeps the addresses of one port; the ports flushed after it lose theirs all the same, as no retry would
 // flush them: one of the static set or delete no longer has the ports that left, and one of the LACP join or leave
-// finds it made.
+// finds it made. Where the port stays a member, the flush of the trunk's hosts that follows takes its addresses too,
+// and so the chip refuses that as well.
 TEST_F(Trunk, AddressesThatOnePortKeepsLeaveTheOtherPortsFlushed)
 {
     const struct {
         const char *change;
         sys_err_t (*make)();
-        u32 keeps, flushed; // ports, in the order of their flush
-        u32 refused = 1;    // the flush that the chip refuses
+        u32 keeps, flushed;             // ports, in the order of their flush
+        std::vector<u32> refused = {1}; // the flushes that the chip refuses: the port's, and the trunk's hosts'
     } changes[] = {
         {"3 and 4 leave", [] { return trunk_command(TOV_TRUNK_STATICGROUP_SET, 1, ports({5})); }, 3, 4},
-        {"20 joins", [] { return kel_trunk_port_set(2, 20); }, 20, 21},
+        {"20 joins", [] { return kel_trunk_port_set(2, 20); }, 20, 21, {1, 4}},
         {"trunk 3 deleted", [] { return trunk_command(TOV_TRUNK_STATICGROUP_DEL, 3, {}); }, 6, 7},
-        {"20 leaves", [] { return kel_trunk_port_del(2, 20); }, 21, 22, 2},
+        {"20 leaves", [] { return kel_trunk_port_del(2, 20); }, 21, 22, {2, 4}},
     };
 
     static_trunk(1, {3, 4, 5});
@@ -397,7 +406,7 @@ TEST_F(Trunk, AddressesThatOnePortKeepsLeaveTheOtherPortsFlushed)
         SCOPED_TRACE(change);
         for (u32 lport : {keeps, flushed})
             learn(lport, host_mac(lport));
-        fail("qon_l2_ucastAddr_flush", {.on_call = refused, .code = QON_ERR_TIMEOUT});
+        flushes_refuse(refused);
         EXPECT_EQ(make(), SYS_ERR_TIMEOUT);
         EXPECT_TRUE(chip_mac(host_mac(keeps)));
         EXPECT_FALSE(chip_mac(host_mac(flushed)));
@@ -405,7 +414,8 @@ TEST_F(Trunk, AddressesThatOnePortKeepsLeaveTheOtherPortsFlushed)
 }
 
 // A static trunk given the members that it has keeps the addresses learned on them, until a flush that the chip refused
-// is asked again.
+// is asked again. The chip refuses the flush of the first member and that of the trunk's hosts, which would take the
+// first member's addresses too.
 TEST_F(Trunk, StaticSetAskedAgainFlushesOnlyWhatAFlushLeft)
 {
     static_trunk(1, {3, 4});
@@ -417,7 +427,7 @@ TEST_F(Trunk, StaticSetAskedAgainFlushesOnlyWhatAFlushLeft)
     EXPECT_TRUE(chip_mac(host_mac(4)));
     EXPECT_EQ(events(), Lines{});
 
-    fail("qon_l2_ucastAddr_flush", {.code = QON_ERR_TIMEOUT});
+    flushes_refuse({1, 4});
     EXPECT_EQ(trunk_command(TOV_TRUNK_STATICGROUP_SET, 1, ports({3, 4, 5})), SYS_ERR_TIMEOUT);
     EXPECT_TRUE(chip_mac(host_mac(3)));
     EXPECT_FALSE(chip_mac(host_mac(4)));
@@ -604,19 +614,25 @@ class TrunkHosts : public SwitchOn {
 protected:
     void prepare() override { l2db_notifications_on(); }
 
-    // Ways of taking every member away from a trunk of two; an LACP trunk has both joined.
+    // Ways of changing the members of a trunk of two; an LACP trunk has both joined.
     struct Way {
         const char *name;
         bool lacp;
-        sys_err_t (*remove)(u32 id, u32 first, u32 second);
-        u32 hostsFlush; // which of the chip's flushes, on jut chips, is that of the trunk's hosts
+        sys_err_t (*change)(u32 id, u32 first, u32 second);
+        // Which of the chip's flushes is that of the trunk's hosts; hov chips make it only while members are listed.
+        u32 hostsFlush;
+        // What comes before the hosts arrive; the first member leaves in it.
+        void (*before)(u32 id, u32 first) = nullptr;
     };
+    // Every member goes.
     static const Way TRUNK_ENDS[];
+    // The second member stays; the port after it is free to join.
+    static const Way MEMBER_CHANGES[];
 
     static constexpr u32 OWNED[] = {KEL_L2_TYPE_STATIC, KEL_L2_TYPE_AUTHENTICATED, KEL_L2_TYPE_SECURE_STICKY};
 
-    // Host 1 arrives on the first member and host 2 on the second; a user, authentication and port security give the
-    // trunk an address each, hosts 3 to 5.
+    // Host 1 arrives on the first member, or on the second where the first has left before, and host 2 on the second; a
+    // user, authentication and port security give the trunk an address each, hosts 3 to 5.
     static sys_mac_t host(u32 id, u32 number) { return host_mac(u16(0x100 * (id + 1) + number)); }
 
     static void form(const Way &way, u32 id, u32 first, u32 second)
@@ -628,7 +644,9 @@ protected:
         } else {
             static_trunk(id, {first, second});
         }
-        learn(first, host(id, 1));
+        if (way.before)
+            way.before(id, first);
+        learn(way.before ? second : first, host(id, 1));
         learn(second, host(id, 2));
         for (u32 owned = 0; owned < std::size(OWNED); owned++)
             ASSERT_EQ(mac_add(mac_entry(host(id, 3 + owned), trunk(id), OWNED[owned])), SYS_ERR_OK);
@@ -672,19 +690,14 @@ const TrunkHosts::Way TrunkHosts::TRUNK_ENDS[] = {
     {"static delete", false, [](u32 id, u32, u32) { return trunk_command(TOV_TRUNK_STATICGROUP_DEL, id, {}); }, 3},
     {"static set without members", false,
      [](u32 id, u32, u32) { return trunk_command(TOV_TRUNK_STATICGROUP_SET, id, {}); }, 3},
-    {"LACP delete", true,
-     [](u32 id, u32 first, u32 second) {
+    {"LACP delete, then the last leave", true,
+     [](u32 id, u32, u32 second) {
          EXPECT_EQ(trunk_command(TOV_TRUNK_LACPGROUP_DEL, id, {}), SYS_ERR_OK);
-         lacp_leave(id, first);
          return kel_trunk_port_del(id, second);
      },
-     4},
-    {"LACP leaves", true,
-     [](u32 id, u32 first, u32 second) {
-         lacp_leave(id, first);
-         return kel_trunk_port_del(id, second);
-     },
-     4},
+     2, [](u32 id, u32 first) { lacp_leave(id, first); }},
+    {"last LACP leave", true, [](u32 id, u32, u32 second) { return kel_trunk_port_del(id, second); }, 2,
+     [](u32 id, u32 first) { lacp_leave(id, first); }},
     {"members taken by another trunk", false,
      [](u32, u32 first, u32 second) {
          return trunk_command(TOV_TRUNK_STATICGROUP_SET, 7, ports({first, second}));
@@ -704,37 +717,111 @@ TEST_P(TrunkHosts, HostsOfATrunkGoWithItsLastMember)
         const u32 id = u32(&way - TRUNK_ENDS), first = 2 * id, second = first + 1;
 
         form(way, id, first, second);
-        EXPECT_EQ(way.remove(id, first, second), SYS_ERR_OK);
+        EXPECT_EQ(way.change(id, first, second), SYS_ERR_OK);
         expect_hosts_gone(id);
         expect_owned_kept(id);
     }
     EXPECT_EQ(mac_search(own), mac_entry(own, 23));
 }
 
-// Only jut chips keep the hosts of a trunk under it, and so only they can refuse to let them go.
-class TrunkHostsKept : public TrunkHosts {};
+// The last two take the first member into trunks 6 and 7, which no other way uses.
+const TrunkHosts::Way TrunkHosts::MEMBER_CHANGES[] = {
+    {"static member added", false,
+     [](u32 id, u32 first, u32 second) {
+         return trunk_command(TOV_TRUNK_STATICGROUP_SET, id, ports({first, second, second + 1}));
+     },
+     4},
+    {"static member removed", false,
+     [](u32 id, u32, u32 second) { return trunk_command(TOV_TRUNK_STATICGROUP_SET, id, ports({second})); }, 3},
+    {"LACP join", true,
+     [](u32 id, u32 first, u32 second) {
+         lacp_trunk(id, {first, second, second + 1});
+         return kel_trunk_port_set(id, second + 1);
+     },
+     4},
+    {"LACP leave", true, [](u32 id, u32 first, u32) { return kel_trunk_port_del(id, first); }, 3},
+    {"joined member taken by a static trunk", true,
+     [](u32, u32 first, u32) { return trunk_command(TOV_TRUNK_STATICGROUP_SET, 6, ports({first})); }, 2},
+    {"static member taken by an LACP trunk", false,
+     [](u32, u32 first, u32) { return trunk_command(TOV_TRUNK_LACPGROUP_SET, 7, ports({first})); }, 2},
+};
 
-RUN_ON(TrunkHostsKept, std::vector<Board>{{"X3A", SIM_BOARD_REFERENCE}, {"X3B"}});
+// A change of members moves flows to other members, so the hosts learned on the trunk go, in the chip and in the
+// database, as those of its members do; one arrives again at its next frame. Given the members that it has, a static
+// trunk keeps them.
+TEST_P(TrunkHosts, HostsOfATrunkGoWhenItsMembersChange)
+{
+    for (const Way &way : MEMBER_CHANGES) {
+        SCOPED_TRACE(way.name);
+        const u32 id = u32(&way - MEMBER_CHANGES), first = 3 * id, second = first + 1;
 
-// A flush of the hosts that the chip refuses is the result; the change is made, and asked again it finishes the flush.
+        form(way, id, first, second);
+        if (!way.lacp) {
+            static_trunk(id, {first, second});
+            EXPECT_TRUE(chip_mac(host(id, 1)));
+            EXPECT_EQ(recorded(id), 2u);
+        }
+        EXPECT_EQ(way.change(id, first, second), SYS_ERR_OK);
+        sys_logic_portmask_t inChip;
+        EXPECT_EQ(kel_trunk_actualMember_get(id, &inChip), SYS_ERR_OK);
+        EXPECT_TRUE(inChip.test(second));
+        expect_hosts_gone(id);
+        expect_owned_kept(id);
+
+        learn(second, host(id, 2));
+        deliver_l2_notifications();
+        EXPECT_EQ(mac_search(host(id, 2)), mac_entry(host(id, 2), trunk(id)));
+    }
+}
+
+// A flush of a trunk's hosts that the chip refuses. Hov chips have the hosts of a trunk without members nowhere, and so
+// only jut chips can refuse to let those go.
+class TrunkHostsKept : public TrunkHosts {
+protected:
+    static bool jut() { return sim_board.family() == SIM_FAMILY_BRUNA; }
+
+    // The refusal is the result; the change is made, and asked again it finishes the flush and changes no member.
+    static void refused_then_asked_again(const Way &way, u32 id, u32 first, u32 second)
+    {
+        form(way, id, first, second);
+        fail("qon_l2_ucastAddr_flush", {.on_call = way.hostsFlush, .code = QON_ERR_TIMEOUT});
+        EXPECT_EQ(way.change(id, first, second), SYS_ERR_TIMEOUT);
+        EXPECT_EQ(chip_mac(host(id, 1)).has_value(), jut()); // hov chips let the first member's addresses go with it
+        EXPECT_EQ(recorded(id), 2u);
+        const sys_physic_portmask_t changed = sim_trunk.members.at(id);
+        EXPECT_NE(changed, chip_ports({first, second}));
+
+        EXPECT_EQ(way.change(id, first, second), SYS_ERR_OK);
+        expect_hosts_gone(id);
+        expect_owned_kept(id);
+        EXPECT_EQ(sim_trunk.members.at(id), changed);
+    }
+};
+
+RUN_ON(TrunkHostsKept,
+       std::vector<Board>{{"X1B", SIM_BOARD_REFERENCE}, {"X2A"}, {"X3A", SIM_BOARD_REFERENCE}, {"X3B"}});
+
 TEST_P(TrunkHostsKept, HostsThatTheChipKeptGoWhenTheSameChangeIsAskedAgain)
 {
+    if (!jut())
+        GTEST_SKIP() << "hov chips hold no host of a trunk without members";
     for (const Way &way : TRUNK_ENDS) {
         SCOPED_TRACE(way.name);
         const u32 id = u32(&way - TRUNK_ENDS), first = 2 * id, second = first + 1;
 
-        form(way, id, first, second);
-        fail("qon_l2_ucastAddr_flush", {.on_call = way.hostsFlush, .code = QON_ERR_TIMEOUT});
-        EXPECT_EQ(way.remove(id, first, second), SYS_ERR_TIMEOUT);
-        EXPECT_TRUE(chip_mac(host(id, 1)));
-        EXPECT_EQ(recorded(id), 2u);
-        sys_logic_portmask_t inChip;
-        EXPECT_EQ(kel_trunk_actualMember_get(id, &inChip), SYS_ERR_OK);
-        EXPECT_EQ(inChip, ports({}));
+        refused_then_asked_again(way, id, first, second);
+        EXPECT_EQ(sim_trunk.members.at(id), chip_ports({}));
+    }
+}
 
-        EXPECT_EQ(way.remove(id, first, second), SYS_ERR_OK);
-        expect_hosts_gone(id);
-        expect_owned_kept(id);
+TEST_P(TrunkHostsKept, HostsThatTheChipKeptAtAChangeOfMembersGoWhenItIsAskedAgain)
+{
+    for (const Way &way : MEMBER_CHANGES) {
+        SCOPED_TRACE(way.name);
+        const u32 id = u32(&way - MEMBER_CHANGES), first = 3 * id, second = first + 1;
+
+        refused_then_asked_again(way, id, first, second);
+        EXPECT_TRUE(sim_trunk.members.at(id).test(chip_port(second)));
     }
 }
 

@@ -18,9 +18,11 @@ u32 port2trunkActual[SYS_MAX_LOGIC_PORTS];
 sys_logic_portmask_t trunkMbrCfg[SYS_MAX_TRUNKS];
 sys_logic_portmask_t trunkMbrActual[SYS_MAX_TRUNKS];
 sys_logic_portmask_t linkupPm;
-// The static trunks whose members' addresses the last set could not all flush: the same set asked again flushes them.
-// Also the trunks without a member in the chip whose own hosts the chip kept: the same change asked again flushes them.
+// The static trunks whose last set could not flush all of their members' addresses and hosts: the same set asked again
+// flushes them.
 sys_bitset<SYS_MAX_TRUNKS> unflushed;
+// The trunks whose own hosts the chip kept at their last change of members: the same change asked again flushes them.
+sys_bitset<SYS_MAX_TRUNKS> hostsKept;
 
 sys_init_state_t trunk_state; // for the calls of sibling modules, which also come after a failed start
 
@@ -94,15 +96,14 @@ sys_err_t _kel_trunk_macs_flush(const sys_logic_portmask_t &lports)
     return first;
 }
 
-// A trunk that the chip has no member in reaches none of the hosts that it has learned, which the database records
-// under the trunk, and jut chips too: they go as those of a leaving member do. What their owners gave the trunk stays.
+// A change of a trunk's members moves flows to other members, and the flush of the members' addresses empties hov
+// chips of the hosts learned on the trunk, which the database records under the trunk, and jut chips too: so they go
+// with the members' addresses, in both, and are learned again at their next frame. What their owners gave the trunk
+// stays.
 sys_err_t _kel_trunk_hosts_flush(u32 trunkId)
 {
-    if (trunkMbrActual[trunkId].any())
-        return SYS_ERR_OK;
-
     const sys_err_t flushed = kel_l2_mac_clearByPort(sys_trunk_lport_ret(trunkId));
-    unflushed.set(trunkId, flushed != SYS_ERR_OK);
+    hostsKept.set(trunkId, flushed != SYS_ERR_OK);
     return flushed;
 }
 
@@ -194,9 +195,9 @@ sys_err_t _kel_trunk_taken_release(u32 trunkId, const sys_logic_portmask_t &memb
         const sys_logic_portmask_t taken = trunkMbrCfg[other] & front_ports(members);
         if (other == trunkId)
             continue;
-        // Asked again, a set that took a trunk's last members finds none to take, and flushes what that trunk kept.
+        // Asked again, a set that took a trunk's members finds none to take, and flushes what that trunk kept.
         if (taken.none()) {
-            if (unflushed.test(other))
+            if (hostsKept.test(other))
                 *flushed = _kel_trunk_firstErr_ret(*flushed, _kel_trunk_hosts_flush(other));
             continue;
         }
@@ -235,8 +236,9 @@ sys_err_t _kel_trunk_taken_release(u32 trunkId, const sys_logic_portmask_t &memb
 // The chip holds the change already: a failed flush is the result, but the change is announced all the same.
 sys_err_t _kel_trunk_lacpChange_announce(u32 event, u32 trunkId)
 {
-    const sys_err_t flushed =
-        _kel_trunk_firstErr_ret(_kel_trunk_macs_flush(trunkMbrActual[trunkId]), _kel_trunk_hosts_flush(trunkId));
+    // Both run, one after the other: the members, then the trunk's hosts.
+    const sys_err_t members = _kel_trunk_macs_flush(trunkMbrActual[trunkId]);
+    const sys_err_t flushed = _kel_trunk_firstErr_ret(members, _kel_trunk_hosts_flush(trunkId));
 
     SYS_ERR_CHK(_kel_trunk_linkStatus_update(trunkId));
     SYS_ERR_CHK(_kel_trunk_event_raise(event, trunkId, trunkMbrActual[trunkId]));
@@ -302,8 +304,8 @@ sys_err_t kel_trunk_staticGroup_set(u32 trunkId, const sys_logic_portmask_t *mem
     const sys_logic_portmask_t removed = trunkMbrCfg[trunkId] - *members;
     const sys_logic_portmask_t leaving = _kel_trunk_own_ret(trunkId, removed);
     const sys_logic_portmask_t added = _kel_trunk_joiners_ret(trunkId, *members);
-    // A static trunk given the members that it has keeps their addresses, as the chip forwards to them as before;
-    // unless their last flush failed.
+    // A static trunk given the members that it has keeps their addresses and its hosts, as the chip forwards to them as
+    // before; unless their last flush failed.
     const bool unchanged = removed.none() && added.none() && trunkMbrActual[trunkId] == *members &&
                            portRole[sys_trunk_lport_ret(trunkId)] == KEL_TRUNK_ROLE_TRUNK_STATIC &&
                            !unflushed.test(trunkId);
@@ -336,7 +338,8 @@ sys_err_t kel_trunk_staticGroup_set(u32 trunkId, const sys_logic_portmask_t *mem
     _kel_trunk_role_set(trunkId, KEL_TRUNK_ROLE_TRUNK_STATIC);
     flushed = _kel_trunk_firstErr_ret(
         flushed, _kel_trunk_staticPorts_assign(*members, trunkId, unchanged ? sys_logic_portmask_t{} : *members));
-    flushed = _kel_trunk_firstErr_ret(flushed, _kel_trunk_hosts_flush(trunkId));
+    if (!unchanged)
+        flushed = _kel_trunk_firstErr_ret(flushed, _kel_trunk_hosts_flush(trunkId));
     unflushed.set(trunkId, flushed != SYS_ERR_OK);
     SYS_ERR_CHK(_kel_trunk_groupSet_announce(trunkId, added, "Trunk %d set as STATIC type with member %s", *members));
     return flushed;
@@ -412,8 +415,9 @@ sys_err_t kel_trunk_port_set(u32 trunkId, u32 lport)
     SYS_PARAM_CHK(lport >= sys_front_port_num_ret(), SYS_ERR_PORT_ID);
     SYS_LOCK(g_vlan_lock);
 
+    // A retry of the last join finds it made, and flushes what the trunk kept.
     if (trunkMbrActual[trunkId].test(lport) && port2trunkActual[lport] == trunkId)
-        return SYS_ERR_OK;
+        return hostsKept.test(trunkId) ? _kel_trunk_hosts_flush(trunkId) : SYS_ERR_OK;
 
     if (sys_err_t err = _kel_trunk_chipMembers_set(trunkId, trunkMbrActual[trunkId] | sys_logic_portmask_t::of(lport)))
         return err;
@@ -434,7 +438,7 @@ sys_err_t kel_trunk_port_del(u32 trunkId, u32 lport)
     // This also leaves a port alone that has joined another trunk. A retry of the last leave finds it made, and flushes
     // what the trunk kept.
     if (!trunkMbrActual[trunkId].test(lport) && port2trunkActual[lport] != trunkId)
-        return unflushed.test(trunkId) ? _kel_trunk_hosts_flush(trunkId) : SYS_ERR_OK;
+        return hostsKept.test(trunkId) ? _kel_trunk_hosts_flush(trunkId) : SYS_ERR_OK;
 
     SYS_ERR_CHK(kel_l2_mac_clearByPort(lport));
     if (sys_err_t err = _kel_trunk_chipMembers_set(trunkId, trunkMbrActual[trunkId] - sys_logic_portmask_t::of(lport)))

@@ -24,10 +24,12 @@ sys_err_t kel_trunk_init();
 // retry of the delete flushes no member. The LACP join and leave announce alike, and a retry of either finds the change
 // made and returns at once, flushing no member.
 //
-// A trunk left without a member in the chip loses the hosts that it has learned, which the database and jut chips hold
-// under the trunk; the addresses that users and other features gave it stay. A flush of those hosts that the chip
-// refuses is made by the same change asked again: the static delete or set (also that of the trunk that took the last
-// members), or the last LACP leave. An LACP trunk's delete leaves that to the leaves that follow.
+// A change of the members that the chip has in a trunk moves flows to other members, and so the trunk loses the hosts
+// that it has learned, which the database and jut chips hold under the trunk, as its members lose theirs: they are
+// learned again at their next frame. The addresses that users and other features gave it stay, and a static set given
+// the members that it has keeps the hosts too. A flush of those hosts that the chip refuses is made by the same change
+// asked again: the static delete or set (also that of the trunk that took members), or the LACP join or leave. An LACP
+// trunk's delete leaves that to the leaves that follow.
 //
 // A port is configured into the last trunk whose set names it, and joins it then. The trunk that listed it before lets
 // it go first, as a set without it would: off its list, a static one also out of its chip membership, announced as a
