@@ -283,6 +283,8 @@ sys_err_t kel_trunk_init()
         SYS_ERR_XLATE(qon_trunk_port_set(SYS_UNIT, trunkId, &none));
     }
 
+    unflushed = {};
+    hostsKept = {};
     for (u32 lport : logic_ports()) {
         sys_write_once(portRole[lport], sys_port_isTrunk_ret(lport) ? KEL_TRUNK_ROLE_TRUNK_EMPTY : KEL_TRUNK_ROLE_NONE);
         sys_write_once(port2trunkCfg[lport], KEL_TRUNK_ID_NONE);
