@@ -530,14 +530,24 @@ TYPED_TEST(McastGroup, RecordWithoutTheAddressOwnIdChangesNothing)
         EXPECT_EQ(mapped_count(), 2u);
         EXPECT_EQ(groups(), 2u);
     }
-    // Nor does one of an address that the chip does not hold.
+    // Nor does one of an address that the chip does not hold, also naming a trunk, whose entry follows its members; a
+    // CPU added by a record with no group says so too, where an add or a set would make the entry.
+    static_trunk(0, {6, 7});
     for (auto operation : {Kind::add, Kind::set, Kind::set_with_cpu}) {
-        auto absent = Kind::sample(3, {5});
-        absent.groupId = other.groupId;
+        for (const sys_logic_portmask_t &named : {ports({5}), ports({trunk(0)})}) {
+            for (u32 groupId : {other.groupId, KEL_MCAST_GROUP_NONE}) {
+                if (operation != Kind::set_with_cpu && groupId == KEL_MCAST_GROUP_NONE)
+                    continue;
+                SCOPED_TRACE(testing::Message() << "group " << groupId << ", trunk " << named.test(trunk(0)));
+                auto absent = Kind::sample(3);
+                absent.portmask = named;
+                absent.groupId = groupId;
 
-        EXPECT_EQ(operation(&absent), SYS_ERR_ENTRY_NOT_FOUND);
-        EXPECT_EQ(held<Kind>(other), chip_ports({2, 3}));
-        EXPECT_EQ(mapped_count(), 2u);
+                EXPECT_EQ(operation(&absent), SYS_ERR_ENTRY_NOT_FOUND);
+                EXPECT_EQ(held<Kind>(other), chip_ports({2, 3}));
+                EXPECT_EQ(mapped_count(), 2u);
+            }
+        }
     }
 
     EXPECT_EQ(Kind::del(&entry), SYS_ERR_OK);

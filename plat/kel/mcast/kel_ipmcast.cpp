@@ -461,7 +461,7 @@ sys_err_t kel_ipMcastEntry_set(kel_ipMcast_entry_t *entry)
 sys_err_t kel_ipMcastEntryIncCPU_set(kel_ipMcast_entry_t *entry)
 {
     return _kel_ipmcast_ip_write(&kel_ipmcast_mapper_t::ipMcastEntryIncCPU_set, entry, WITH_CPU,
-                                 &kel_ipmcast_mapper_t::ipMcastEntry_get);
+                                 &kel_ipmcast_mapper_t::ipMcastEntryHeld_get);
 }
 
 sys_err_t kel_ipMcastEntry_del(kel_ipMcast_entry_t *entry)
@@ -511,7 +511,7 @@ sys_err_t kel_ip6McastEntry_set(kel_ip6Mcast_entry_t *entry)
 sys_err_t kel_ip6McastEntryIncCPU_set(kel_ip6Mcast_entry_t *entry)
 {
     return _kel_ipmcast_ip_write(&kel_ipmcast_mapper_t::ip6McastEntryIncCPU_set, entry, WITH_CPU,
-                                 &kel_ipmcast_mapper_t::ip6McastEntry_get);
+                                 &kel_ipmcast_mapper_t::ip6McastEntryHeld_get);
 }
 
 sys_err_t kel_ip6McastEntry_del(kel_ip6Mcast_entry_t *entry)

@@ -291,6 +291,13 @@ template <typename Entry> sys_err_t _kel_ipmcast_jut_entry_get(Entry &entry)
     return _kel_ipmcast_jut_egressIntf_get(entry.groupId, &entry.portmask);
 }
 
+// The get goes by the group alone; this one by the address first, as the CPU variant that it comes before does.
+template <typename Entry> sys_err_t _kel_ipmcast_jut_entryHeld_get(Entry &entry)
+{
+    SYS_ERR_CHK(_kel_ipmcast_jut_owner_chk(entry, SYS_ERR_ENTRY_NOT_FOUND));
+    return _kel_ipmcast_jut_entry_get(entry);
+}
+
 // ---- Operations of one IP version
 
 sys_err_t _kel_ipmcast_jut_ipMcastEntry_add(kel_ipMcast_entry_t &entry)
@@ -402,6 +409,8 @@ constinit const kel_ipmcast_mapper_t _ipmcast_jut_mapper = {
     .ip6McastEntryIncCPU_set = _kel_ipmcast_jut_entryIncCPU_set,
     .ip6McastEntry_del = _kel_ipmcast_jut_entry_del,
     .ip6McastEntry_get = _kel_ipmcast_jut_entry_get,
+    .ipMcastEntryHeld_get = _kel_ipmcast_jut_entryHeld_get,
+    .ip6McastEntryHeld_get = _kel_ipmcast_jut_entryHeld_get,
     .ipMcastPorts_write = _kel_ipmcast_jut_ports_write,
     .ip6McastPorts_write = _kel_ipmcast_jut_ports_write,
     .ipMcastRow_next = _kel_ipmcast_jut_row_next<QON_IPMC_FLAG_IPV4>,

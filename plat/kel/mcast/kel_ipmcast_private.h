@@ -32,6 +32,10 @@ struct kel_ipmcast_mapper_t {
     kel_ipmcast_op_t<kel_ip6Mcast_entry_t> ip6McastEntryIncCPU_set;
     kel_ipmcast_op_t<kel_ip6Mcast_entry_t> ip6McastEntry_del;
     kel_ipmcast_op_t<kel_ip6Mcast_entry_t> ip6McastEntry_get;
+    // Where the CPU variants add ports: the ports of the chip's entry of the record's address, SYS_ERR_ENTRY_NOT_FOUND
+    // where the chip does not hold it. Null elsewhere.
+    kel_ipmcast_op_t<kel_ipMcast_entry_t> ipMcastEntryHeld_get;
+    kel_ipmcast_op_t<kel_ip6Mcast_entry_t> ip6McastEntryHeld_get;
     sys_err_t (*ip6_careByte_set)(u32 sourceBytes, u32 groupBytes); // null where there is nothing to do
     // For the entries that follow trunks.
     kel_ipmcast_portsWrite_t<kel_ipMcast_entry_t> ipMcastPorts_write;
