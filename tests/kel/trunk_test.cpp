@@ -774,6 +774,35 @@ TEST_P(TrunkHosts, HostsOfATrunkGoWhenItsMembersChange)
     }
 }
 
+// A candidate of an LACP trunk that has not joined it forwards by itself, and the chip keeps its addresses at the
+// changes of the members; the database, which records them under the trunk, holds what the chip holds.
+TEST_P(TrunkHosts, HostsOfACandidateThatHasNotJoinedAreWhereTheChipHasThem)
+{
+    const struct {
+        const char *change;
+        sys_err_t (*make)(u32 id, u32 member, u32 joiner);
+    } changes[] = {
+        {"LACP leave", [](u32 id, u32 member, u32) { return kel_trunk_port_del(id, member); }},
+        {"LACP join", [](u32 id, u32, u32 joiner) { return kel_trunk_port_set(id, joiner); }},
+    };
+
+    for (u32 id = 0; id < std::size(changes); id++) {
+        const auto &[change, make] = changes[id];
+        SCOPED_TRACE(change);
+        const u32 first = 4 * id, candidate = first + 3;
+        lacp_trunk(id, {first, first + 1, first + 2, candidate});
+        lacp_join(id, first);
+        lacp_join(id, first + 1);
+        learn(candidate, host(id, 1));
+        deliver_l2_notifications();
+
+        EXPECT_EQ(make(id, first + 1, first + 2), SYS_ERR_OK);
+        const bool recorded = std::ranges::any_of(
+            l2db_entries(), [&](const kel_l2_macEntry_t &entry) { return entry.mac == host(id, 1); });
+        EXPECT_EQ(recorded, chip_mac(host(id, 1)).has_value());
+    }
+}
+
 // A flush of a trunk's hosts that the chip refuses. Hov chips have the hosts of a trunk without members nowhere, and so
 // only jut chips can refuse to let those go.
 class TrunkHostsKept : public TrunkHosts {
