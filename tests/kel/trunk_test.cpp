@@ -774,6 +774,57 @@ TEST_P(TrunkHosts, HostsOfATrunkGoWhenItsMembersChange)
     }
 }
 
+// A candidate of an LACP trunk that has not joined it forwards by itself, and the chip keeps its addresses at the
+// changes of the members; the database, which records them under the trunk, holds what the chip holds.
+TEST_P(TrunkHosts, HostsOfACandidateThatHasNotJoinedAreWhereTheChipHasThem)
+{
+    const struct {
+        const char *change;
+        sys_err_t (*make)(u32 id, u32 member, u32 joiner);
+    } changes[] = {
+        {"LACP leave", [](u32 id, u32 member, u32) { return kel_trunk_port_del(id, member); }},
+        {"LACP join", [](u32 id, u32, u32 joiner) { return kel_trunk_port_set(id, joiner); }},
+    };
+
+    for (u32 id = 0; id < std::size(changes); id++) {
+        const auto &[change, make] = changes[id];
+        SCOPED_TRACE(change);
+        const u32 first = 4 * id, candidate = first + 3;
+        lacp_trunk(id, {first, first + 1, first + 2, candidate});
+        lacp_join(id, first);
+        lacp_join(id, first + 1);
+        learn(candidate, host(id, 1));
+        deliver_l2_notifications();
+
+        EXPECT_EQ(make(id, first + 1, first + 2), SYS_ERR_OK);
+        const bool recorded = std::ranges::any_of(
+            l2db_entries(), [&](const kel_l2_macEntry_t &entry) { return entry.mac == host(id, 1); });
+        EXPECT_EQ(recorded, chip_mac(host(id, 1)).has_value());
+    }
+}
+
+// A static set that took a member from another trunk, and whose flush of that trunk's hosts the chip refused, flushes
+// them when it is asked again; its own trunk, whose flushes the chip made, keeps the hosts learned since.
+TEST_P(TrunkHosts, SetAskedAgainAfterAnotherTrunkKeptItsHostsFlushesOnlyThose)
+{
+    static_trunk(1, {3, 4});
+    static_trunk(2, {5, 6});
+    learn(3, host(1, 1));
+    deliver_l2_notifications();
+
+    fail("qon_l2_ucastAddr_flush", {.on_call = 2, .code = QON_ERR_TIMEOUT}); // port 4's, then trunk 1's hosts
+    EXPECT_EQ(trunk_command(TOV_TRUNK_STATICGROUP_SET, 2, ports({4, 5, 6})), SYS_ERR_TIMEOUT);
+    EXPECT_TRUE(mac_search(host(1, 1)));
+    learn(5, host(2, 1));
+    deliver_l2_notifications();
+
+    EXPECT_EQ(trunk_command(TOV_TRUNK_STATICGROUP_SET, 2, ports({4, 5, 6})), SYS_ERR_OK);
+    EXPECT_FALSE(chip_mac(host(1, 1)));
+    EXPECT_FALSE(mac_search(host(1, 1)));
+    EXPECT_TRUE(chip_mac(host(2, 1)));
+    EXPECT_EQ(mac_search(host(2, 1)), mac_entry(host(2, 1), trunk(2)));
+}
+
 // A flush of a trunk's hosts that the chip refuses. Hov chips have the hosts of a trunk without members nowhere, and so
 // only jut chips can refuse to let those go.
 class TrunkHostsKept : public TrunkHosts {

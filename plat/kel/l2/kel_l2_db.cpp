@@ -4,6 +4,7 @@
 
 #include "plat/kel/l2/kel_l2_private.h"
 #include "plat/kel/psecure/kel_psecure.h"
+#include "plat/kel/trunk/kel_trunk.h"
 
 constinit sys_mutex g_l2_dbSem{SYS_COMP_L2, "g_l2_dbSem"};
 u32 g_l2DbSyncing;
@@ -176,6 +177,18 @@ template <typename Choice> void _kel_l2_dbChipLearned_remove(Choice chosen)
 {
     _kel_l2_dbEntries_remove(
         [&](const kel_l2_macEntry_t &entry) { return _kel_l2_isChipLearned_ret(entry.type) && chosen(entry); });
+}
+
+// Whether the port is a trunk that has candidates outside the chip's membership.
+bool _kel_l2_trunkCandidates_any(u32 lport)
+{
+    sys_logic_portmask_t listed{}, inChip{};
+
+    if (!sys_port_isTrunk_ret(lport))
+        return false;
+    const u32 trunkId = sys_trunk_portTrunkInfo_ret(lport, SYS_TRUNK_INFO_ID);
+    return kel_trunk_member_get(trunkId, &listed) == SYS_ERR_OK &&
+           kel_trunk_actualMember_get(trunkId, &inChip) == SYS_ERR_OK && (listed - inChip).any();
 }
 
 sys_err_t _kel_l2_dbLearned_forget()
@@ -547,15 +560,18 @@ sys_err_t kel_l2_dbPortDynamicEntries_get(u32 lport, u32 max, kel_l2_macEntry_t 
 
 sys_err_t kel_l2_db_clear(const kel_l2_clearCfg_t *cfg)
 {
+    const bool candidates = cfg->mode == KEL_L2_CLEAR_PORT && _kel_l2_trunkCandidates_any(cfg->value);
     SYS_LOCK(g_l2_dbSem);
 
-    // A mode that the chip knows nothing of has flushed nothing there, so nothing here either.
-    _kel_l2_dbChipLearned_remove([cfg](const kel_l2_macEntry_t &entry) {
+    // A mode that the chip knows nothing of has flushed nothing there, so nothing here either. The addresses of an LACP
+    // trunk's candidates that have not joined it are recorded under the trunk, but the chip's flush of the trunk keeps
+    // them, as they are on no member that it has: those stay.
+    _kel_l2_dbChipLearned_remove([cfg, candidates](const kel_l2_macEntry_t &entry) {
         switch (cfg->mode) {
         case KEL_L2_CLEAR_ALL:
             return true;
         case KEL_L2_CLEAR_PORT:
-            return entry.lport == cfg->value;
+            return entry.lport == cfg->value && !(candidates && kel_l2_portMacLearned_ret(&entry));
         case KEL_L2_CLEAR_VLAN:
             return entry.vid == cfg->value;
         default:

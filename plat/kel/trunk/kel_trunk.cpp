@@ -326,10 +326,12 @@ sys_err_t kel_trunk_staticGroup_set(u32 trunkId, const sys_logic_portmask_t *mem
 
     // A failed flush leaves stale addresses. A retry flushes the members again, but it finds no port new or gone: it
     // neither announces them nor flushes the ports that left. So the set goes on and announces them, and the flush's
-    // failure is its result.
+    // failure is its result. The retry flushes this trunk's members and hosts again only where one of its own flushes
+    // failed; the hosts that the trunks which gave it ports kept, it flushes by those trunks.
+    sys_err_t own = SYS_ERR_OK;
     if (removed.any()) {
         sys_write_once(trunkMbrActual[trunkId], trunkMbrActual[trunkId] - removed);
-        flushed = _kel_trunk_firstErr_ret(flushed, _kel_trunk_staticPorts_release(trunkId, removed));
+        own = _kel_trunk_staticPorts_release(trunkId, removed);
         SYS_ERR_CHK(_kel_trunk_event_raise(SYS_NT_TRK_MBR_LEAVE, trunkId, leaving));
         _kel_trunk_members_log("Trunk %d (STATIC) remove member %s", trunkId, removed);
     }
@@ -338,11 +340,12 @@ sys_err_t kel_trunk_staticGroup_set(u32 trunkId, const sys_logic_portmask_t *mem
 
     sys_write_once(trunkMbrActual[trunkId], *members);
     _kel_trunk_role_set(trunkId, KEL_TRUNK_ROLE_TRUNK_STATIC);
-    flushed = _kel_trunk_firstErr_ret(
-        flushed, _kel_trunk_staticPorts_assign(*members, trunkId, unchanged ? sys_logic_portmask_t{} : *members));
+    own = _kel_trunk_firstErr_ret(
+        own, _kel_trunk_staticPorts_assign(*members, trunkId, unchanged ? sys_logic_portmask_t{} : *members));
     if (!unchanged)
-        flushed = _kel_trunk_firstErr_ret(flushed, _kel_trunk_hosts_flush(trunkId));
-    unflushed.set(trunkId, flushed != SYS_ERR_OK);
+        own = _kel_trunk_firstErr_ret(own, _kel_trunk_hosts_flush(trunkId));
+    unflushed.set(trunkId, own != SYS_ERR_OK);
+    flushed = _kel_trunk_firstErr_ret(flushed, own);
     SYS_ERR_CHK(_kel_trunk_groupSet_announce(trunkId, added, "Trunk %d set as STATIC type with member %s", *members));
     return flushed;
 }
