@@ -317,6 +317,7 @@ TEST_P(PortPhyMember, PortThatJoinsTakesOnlyWhatTheTrunkWasGiven)
         EXPECT_EQ(phy(joiner), member) << "joined again";
         EXPECT_EQ(phy(first), stays) << "joined again";
         static_trunk(id++, {});
+        EXPECT_EQ(phy(joiner), own) << "left again";
     }
 }
 
@@ -333,6 +334,46 @@ TEST_P(PortPhyMember, PortThatJoinsATrunkGivenGigabitNegotiates)
     static_trunk(0, {FIRST, JOINER});
     EXPECT_EQ(sim_port.autoNego.at(chip_port(JOINER)), SYS_ENABLED);
     EXPECT_EQ(ability(JOINER), KEL_PORT_ABILITY_1000_FULL);
+}
+
+// A port whose own settings cannot be read as it joins is written the trunk's alone, and holds the rest as it had them.
+TEST_P(PortPhyMember, PortThatJoinsUnreadTakesOnlyWhatTheTrunkWasGiven)
+{
+    constexpr u32 FIRST = 4, JOINER = 5;
+    port_set(TOV_PORT_AUTONEGOABILITY_SET, JOINER, KEL_PORT_ABILITY_100_FULL);
+    force(JOINER, FULL_100);
+    port_set(TOV_PORT_AUTONEGOENABLE_SET, JOINER, SYS_DISABLED);
+    const auto [autoNego, ability, backpressure, forced, rx, tx, fiber] = phy(JOINER);
+    static_trunk(0, {FIRST});
+    port_set(TOV_PORT_BACKPRESSUREENABLE_SET, trunk(0), !backpressure);
+
+    fail("qon_port_phyAutoNegoEnable_get", {.code = QON_ERR_TIMEOUT});
+    static_trunk(0, {FIRST, JOINER});
+    EXPECT_EQ(phy(JOINER), Phy(autoNego, ability, !backpressure, forced, rx, tx, fiber));
+}
+
+// A port whose own settings the chip refused at its leave, and which then joins a trunk that was given others, has its
+// own of the rest while it is a member there too.
+TEST_P(PortPhyMember, PortThatJoinsAfterARefusedLeaveHasItsOwnOfWhatTheTrunkWasNotGiven)
+{
+    constexpr u32 MOVER = 5, OTHER = 6;
+    port_set(TOV_PORT_AUTONEGOENABLE_SET, MOVER, SYS_DISABLED);
+    force(MOVER, FULL_100);
+    const Phy own = phy(MOVER);
+    static_trunk(0, {4, MOVER});
+    port_set(TOV_PORT_BACKPRESSUREENABLE_SET, trunk(0), !std::get<2>(own));
+    static_trunk(1, {OTHER});
+    force(trunk(1), HALF_100);
+    fail("qon_port_backpressureEnable_set", {.code = QON_ERR_TIMEOUT});
+    static_trunk(0, {4});
+    ASSERT_NE(phy(MOVER), own) << "refused at the leave";
+
+    static_trunk(1, {OTHER, MOVER});
+    Phy joined = own;
+    std::get<3>(joined) = std::get<3>(phy(OTHER));
+    EXPECT_EQ(phy(MOVER), joined);
+    static_trunk(1, {OTHER});
+    EXPECT_EQ(phy(MOVER), own);
 }
 
 // Media given to a trunk while a port joins or leaves it is its members' alone, as the change finds them: the joiner
