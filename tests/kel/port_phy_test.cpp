@@ -11,6 +11,7 @@
 namespace {
 
 constexpr u32 COMBO = 24, FIBER = 26;
+constexpr kel_port_speedDuplex_t HALF_10{KEL_PORT_SPEED_10M, KEL_PORT_DUPLEX_HALF};
 constexpr kel_port_speedDuplex_t HALF_100{KEL_PORT_SPEED_100M, KEL_PORT_DUPLEX_HALF};
 constexpr kel_port_speedDuplex_t FULL_100{KEL_PORT_SPEED_100M, KEL_PORT_DUPLEX_FULL};
 constexpr kel_port_speedDuplex_t FULL_1000{KEL_PORT_SPEED_1000M, KEL_PORT_DUPLEX_FULL};
@@ -258,6 +259,121 @@ TEST_P(PortPhyMember, SettingGivenAfterARefusedLeaveOutlastsLaterTrunkChanges)
         static_trunk(0, {});
         EXPECT_EQ(held(mover), wanted) << "after the trunk's own leave";
     }
+}
+
+// A port that joins a trunk takes of its PHY settings what the trunk was given, as the members hold it, and keeps its
+// own for the rest; it has its own back when it leaves. The first member, whose chip port the trunk's are read from,
+// differs from the joiner in each of its own settings; combo ports link on fiber.
+TEST_P(PortPhyMember, PortThatJoinsTakesOnlyWhatTheTrunkWasGiven)
+{
+    constexpr u32 COPPER = 4;
+    const struct {
+        const char *given;
+        u32 first; // the member that stays; the port after it leaves and joins again
+        void (*give)(u32 trunkPort);
+    } cases[] = {
+        {"negotiation", COPPER, [](u32 t) { port_set(TOV_PORT_AUTONEGOENABLE_SET, t, SYS_ENABLED); }},
+        {"speed and duplex", COPPER, [](u32 t) { force(t, HALF_100); }},
+        {"gigabit, which negotiates", COPPER, [](u32 t) { force(t, FULL_1000); }},
+        {"flow control", COPPER, [](u32 t) { port_set(TOV_PORT_FLOWCTRL_SET, t, SYS_ENABLED); }},
+        {"backpressure", COPPER, [](u32 t) { port_set(TOV_PORT_BACKPRESSUREENABLE_SET, t, SYS_ENABLED); }},
+        {"receive and transmit", COPPER,
+         [](u32 t) {
+             port_set(TOV_PORT_RXENABLE_SET, t, SYS_DISABLED);
+             EXPECT_EQ(kel_port_txEnable_set(t, SYS_DISABLED), SYS_ERR_OK);
+         }},
+        {"speed on fiber", COMBO, [](u32 t) { force(t, HALF_100); }},
+        {"backpressure on combo ports", COMBO,
+         [](u32 t) { port_set(TOV_PORT_BACKPRESSUREENABLE_SET, t, SYS_ENABLED); }},
+    };
+    // The first member's, and the joiner's, which differ in every setting, the fiber side of a combo port too.
+    auto giveOwn = [](u32 lport, bool joiner) {
+        port_set(TOV_PORT_AUTONEGOABILITY_SET, lport, joiner ? KEL_PORT_ABILITY_100_FULL : KEL_PORT_ABILITY_1000_FULL);
+        force(lport, joiner ? FULL_100 : lport >= COMBO ? FULL_1000 : HALF_10);
+        port_set(TOV_PORT_AUTONEGOENABLE_SET, lport, joiner);
+        port_set(TOV_PORT_BACKPRESSUREENABLE_SET, lport, joiner);
+        port_set(TOV_PORT_RXENABLE_SET, lport, !joiner);
+        EXPECT_EQ(kel_port_txEnable_set(lport, !joiner), SYS_ERR_OK);
+    };
+    for (u32 lport : {COMBO, COMBO + 1})
+        port_set(TOV_PORT_COMBOMEDIAPREFER_SET, lport, KEL_PORT_PREFER_FIBER);
+
+    u32 id = 0;
+    for (auto [given, first, give] : cases) {
+        SCOPED_TRACE(given);
+        const u32 joiner = first + 1;
+        giveOwn(first, false);
+        giveOwn(joiner, true);
+        const Phy firstOwn = phy(first), own = phy(joiner);
+        ASSERT_NE(firstOwn, own);
+
+        static_trunk(id, {first, joiner});
+        give(trunk(id));
+        const Phy stays = phy(first), member = phy(joiner);
+        EXPECT_NE(std::pair(stays, member), std::pair(firstOwn, own)) << "given to the trunk";
+        static_trunk(id, {first});
+        EXPECT_EQ(phy(joiner), own) << "left";
+        static_trunk(id, {first, joiner});
+        EXPECT_EQ(phy(joiner), member) << "joined again";
+        EXPECT_EQ(phy(first), stays) << "joined again";
+        static_trunk(id++, {});
+        EXPECT_EQ(phy(joiner), own) << "left again";
+    }
+}
+
+// Gigabit on copper is negotiated: a port that joins a trunk given it negotiates, also where the first member
+// negotiated before.
+TEST_P(PortPhyMember, PortThatJoinsATrunkGivenGigabitNegotiates)
+{
+    constexpr u32 FIRST = 4, JOINER = 5;
+    port_set(TOV_PORT_AUTONEGOENABLE_SET, JOINER, SYS_DISABLED);
+    port_set(TOV_PORT_AUTONEGOABILITY_SET, JOINER, KEL_PORT_ABILITY_100_FULL);
+    static_trunk(0, {FIRST});
+    force(trunk(0), FULL_1000);
+
+    static_trunk(0, {FIRST, JOINER});
+    EXPECT_EQ(sim_port.autoNego.at(chip_port(JOINER)), SYS_ENABLED);
+    EXPECT_EQ(ability(JOINER), KEL_PORT_ABILITY_1000_FULL);
+}
+
+// A port whose own settings cannot be read as it joins is written the trunk's alone, and holds the rest as it had them.
+TEST_P(PortPhyMember, PortThatJoinsUnreadTakesOnlyWhatTheTrunkWasGiven)
+{
+    constexpr u32 FIRST = 4, JOINER = 5;
+    port_set(TOV_PORT_AUTONEGOABILITY_SET, JOINER, KEL_PORT_ABILITY_100_FULL);
+    force(JOINER, FULL_100);
+    port_set(TOV_PORT_AUTONEGOENABLE_SET, JOINER, SYS_DISABLED);
+    const auto [autoNego, ability, backpressure, forced, rx, tx, fiber] = phy(JOINER);
+    static_trunk(0, {FIRST});
+    port_set(TOV_PORT_BACKPRESSUREENABLE_SET, trunk(0), !backpressure);
+
+    fail("qon_port_phyAutoNegoEnable_get", {.code = QON_ERR_TIMEOUT});
+    static_trunk(0, {FIRST, JOINER});
+    EXPECT_EQ(phy(JOINER), Phy(autoNego, ability, !backpressure, forced, rx, tx, fiber));
+}
+
+// A port whose own settings the chip refused at its leave, and which then joins a trunk that was given others, has its
+// own of the rest while it is a member there too.
+TEST_P(PortPhyMember, PortThatJoinsAfterARefusedLeaveHasItsOwnOfWhatTheTrunkWasNotGiven)
+{
+    constexpr u32 MOVER = 5, OTHER = 6;
+    port_set(TOV_PORT_AUTONEGOENABLE_SET, MOVER, SYS_DISABLED);
+    force(MOVER, FULL_100);
+    const Phy own = phy(MOVER);
+    static_trunk(0, {4, MOVER});
+    port_set(TOV_PORT_BACKPRESSUREENABLE_SET, trunk(0), !std::get<2>(own));
+    static_trunk(1, {OTHER});
+    force(trunk(1), HALF_100);
+    fail("qon_port_backpressureEnable_set", {.code = QON_ERR_TIMEOUT});
+    static_trunk(0, {4});
+    ASSERT_NE(phy(MOVER), own) << "refused at the leave";
+
+    static_trunk(1, {OTHER, MOVER});
+    Phy joined = own;
+    std::get<3>(joined) = std::get<3>(phy(OTHER));
+    EXPECT_EQ(phy(MOVER), joined);
+    static_trunk(1, {OTHER});
+    EXPECT_EQ(phy(MOVER), own);
 }
 
 // Media given to a trunk while a port joins or leaves it is its members' alone, as the change finds them: the joiner

@@ -62,12 +62,32 @@ struct kel_port_phyOwn_t {
 
 constexpr u32 NO_FIBER_MEDIA = ~0u;
 
+// The settings of that record, one bit each of what a trunk has been given.
+enum kel_port_phySetting_t : u32 {
+    PHY_NEGOTIATION,
+    PHY_ABILITY,
+    PHY_FORCED_MODE, // speed, duplex and flow control
+    PHY_BACKPRESSURE,
+    PHY_RX,
+    PHY_TX,
+    PHY_FIBER_MEDIA,
+    PHY_SETTINGS
+};
+using kel_port_phySettings_t = sys_bitset<PHY_SETTINGS>;
+
+constexpr kel_port_phySettings_t ALL_PHY = kel_port_phySettings_t::first_n(PHY_SETTINGS);
+
+template <typename... Settings> constexpr kel_port_phySettings_t phy_settings(Settings... settings)
+{
+    return (kel_port_phySettings_t{} | ... | kel_port_phySettings_t::of(settings));
+}
+
 kel_port_phyOwn_t phy_own[SYS_MAX_LOGIC_PORTS];
 sys_logic_portmask_t phy_kept;
 // What each trunk has been given, as its first member's chip port holds it after the write, for the ports that join it
-// later; and the trunks that have been given anything. Guarded by g_port_configLock.
+// later; and which of its settings each trunk has been given. Guarded by g_port_configLock.
 kel_port_phyOwn_t phy_ofTrunk[SYS_MAX_LOGIC_PORTS];
-sys_logic_portmask_t phy_trunkGiven;
+kel_port_phySettings_t phy_trunkGiven[SYS_MAX_LOGIC_PORTS];
 
 // A member whose chip port cannot be read is written all the same: it keeps nothing, and leaves with the trunk's.
 sys_err_t _kel_port_phyOwn_read(u32 port, kel_port_phyOwn_t *own)
@@ -83,18 +103,45 @@ sys_err_t _kel_port_phyOwn_read(u32 port, kel_port_phyOwn_t *own)
     return SYS_ERR_OK;
 }
 
-// The fiber side, the abilities and the forced mode before the negotiation that picks one of them, so that the port
-// never negotiates or runs with what it was not given.
-sys_err_t _kel_port_phyOwn_write(u32 lport, u32 port, const kel_port_phyOwn_t &own)
+// `to` with the settings of `from` that `settings` names.
+kel_port_phyOwn_t _kel_port_phyOwn_merge(kel_port_phyOwn_t to, const kel_port_phyOwn_t &from,
+                                         const kel_port_phySettings_t &settings)
 {
-    if (own.fiberMedia != NO_FIBER_MEDIA && sys_port_lPortMedia_ret(lport) == SYS_PORT_MEDIA_COMBO)
+    auto take = [&](kel_port_phySetting_t setting, auto... fields) {
+        if (settings.test(setting))
+            ((to.*fields = from.*fields), ...);
+    };
+
+    take(PHY_NEGOTIATION, &kel_port_phyOwn_t::autoNego);
+    take(PHY_ABILITY, &kel_port_phyOwn_t::ability);
+    take(PHY_FORCED_MODE, &kel_port_phyOwn_t::speed, &kel_port_phyOwn_t::duplex, &kel_port_phyOwn_t::flowCtrl);
+    take(PHY_BACKPRESSURE, &kel_port_phyOwn_t::backpressure);
+    take(PHY_RX, &kel_port_phyOwn_t::rxEnable);
+    take(PHY_TX, &kel_port_phyOwn_t::txEnable);
+    take(PHY_FIBER_MEDIA, &kel_port_phyOwn_t::fiberMedia);
+    return to;
+}
+
+// The settings of the record that `settings` names, the fiber side, the abilities and the forced mode before the
+// negotiation that picks one of them, so that the port never negotiates or runs with what it was not given.
+sys_err_t _kel_port_phyOwn_write(u32 lport, u32 port, const kel_port_phyOwn_t &own,
+                                 const kel_port_phySettings_t &settings = ALL_PHY)
+{
+    if (settings.test(PHY_FIBER_MEDIA) && own.fiberMedia != NO_FIBER_MEDIA &&
+        sys_port_lPortMedia_ret(lport) == SYS_PORT_MEDIA_COMBO)
         SYS_ERR_XLATE_CHK(fiberMedia_write(SYS_UNIT, port, own.fiberMedia));
-    SYS_ERR_XLATE_CHK(qon_port_phyAutoNegoAbility_set(SYS_UNIT, port, &own.ability));
-    SYS_ERR_XLATE_CHK(qon_port_phyForceModeAbility_set(SYS_UNIT, port, own.speed, own.duplex, own.flowCtrl));
-    SYS_ERR_XLATE_CHK(qon_port_backpressureEnable_set(SYS_UNIT, port, own.backpressure));
-    SYS_ERR_XLATE_CHK(rx_write(SYS_UNIT, port, own.rxEnable));
-    SYS_ERR_XLATE_CHK(tx_write(SYS_UNIT, port, own.txEnable));
-    SYS_ERR_XLATE_CHK(qon_port_phyAutoNegoEnable_set(SYS_UNIT, port, own.autoNego));
+    if (settings.test(PHY_ABILITY))
+        SYS_ERR_XLATE_CHK(qon_port_phyAutoNegoAbility_set(SYS_UNIT, port, &own.ability));
+    if (settings.test(PHY_FORCED_MODE))
+        SYS_ERR_XLATE_CHK(qon_port_phyForceModeAbility_set(SYS_UNIT, port, own.speed, own.duplex, own.flowCtrl));
+    if (settings.test(PHY_BACKPRESSURE))
+        SYS_ERR_XLATE_CHK(qon_port_backpressureEnable_set(SYS_UNIT, port, own.backpressure));
+    if (settings.test(PHY_RX))
+        SYS_ERR_XLATE_CHK(rx_write(SYS_UNIT, port, own.rxEnable));
+    if (settings.test(PHY_TX))
+        SYS_ERR_XLATE_CHK(tx_write(SYS_UNIT, port, own.txEnable));
+    if (settings.test(PHY_NEGOTIATION))
+        SYS_ERR_XLATE_CHK(qon_port_phyAutoNegoEnable_set(SYS_UNIT, port, own.autoNego));
     return SYS_ERR_OK;
 }
 
@@ -129,10 +176,11 @@ sys_err_t _kel_port_leftOwn_give(u32 lport)
     return first;
 }
 
-// A port that joins a trunk takes what the trunk has been given, and keeps its own. One that leaves gets back what it
-// had before its trunk's settings were written over it; one that another trunk has taken meanwhile keeps the record
-// until it leaves that one too. A refused write keeps the record as well, and every trunk change tries it again, as
-// does a setting given to the port before it is read or written. Runs under g_vlan_lock.
+// A port that joins a trunk takes the settings that the trunk has been given, and its own of them are kept; of the
+// rest it has its own, written again where it has them kept. One that leaves gets back what it had before its trunk's
+// settings were written over it; one that another trunk has taken meanwhile keeps the record until it leaves that one
+// too. A refused write keeps the record as well, and every trunk change tries it again, as does a setting given to the
+// port before it is read or written. Runs under g_vlan_lock.
 sys_err_t _kel_port_phyTrunkEvent_handler(u32 event, void *data)
 {
     SYS_NULL_CHK(data);
@@ -147,10 +195,13 @@ sys_err_t _kel_port_phyTrunkEvent_handler(u32 event, void *data)
             continue;
         if (event == SYS_NT_TRK_MBR_JOIN && change.portmask.test(lport)) {
             sys_firstErr_keep(firstFailure, SYS_ERR_NORET(kel_port_trunkMedia_join(lport, trunkPort)));
-            if (phy_trunkGiven.test(trunkPort)) {
+            const kel_port_phySettings_t &given = phy_trunkGiven[trunkPort];
+            if (given.any()) {
                 _kel_port_phyOwn_keepOne(lport);
-                sys_firstErr_keep(firstFailure,
-                                  SYS_ERR_NORET(_kel_port_phyOwn_write(lport, phys.port, phy_ofTrunk[trunkPort])));
+                const bool kept = phy_kept.test(lport);
+                const kel_port_phyOwn_t joined = _kel_port_phyOwn_merge(phy_own[lport], phy_ofTrunk[trunkPort], given);
+                sys_firstErr_keep(firstFailure, SYS_ERR_NORET(_kel_port_phyOwn_write(lport, phys.port, joined,
+                                                                                     kept ? ALL_PHY : given)));
             }
             continue;
         }
@@ -159,9 +210,10 @@ sys_err_t _kel_port_phyTrunkEvent_handler(u32 event, void *data)
     return firstFailure;
 }
 
-// After a write to a trunk, what its first chip port holds is what a port that joins it takes, and the fiber side of
-// its first combo port. A port that joins while that cannot be read keeps its own.
-sys_err_t _kel_port_phyGiven_note(u32 lport)
+// After a write to a trunk, what its first chip port holds of the settings that the write gave is what a port that
+// joins it takes, and the fiber side of its first combo port; a trunk without one has no fiber side to give. A port
+// that joins while that cannot be read keeps its own of them.
+sys_err_t _kel_port_phyGiven_note(u32 lport, kel_port_phySettings_t settings)
 {
     sys_physic_portmask_t chipPorts;
 
@@ -169,30 +221,37 @@ sys_err_t _kel_port_phyGiven_note(u32 lport)
         chipPorts.none())
         return SYS_ERR_OK;
     SYS_LOCK(g_port_configLock);
-    kel_port_phyOwn_t &given = phy_ofTrunk[lport];
-    phy_trunkGiven.set(lport, _kel_port_phyOwn_read(chipPorts.lowest(), &given) == SYS_ERR_OK);
+    kel_port_phyOwn_t held;
+    if (_kel_port_phyOwn_read(chipPorts.lowest(), &held) != SYS_ERR_OK) {
+        phy_trunkGiven[lport] -= settings;
+        return SYS_ERR_OK;
+    }
 
-    given.fiberMedia = NO_FIBER_MEDIA;
+    held.fiberMedia = NO_FIBER_MEDIA;
     for (u32 member : kel_port_members_ret(lport)) {
         sys_physic_port_t phys;
         if (sys_port_lPortMedia_ret(member) == SYS_PORT_MEDIA_COMBO &&
             sys_logic_to_physic_port(member, &phys) == SYS_ERR_OK && phys.port < SYS_MAX_CHIP_PORTS) {
-            given.fiberMedia = fiber_held[phys.port];
+            held.fiberMedia = fiber_held[phys.port];
             break;
         }
     }
+    if (held.fiberMedia == NO_FIBER_MEDIA)
+        settings.reset(PHY_FIBER_MEDIA);
+    phy_ofTrunk[lport] = _kel_port_phyOwn_merge(phy_ofTrunk[lport], held, settings);
+    phy_trunkGiven[lport] |= settings;
     return SYS_ERR_OK;
 }
 
 // A trunk member is set through its trunk alone: a setting given to it is refused with SYS_ERR_TRUNK_MEMBER_SKIP, and
-// its chip port keeps what it has.
+// its chip port keeps what it has. A trunk has been given the settings of the record that the write `gives`.
 template <typename... Values>
-sys_err_t _kel_port_phy_write(u32 lport, qon_err_t (*write)(u32 unit, u32 port, Values...),
-                              std::type_identity_t<Values>... values)
+sys_err_t _kel_port_phy_write(u32 lport, const kel_port_phySettings_t &gives,
+                              qon_err_t (*write)(u32 unit, u32 port, Values...), std::type_identity_t<Values>... values)
 {
     SYS_ERR_CHK(kel_port_phyOwn_keep(lport));
     SYS_ERR_CHK(sys_port_chip_apply(lport, [&](u32 port) { return write(SYS_UNIT, port, values...); }));
-    return _kel_port_phyGiven_note(lport);
+    return _kel_port_phyGiven_note(lport, gives);
 }
 
 // On the front port's own chip port alone, also while it is a trunk's member.
@@ -207,23 +266,26 @@ sys_err_t _kel_port_ownPhy_write(u32 lport, qon_err_t (*write)(u32 unit, u32 por
     return SYS_ERR_OK;
 }
 
-sys_err_t _kel_port_phyEnable_set(u32 lport, qon_err_t (*write)(u32 unit, u32 port, u32 enable), u32 enable)
+sys_err_t _kel_port_phyEnable_set(u32 lport, kel_port_phySetting_t setting,
+                                  qon_err_t (*write)(u32 unit, u32 port, u32 enable), u32 enable)
 {
     SYS_LPORT_CHK(lport);
     SYS_PARAM_CHK(enable > SYS_ENABLED, SYS_ERR_INPUT);
     SYS_ERR_CHK(_kel_port_leftOwn_give(lport));
 
-    return _kel_port_phy_write(lport, write, enable);
+    return _kel_port_phy_write(lport, phy_settings(setting), write, enable);
 }
 
-sys_err_t _kel_port_ability_write(u32 lport, kel_port_phyAbility_t ability)
+sys_err_t _kel_port_ability_write(u32 lport, kel_port_phyAbility_t ability,
+                                  const kel_port_phySettings_t &gives = phy_settings(PHY_ABILITY))
 {
-    return _kel_port_phy_write(lport, qon_port_phyAutoNegoAbility_set, &ability);
+    return _kel_port_phy_write(lport, gives, qon_port_phyAutoNegoAbility_set, &ability);
 }
 
 sys_err_t _kel_port_forceMode_write(u32 lport, const kel_port_speedDuplex_t &mode, u32 flowCtrl)
 {
-    return _kel_port_phy_write(lport, qon_port_phyForceModeAbility_set, mode.speed, mode.duplex, flowCtrl);
+    return _kel_port_phy_write(lport, phy_settings(PHY_FORCED_MODE), qon_port_phyForceModeAbility_set, mode.speed,
+                               mode.duplex, flowCtrl);
 }
 
 // Of a trunk: kept first, as its other settings are, and noted after for the ports that join it.
@@ -233,7 +295,7 @@ sys_err_t _kel_port_fiberMedia_write(u32 lport, qon_port_fiberMedia_t media)
 
     SYS_ERR_CHK(kel_port_phyOwn_keep(lport));
     SYS_ERR_CHK(kel_port_combo_write(lport, fiberMedia_write, media));
-    return _kel_port_phyGiven_note(lport);
+    return _kel_port_phyGiven_note(lport, phy_settings(PHY_FIBER_MEDIA));
 }
 
 constexpr kel_port_phyAbility_t with_pause(kel_port_phyAbility_t ability, bool on)
@@ -245,8 +307,9 @@ constexpr kel_port_phyAbility_t with_pause(kel_port_phyAbility_t ability, bool o
 // port, or with `ownOnly` to the front port's own.
 sys_err_t _kel_port_pause_write(u32 lport, u32 enable, bool ownOnly)
 {
-    auto write = [&](auto call, auto... values) {
-        return ownOnly ? _kel_port_ownPhy_write(lport, call, values...) : _kel_port_phy_write(lport, call, values...);
+    auto write = [&](kel_port_phySetting_t setting, auto call, auto... values) {
+        return ownOnly ? _kel_port_ownPhy_write(lport, call, values...)
+                       : _kel_port_phy_write(lport, phy_settings(setting), call, values...);
     };
 
     u32 negotiating = SYS_DISABLED;
@@ -255,13 +318,13 @@ sys_err_t _kel_port_pause_write(u32 lport, u32 enable, bool ownOnly)
 
         SYS_ERR_CHK(kel_port_autoNegoAbility_get(lport, &ability));
         ability = with_pause(ability, enable);
-        return write(qon_port_phyAutoNegoAbility_set, &ability);
+        return write(PHY_ABILITY, qon_port_phyAutoNegoAbility_set, &ability);
     }
 
     kel_port_speedDuplex_t mode{};
     u32 before;
     SYS_ERR_CHK(kel_port_forceModeAbility_get(lport, &mode, &before));
-    return write(qon_port_phyForceModeAbility_set, mode.speed, mode.duplex, enable);
+    return write(PHY_FORCED_MODE, qon_port_phyForceModeAbility_set, mode.speed, mode.duplex, enable);
 }
 
 sys_err_t _kel_port_flowCtrlAuto_apply(u32 lport, u32 negotiating)
@@ -291,8 +354,9 @@ sys_err_t _kel_port_gigabit_negotiate(u32 lport, u32 flowCtrl)
             has(KEL_PORT_ABILITY_10_HALF), has(KEL_PORT_ABILITY_10_FULL), has(KEL_PORT_ABILITY_100_HALF),
             has(KEL_PORT_ABILITY_100_FULL), has(KEL_PORT_ABILITY_1000_HALF), has(KEL_PORT_ABILITY_1000_FULL),
             has(KEL_PORT_ABILITY_PAUSE), has(KEL_PORT_ABILITY_ASYM_PAUSE));
+    // The negotiation that it turns on is given with the abilities, also where the first chip port had it on before.
     SYS_ERR_CHK(kel_port_autoNegoEnable_set(lport, SYS_ENABLED));
-    return _kel_port_ability_write(lport, ability);
+    return _kel_port_ability_write(lport, ability, phy_settings(PHY_ABILITY, PHY_NEGOTIATION));
 }
 
 } // namespace
@@ -318,13 +382,13 @@ sys_err_t kel_port_phyOwn_keep(u32 lport)
 sys_err_t kel_port_rxEnable_set(u32 lport, u32 enable)
 {
     SYS_LOCK(g_port_configLock);
-    return _kel_port_phyEnable_set(lport, rx_write, enable);
+    return _kel_port_phyEnable_set(lport, PHY_RX, rx_write, enable);
 }
 
 sys_err_t kel_port_txEnable_set(u32 lport, u32 enable)
 {
     SYS_LOCK(g_port_configLock);
-    return _kel_port_phyEnable_set(lport, tx_write, enable);
+    return _kel_port_phyEnable_set(lport, PHY_TX, tx_write, enable);
 }
 
 // The board switches the receiver of one cage by its front port, also while that is a trunk's member; a trunk
@@ -335,7 +399,7 @@ sys_err_t kel_port_fiberRxEnable_set(u32 lport, u32 enable)
     SYS_PARAM_CHK(enable > SYS_ENABLED, SYS_ERR_INPUT);
 
     if (sys_port_isTrunk_ret(lport))
-        return _kel_port_phy_write(lport, qon_port_fiberRxEnable_set, enable);
+        return _kel_port_phy_write(lport, {}, qon_port_fiberRxEnable_set, enable);
 
     sys_physic_port_t phys;
     SYS_ERR_CHK(sys_logic_to_physic_port(lport, &phys));
@@ -348,7 +412,7 @@ sys_err_t kel_port_backpressureEnable_set(u32 lport, u32 enable)
     SYS_LPORT_CHK(lport);
     SYS_ERR_CHK(_kel_port_leftOwn_give(lport));
 
-    return _kel_port_phy_write(lport, qon_port_backpressureEnable_set, enable);
+    return _kel_port_phy_write(lport, phy_settings(PHY_BACKPRESSURE), qon_port_backpressureEnable_set, enable);
 }
 
 sys_err_t kel_port_backpressureEnable_get(u32 lport, u32 *enable)
@@ -369,7 +433,7 @@ sys_err_t kel_port_autoNegoEnable_set(u32 lport, u32 enable)
     if (current == enable)
         return SYS_ERR_OK;
 
-    SYS_ERR_CHK(_kel_port_phy_write(lport, qon_port_phyAutoNegoEnable_set, enable));
+    SYS_ERR_CHK(_kel_port_phy_write(lport, phy_settings(PHY_NEGOTIATION), qon_port_phyAutoNegoEnable_set, enable));
     return flow_ctrl_auto[lport] == SYS_ENABLED ? _kel_port_flowCtrlAuto_apply(lport, enable) : SYS_ERR_OK;
 }
 
