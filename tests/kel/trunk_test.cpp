@@ -825,6 +825,24 @@ TEST_P(TrunkHosts, SetAskedAgainAfterAnotherTrunkKeptItsHostsFlushesOnlyThose)
     EXPECT_EQ(mac_search(host(2, 1)), mac_entry(host(2, 1), trunk(2)));
 }
 
+// An LACP set that took a port from a static trunk, and whose flush of that port the chip refused: on hov chips the
+// port's addresses name it and not the trunk, so only its own flush lets them go, and the set asked again makes it.
+TEST_P(TrunkHosts, LacpSetAskedAgainAfterTheFlushOfATakenPortWasRefusedFlushesIt)
+{
+    static_trunk(1, {3, 4});
+    lacp_trunk(2, {5, 6});
+    learn(4, host(1, 1));
+    deliver_l2_notifications();
+
+    fail("qon_l2_ucastAddr_flush", {.on_call = 1, .code = QON_ERR_TIMEOUT}); // port 4's
+    EXPECT_EQ(trunk_command(TOV_TRUNK_LACPGROUP_SET, 2, ports({4, 5, 6})), SYS_ERR_TIMEOUT);
+    EXPECT_EQ(chip_mac(host(1, 1)).has_value(), sim_board.family() != SIM_FAMILY_BRUNA);
+
+    EXPECT_EQ(trunk_command(TOV_TRUNK_LACPGROUP_SET, 2, ports({4, 5, 6})), SYS_ERR_OK);
+    EXPECT_FALSE(chip_mac(host(1, 1)));
+    EXPECT_FALSE(mac_search(host(1, 1)));
+}
+
 // A flush of a trunk's hosts that the chip refuses. Hov chips have the hosts of a trunk without members nowhere, and so
 // only jut chips can refuse to let those go.
 class TrunkHostsKept : public TrunkHosts {
