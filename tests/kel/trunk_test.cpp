@@ -803,6 +803,32 @@ TEST_P(TrunkHosts, HostsOfACandidateThatHasNotJoinedAreWhereTheChipHasThem)
     }
 }
 
+// The chip refuses to tell which of the trunk's hosts are the candidate's: they stay until the same change, asked
+// again, finds out.
+TEST_P(TrunkHosts, HostsOfACandidateThatTheChipDoesNotTellOfStayUntilTheChangeIsAskedAgain)
+{
+    const auto recorded = [](const sys_mac_t &mac) {
+        return std::ranges::any_of(l2db_entries(), [&](const kel_l2_macEntry_t &entry) { return entry.mac == mac; });
+    };
+    lacp_trunk(1, {4, 5, 6});
+    lacp_join(1, 4);
+    lacp_join(1, 5);
+    learn(4, host(1, 1));
+    learn(6, host(1, 2));
+    deliver_l2_notifications();
+
+    fail("qon_l2_addr_get", {.code = QON_ERR_TIMEOUT, .times = SIM_FOREVER});
+    EXPECT_EQ(kel_trunk_port_del(1, 5), SYS_ERR_TIMEOUT);
+    sim_faults_clear();
+    EXPECT_TRUE(recorded(host(1, 2)));
+
+    EXPECT_EQ(kel_trunk_port_del(1, 5), SYS_ERR_OK);
+    EXPECT_FALSE(chip_mac(host(1, 1)));
+    EXPECT_FALSE(recorded(host(1, 1)));
+    EXPECT_TRUE(chip_mac(host(1, 2)));
+    EXPECT_TRUE(recorded(host(1, 2)));
+}
+
 // A static set that took a member from another trunk, and whose flush of that trunk's hosts the chip refused, flushes
 // them when it is asked again; its own trunk, whose flushes the chip made, keeps the hosts learned since.
 TEST_P(TrunkHosts, SetAskedAgainAfterAnotherTrunkKeptItsHostsFlushesOnlyThose)
