@@ -803,6 +803,32 @@ TEST_P(TrunkHosts, HostsOfACandidateThatHasNotJoinedAreWhereTheChipHasThem)
     }
 }
 
+// The chip refuses to tell which of the trunk's hosts are the candidate's: they stay until the same change, asked
+// again, finds out.
+TEST_P(TrunkHosts, HostsOfACandidateThatTheChipDoesNotTellOfStayUntilTheChangeIsAskedAgain)
+{
+    const auto recorded = [](const sys_mac_t &mac) {
+        return std::ranges::any_of(l2db_entries(), [&](const kel_l2_macEntry_t &entry) { return entry.mac == mac; });
+    };
+    lacp_trunk(1, {4, 5, 6});
+    lacp_join(1, 4);
+    lacp_join(1, 5);
+    learn(4, host(1, 1));
+    learn(6, host(1, 2));
+    deliver_l2_notifications();
+
+    fail("qon_l2_addr_get", {.code = QON_ERR_TIMEOUT, .times = SIM_FOREVER});
+    EXPECT_EQ(kel_trunk_port_del(1, 5), SYS_ERR_TIMEOUT);
+    sim_faults_clear();
+    EXPECT_TRUE(recorded(host(1, 2)));
+
+    EXPECT_EQ(kel_trunk_port_del(1, 5), SYS_ERR_OK);
+    EXPECT_FALSE(chip_mac(host(1, 1)));
+    EXPECT_FALSE(recorded(host(1, 1)));
+    EXPECT_TRUE(chip_mac(host(1, 2)));
+    EXPECT_TRUE(recorded(host(1, 2)));
+}
+
 // A static set that took a member from another trunk, and whose flush of that trunk's hosts the chip refused, flushes
 // them when it is asked again; its own trunk, whose flushes the chip made, keeps the hosts learned since.
 TEST_P(TrunkHosts, SetAskedAgainAfterAnotherTrunkKeptItsHostsFlushesOnlyThose)
@@ -823,6 +849,24 @@ TEST_P(TrunkHosts, SetAskedAgainAfterAnotherTrunkKeptItsHostsFlushesOnlyThose)
     EXPECT_FALSE(mac_search(host(1, 1)));
     EXPECT_TRUE(chip_mac(host(2, 1)));
     EXPECT_EQ(mac_search(host(2, 1)), mac_entry(host(2, 1), trunk(2)));
+}
+
+// An LACP set that took a port from a static trunk, and whose flush of that port the chip refused: on hov chips the
+// port's addresses name it and not the trunk, so only its own flush lets them go, and the set asked again makes it.
+TEST_P(TrunkHosts, LacpSetAskedAgainAfterTheFlushOfATakenPortWasRefusedFlushesIt)
+{
+    static_trunk(1, {3, 4});
+    lacp_trunk(2, {5, 6});
+    learn(4, host(1, 1));
+    deliver_l2_notifications();
+
+    fail("qon_l2_ucastAddr_flush", {.on_call = 1, .code = QON_ERR_TIMEOUT}); // port 4's
+    EXPECT_EQ(trunk_command(TOV_TRUNK_LACPGROUP_SET, 2, ports({4, 5, 6})), SYS_ERR_TIMEOUT);
+    EXPECT_EQ(chip_mac(host(1, 1)).has_value(), sim_board.family() != SIM_FAMILY_BRUNA);
+
+    EXPECT_EQ(trunk_command(TOV_TRUNK_LACPGROUP_SET, 2, ports({4, 5, 6})), SYS_ERR_OK);
+    EXPECT_FALSE(chip_mac(host(1, 1)));
+    EXPECT_FALSE(mac_search(host(1, 1)));
 }
 
 // A flush of a trunk's hosts that the chip refuses. Hov chips have the hosts of a trunk without members nowhere, and so

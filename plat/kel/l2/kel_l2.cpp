@@ -382,14 +382,26 @@ sys_err_t kel_l2_portMacOfType_del(const kel_l2_macEntry_t *entry)
     return kel_l2_portMac_del(entry);
 }
 
-bool kel_l2_portMacLearned_ret(const kel_l2_macEntry_t *entry)
+sys_err_t _kel_l2_portMacLearned_get(const kel_l2_macEntry_t &entry, bool *learned)
 {
-    qon_l2_ucastAddr_t chipEntry{.vid = entry->vid, .mac = entry->mac};
+    qon_l2_ucastAddr_t chipEntry{.vid = entry.vid, .mac = entry.mac};
     u32 lport;
 
-    if (_kel_l2_chip_call<qon_l2_addr_get>(SYS_UNIT, &chipEntry) != QON_ERR_OK || chipEntry.flags & QON_L2_FLAG_STATIC)
-        return false;
-    return _kel_l2_chipEntryPort_get(chipEntry, &lport) == SYS_ERR_OK && _kel_l2_dbPort_ret(lport) == entry->lport;
+    *learned = false;
+    const qon_err_t code = _kel_l2_chip_call<qon_l2_addr_get>(SYS_UNIT, &chipEntry);
+    if (_kel_l2_chipWalk_ended(code))
+        return SYS_ERR_OK;
+    SYS_ERR_XLATE_CHK(code);
+    *learned = !(chipEntry.flags & QON_L2_FLAG_STATIC) && _kel_l2_chipEntryPort_get(chipEntry, &lport) == SYS_ERR_OK &&
+               _kel_l2_dbPort_ret(lport) == entry.lport;
+    return SYS_ERR_OK;
+}
+
+bool kel_l2_portMacLearned_ret(const kel_l2_macEntry_t *entry)
+{
+    bool learned;
+
+    return _kel_l2_portMacLearned_get(*entry, &learned) == SYS_ERR_OK && learned;
 }
 
 sys_err_t kel_l2_mac_search(kel_l2_macEntry_t *entry)
@@ -411,8 +423,7 @@ sys_err_t kel_l2_mac_clear(const kel_l2_clearCfg_t *cfg)
     if (sys_err_t err = _kel_l2_chip_clear(*cfg))
         return err;
     // Also in a database that does not follow the chip otherwise: what it keeps of the addresses takes their room.
-    kel_l2_db_clear(cfg);
-    return SYS_ERR_OK;
+    return kel_l2_db_clear(cfg);
 }
 
 sys_err_t kel_l2_mac_clearByPort(u32 lport)

@@ -39,7 +39,9 @@ bool kel_l2_portMacLearned_ret(const kel_l2_macEntry_t *entry);
 // Gives SYS_ERR_PSECURE_FULL for an address that only the chip has, on a secure port at its maximum.
 sys_err_t kel_l2_mac_search(kel_l2_macEntry_t *entry);
 
-// These two flush learned addresses. A mode of none of kel_l2_clearMode_t flushes nothing, and gives SYS_ERR_OK.
+// These two flush learned addresses. A mode of none of kel_l2_clearMode_t flushes nothing, and gives SYS_ERR_OK. A
+// trunk's port whose LACP candidates have not all joined keeps their addresses, which the chip keeps: where the chip
+// does not tell which those are, the addresses stay and its refusal is the result.
 sys_err_t kel_l2_mac_clear(const kel_l2_clearCfg_t *cfg);
 sys_err_t kel_l2_mac_clearByPort(u32 lport);
 

@@ -565,20 +565,29 @@ sys_err_t kel_l2_db_clear(const kel_l2_clearCfg_t *cfg)
 
     // A mode that the chip knows nothing of has flushed nothing there, so nothing here either. The addresses of an LACP
     // trunk's candidates that have not joined it are recorded under the trunk, but the chip's flush of the trunk keeps
-    // them, as they are on no member that it has: those stay.
-    _kel_l2_dbChipLearned_remove([cfg, candidates](const kel_l2_macEntry_t &entry) {
+    // them, as they are on no member that it has: those stay, and so does an address that the chip does not tell of,
+    // for the same clear asked again. Its refusal is the result.
+    sys_err_t refused = SYS_ERR_OK;
+    _kel_l2_dbChipLearned_remove([cfg, candidates, &refused](const kel_l2_macEntry_t &entry) {
+        bool learned = false;
         switch (cfg->mode) {
         case KEL_L2_CLEAR_ALL:
             return true;
         case KEL_L2_CLEAR_PORT:
-            return entry.lport == cfg->value && !(candidates && kel_l2_portMacLearned_ret(&entry));
+            if (entry.lport != cfg->value || !candidates)
+                return entry.lport == cfg->value;
+            if (sys_err_t err = _kel_l2_portMacLearned_get(entry, &learned)) {
+                sys_firstErr_keep(refused, err);
+                return false;
+            }
+            return !learned;
         case KEL_L2_CLEAR_VLAN:
             return entry.vid == cfg->value;
         default:
             return false;
         }
     });
-    return SYS_ERR_OK;
+    return refused;
 }
 
 sys_err_t kel_l2_db_sync()

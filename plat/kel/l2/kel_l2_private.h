@@ -29,6 +29,8 @@ inline bool _kel_l2_chipWalk_ended(qon_err_t code)
 
 // The logical port as the chip has it: on hov chips an address of a trunk names one of the members.
 sys_err_t _kel_l2_chipEntryPort_get(const qon_l2_ucastAddr_t &chipEntry, u32 *lport);
+// kel_l2_portMacLearned_ret, with the chip's refusal to tell as the result.
+sys_err_t _kel_l2_portMacLearned_get(const kel_l2_macEntry_t &entry, bool *learned);
 
 // The database knows no trunk members, only their trunks.
 inline u32 _kel_l2_dbPort_ret(u32 lport)

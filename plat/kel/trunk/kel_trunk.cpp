@@ -23,6 +23,9 @@ sys_logic_portmask_t linkupPm;
 sys_bitset<SYS_MAX_TRUNKS> unflushed;
 // The trunks whose own hosts the chip kept at their last change of members: the same change asked again flushes them.
 sys_bitset<SYS_MAX_TRUNKS> hostsKept;
+// The ports whose last flush by the trunks the chip refused. A static set flushes its members at every change, but an
+// LACP set flushes none: asked again, it flushes those of these that it names.
+sys_logic_portmask_t unflushedPorts;
 
 sys_init_state_t trunk_state; // for the calls of sibling modules, which also come after a failed start
 
@@ -91,8 +94,11 @@ sys_err_t _kel_trunk_macs_flush(const sys_logic_portmask_t &lports)
 {
     sys_err_t first = SYS_ERR_OK;
 
-    for (u32 lport : lports)
-        first = _kel_trunk_firstErr_ret(first, kel_l2_mac_clearByPort(lport));
+    for (u32 lport : lports) {
+        const sys_err_t err = kel_l2_mac_clearByPort(lport);
+        unflushedPorts.set(lport, err != SYS_ERR_OK);
+        first = _kel_trunk_firstErr_ret(first, err);
+    }
     return first;
 }
 
@@ -285,6 +291,7 @@ sys_err_t kel_trunk_init()
 
     unflushed = {};
     hostsKept = {};
+    unflushedPorts = {};
     for (u32 lport : logic_ports()) {
         sys_write_once(portRole[lport], sys_port_isTrunk_ret(lport) ? KEL_TRUNK_ROLE_TRUNK_EMPTY : KEL_TRUNK_ROLE_NONE);
         sys_write_once(port2trunkCfg[lport], KEL_TRUNK_ID_NONE);
@@ -376,8 +383,12 @@ sys_err_t kel_trunk_lacpGroup_set(u32 trunkId, const sys_logic_portmask_t *membe
         return err;
     SYS_LOCK(g_vlan_lock);
 
+    // What an earlier request could not flush of the ports that have not joined, such as one that it took from another
+    // trunk; what this one cannot, it leaves to the next. A member's addresses went with the trunk's hosts.
+    const sys_logic_portmask_t owed = (front_ports(*members) & unflushedPorts) - trunkMbrActual[trunkId];
     sys_err_t flushed = SYS_ERR_OK;
     SYS_ERR_CHK(_kel_trunk_taken_release(trunkId, *members, &flushed));
+    flushed = _kel_trunk_firstErr_ret(flushed, _kel_trunk_macs_flush(owed));
 
     const sys_logic_portmask_t removed = trunkMbrCfg[trunkId] - *members;
     const sys_logic_portmask_t leaving = _kel_trunk_own_ret(trunkId, removed);
@@ -445,7 +456,7 @@ sys_err_t kel_trunk_port_del(u32 trunkId, u32 lport)
     if (!trunkMbrActual[trunkId].test(lport) && port2trunkActual[lport] != trunkId)
         return hostsKept.test(trunkId) ? _kel_trunk_hosts_flush(trunkId) : SYS_ERR_OK;
 
-    SYS_ERR_CHK(kel_l2_mac_clearByPort(lport));
+    SYS_ERR_CHK(_kel_trunk_macs_flush(sys_logic_portmask_t::of(lport)));
     if (sys_err_t err = _kel_trunk_chipMembers_set(trunkId, trunkMbrActual[trunkId] - sys_logic_portmask_t::of(lport)))
         return err;
     sys_mask_set_once(trunkMbrActual[trunkId], lport, false);

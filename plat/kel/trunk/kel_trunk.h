@@ -20,9 +20,11 @@ struct kel_trunk_event_t {
 sys_err_t kel_trunk_init();
 
 // A change that the chip has taken is announced even when the flush of the members' addresses fails; that failure is
-// then the result. A retry of the set flushes the members again where a flush of its own failed, but not the ports that
-// the first call removed; a retry of the delete flushes no member. The LACP join and leave announce alike, and a retry
-// of either finds the change made and returns at once, flushing no member.
+// then the result. A retry of the static set flushes the members again where a flush of its own failed, but not the
+// ports that the first call removed; a retry of the LACP set flushes the ports that it names, have not joined it and
+// whose last flush failed, such as those that it took from other trunks; a retry of the delete flushes no member. The
+// LACP join and leave announce alike, and a retry of either finds the change made and returns at once, flushing no
+// member.
 //
 // A change of the members that the chip has in a trunk moves flows to other members, and so the trunk loses the hosts
 // that it has learned, which the database and jut chips hold under the trunk, as its members lose theirs: they are
