@@ -376,6 +376,35 @@ TEST_P(PortPhyMember, PortThatJoinsAfterARefusedLeaveHasItsOwnOfWhatTheTrunkWasN
     EXPECT_EQ(phy(MOVER), own);
 }
 
+// A trunk that has lost all its members, by any way, is a new one when it is formed again: its members keep their own
+// settings and media, whatever the trunk was given before.
+TEST_P(PortPhyMember, TrunkFormedAgainGivesNothingOfTheOneBefore)
+{
+    constexpr u32 COPPER = 4;
+    for (const auto &[way, form, leave] : TRUNK_LEAVES) {
+        SCOPED_TRACE(way);
+        for (u32 lport : {COPPER, COMBO + 1}) {
+            port_set(TOV_PORT_COMBOMEDIAPREFER_SET, lport, KEL_PORT_PREFER_COPPER);
+            port_set(TOV_PORT_AUTONEGOENABLE_SET, lport, SYS_DISABLED);
+            force(lport, FULL_100);
+            port_set(TOV_PORT_BACKPRESSUREENABLE_SET, lport, SYS_DISABLED);
+        }
+        const auto held = [](u32 lport) { return std::pair(phy(lport), sim_port.comboMedia.at(chip_port(lport))); };
+        const auto copperOwn = held(COPPER), comboOwn = held(COMBO + 1);
+
+        form(0, {COMBO});
+        port_set(TOV_PORT_MEDIA_SET, trunk(0), SYS_PORT_MEDIA_FIBER);
+        port_set(TOV_PORT_BACKPRESSUREENABLE_SET, trunk(0), SYS_ENABLED);
+        force(trunk(0), HALF_100);
+        leave(0, {COMBO});
+
+        static_trunk(0, {COPPER, COMBO + 1});
+        EXPECT_EQ(held(COPPER), copperOwn);
+        EXPECT_EQ(held(COMBO + 1), comboOwn);
+        static_trunk(0, {});
+    }
+}
+
 // Media given to a trunk while a port joins or leaves it is its members' alone, as the change finds them: the joiner
 // takes it, the leaver has its own back. The trunk's write is held at its first chip port until the change waits for
 // it, or has ended.
