@@ -336,6 +336,29 @@ TEST_P(PortPhyMember, PortThatJoinsATrunkGivenGigabitNegotiates)
     EXPECT_EQ(ability(JOINER), KEL_PORT_ABILITY_1000_FULL);
 }
 
+// A port that joins is written only what the trunk was given: what it has of the rest is its own already, and a PHY
+// written its negotiation or abilities again would negotiate again.
+TEST_P(PortPhyMember, PortThatJoinsIsWrittenOnlyWhatTheTrunkWasGiven)
+{
+    constexpr u32 FIRST = 4, JOINER = 5;
+    const struct {
+        const char *write;
+        u32 times;
+    } writes[] = {{"qon_port_backpressureEnable_set", 1}, {"qon_port_phyAutoNegoEnable_set", 0},
+                  {"qon_port_phyAutoNegoAbility_set", 0}, {"qon_port_phyForceModeAbility_set", 0},
+                  {"qon_port_rxEnable_set", 0},           {"qon_port_txEnable_set", 0}};
+    static_trunk(0, {FIRST});
+    port_set(TOV_PORT_BACKPRESSUREENABLE_SET, trunk(0), SYS_ENABLED);
+
+    std::vector<u32> before;
+    for (auto [write, times] : writes)
+        before.push_back(calls(write));
+    static_trunk(0, {FIRST, JOINER});
+    for (size_t i = 0; i < std::size(writes); i++)
+        EXPECT_EQ(calls(writes[i].write) - before[i], writes[i].times) << writes[i].write;
+    EXPECT_EQ(sim_port.backpressure.at(chip_port(JOINER)), SYS_ENABLED);
+}
+
 // A port whose own settings cannot be read as it joins is written the trunk's alone, and holds the rest as it had them.
 TEST_P(PortPhyMember, PortThatJoinsUnreadTakesOnlyWhatTheTrunkWasGiven)
 {

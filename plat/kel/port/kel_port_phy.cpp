@@ -197,8 +197,9 @@ sys_err_t _kel_port_phyTrunkEvent_handler(u32 event, void *data)
             sys_firstErr_keep(firstFailure, SYS_ERR_NORET(kel_port_trunkMedia_join(lport, trunkPort)));
             const kel_port_phySettings_t &given = phy_trunkGiven[trunkPort];
             if (given.any()) {
-                _kel_port_phyOwn_keepOne(lport);
+                // Kept from before, its chip port may hold another trunk's of the rest.
                 const bool kept = phy_kept.test(lport);
+                _kel_port_phyOwn_keepOne(lport);
                 const kel_port_phyOwn_t joined = _kel_port_phyOwn_merge(phy_own[lport], phy_ofTrunk[trunkPort], given);
                 sys_firstErr_keep(firstFailure, SYS_ERR_NORET(_kel_port_phyOwn_write(lport, phys.port, joined,
                                                                                      kept ? ALL_PHY : given)));
