@@ -428,6 +428,50 @@ TEST_P(PortPhyMember, TrunkFormedAgainGivesNothingOfTheOneBefore)
     }
 }
 
+// A trunk asked to negotiate, or given gigabit on copper, has every member negotiate and every port that joins it,
+// also where its first member negotiated before and the others kept their own.
+TEST_P(PortPhyMember, TrunkAskedToNegotiateHasEveryMemberNegotiate)
+{
+    constexpr u32 FIRST = 4, SECOND = 5, JOINER = 6;
+    const struct {
+        const char *asked;
+        void (*ask)(u32 trunkPort);
+    } cases[] = {
+        {"negotiation", [](u32 t) { port_set(TOV_PORT_AUTONEGOENABLE_SET, t, SYS_ENABLED); }},
+        {"gigabit", [](u32 t) { force(t, FULL_1000); }},
+    };
+
+    for (auto [asked, ask] : cases) {
+        SCOPED_TRACE(asked);
+        port_set(TOV_PORT_AUTONEGOENABLE_SET, FIRST, SYS_ENABLED);
+        for (u32 lport : {SECOND, JOINER})
+            port_set(TOV_PORT_AUTONEGOENABLE_SET, lport, SYS_DISABLED);
+        static_trunk(0, {FIRST, SECOND});
+        ask(trunk(0));
+        static_trunk(0, {FIRST, SECOND, JOINER});
+        for (u32 lport : {FIRST, SECOND, JOINER})
+            EXPECT_EQ(sim_port.autoNego.at(chip_port(lport)), SYS_ENABLED) << lport;
+        static_trunk(0, {});
+    }
+}
+
+// Negotiation that the chip refused a member is written there when it is asked again, and a port that joins takes it.
+TEST_P(PortPhyMember, NegotiationRefusedToAMemberIsGivenWhenAskedAgain)
+{
+    constexpr u32 JOINER = 6;
+    tov_port_ioctl_t negotiate{.port = {trunk(0), SYS_ENABLED}};
+    for (u32 lport : {4u, 5u, JOINER})
+        port_set(TOV_PORT_AUTONEGOENABLE_SET, lport, SYS_DISABLED);
+    static_trunk(0, {4, 5});
+
+    fail("qon_port_phyAutoNegoEnable_set", {.on_call = 2, .code = QON_ERR_TIMEOUT});
+    EXPECT_NE(command(TOV_PORT_AUTONEGOENABLE_SET, negotiate), SYS_ERR_OK);
+    EXPECT_EQ(command(TOV_PORT_AUTONEGOENABLE_SET, negotiate), SYS_ERR_OK);
+    EXPECT_EQ(sim_port.autoNego.at(chip_port(5)), SYS_ENABLED);
+    static_trunk(0, {4, 5, JOINER});
+    EXPECT_EQ(sim_port.autoNego.at(chip_port(JOINER)), SYS_ENABLED);
+}
+
 // Media given to a trunk while a port joins or leaves it is its members' alone, as the change finds them: the joiner
 // takes it, the leaver has its own back. The trunk's write is held at its first chip port until the change waits for
 // it, or has ended.

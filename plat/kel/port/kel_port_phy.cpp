@@ -351,6 +351,22 @@ sys_err_t _kel_port_flowCtrlAuto_apply(u32 lport, u32 negotiating)
     return SYS_ERR_OK;
 }
 
+// Whether each chip port of a trunk negotiates as asked: a member that kept its own, or that the chip refused it, does
+// not. One that cannot be read does not either.
+bool _kel_port_membersNegotiate_ret(u32 lport, u32 enable)
+{
+    sys_physic_portmask_t chipPorts;
+
+    if (sys_logic_port_to_physic_portmask(lport, &chipPorts) != SYS_ERR_OK)
+        return false;
+    for (u32 port : chipPorts) {
+        u32 current;
+        if (qon_port_phyAutoNegoEnable_get(SYS_UNIT, port, &current) != QON_ERR_OK || current != enable)
+            return false;
+    }
+    return true;
+}
+
 sys_err_t _kel_port_gigabit_negotiate(u32 lport, u32 flowCtrl)
 {
     kel_port_phyAbility_t ability = with_pause(KEL_PORT_ABILITY_1000_FULL, flowCtrl);
@@ -436,8 +452,12 @@ sys_err_t kel_port_autoNegoEnable_set(u32 lport, u32 enable)
 
     u32 current = SYS_DISABLED;
     SYS_ERR_CHK(kel_port_autoNegoEnable_get(lport, &current));
-    if (current == enable)
+    // Asked for what it has, a port is not written; a trunk has it where each member has it, and is given it then
+    // for the ports that join.
+    if (current == enable && !sys_port_isTrunk_ret(lport))
         return SYS_ERR_OK;
+    if (current == enable && _kel_port_membersNegotiate_ret(lport, enable))
+        return _kel_port_phyGiven_note(lport, phy_settings(PHY_NEGOTIATION));
 
     SYS_ERR_CHK(_kel_port_phy_write(lport, phy_settings(PHY_NEGOTIATION), qon_port_phyAutoNegoEnable_set, enable));
     return flow_ctrl_auto[lport] == SYS_ENABLED ? _kel_port_flowCtrlAuto_apply(lport, enable) : SYS_ERR_OK;
