@@ -472,6 +472,23 @@ TEST_P(PortPhyMember, NegotiationRefusedToAMemberIsGivenWhenAskedAgain)
     EXPECT_EQ(sim_port.autoNego.at(chip_port(JOINER)), SYS_ENABLED);
 }
 
+// A setting written to a trunk whose first chip port cannot be read after it is refused, as a port that joins would not
+// take it; asked again, it is given to the ports that join.
+TEST_P(PortPhyMember, SettingThatCannotBeReadBackFromTheTrunkIsRefusedUntilAskedAgain)
+{
+    constexpr u32 JOINER = 5;
+    tov_port_ioctl_t on{.port = {trunk(0), SYS_ENABLED}};
+    static_trunk(0, {4});
+    port_set(TOV_PORT_BACKPRESSUREENABLE_SET, JOINER, SYS_DISABLED);
+    port_set(TOV_PORT_BACKPRESSUREENABLE_SET, trunk(0), SYS_DISABLED);
+
+    fail("qon_port_backpressureEnable_get", {.code = QON_ERR_TIMEOUT});
+    EXPECT_NE(command(TOV_PORT_BACKPRESSUREENABLE_SET, on), SYS_ERR_OK);
+    EXPECT_EQ(command(TOV_PORT_BACKPRESSUREENABLE_SET, on), SYS_ERR_OK);
+    static_trunk(0, {4, JOINER});
+    EXPECT_EQ(sim_port.backpressure.at(chip_port(JOINER)), SYS_ENABLED);
+}
+
 // Media given to a trunk while a port joins or leaves it is its members' alone, as the change finds them: the joiner
 // takes it, the leaver has its own back. The trunk's write is held at its first chip port until the change waits for
 // it, or has ended.

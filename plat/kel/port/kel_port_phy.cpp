@@ -218,7 +218,8 @@ sys_err_t _kel_port_phyTrunkEvent_handler(u32 event, void *data)
 
 // After a write to a trunk, what its first chip port holds of the settings that the write gave is what a port that
 // joins it takes, and the fiber side of its first combo port; a trunk without one has no fiber side to give. A port
-// that joins while that cannot be read keeps its own of them.
+// that joins while that cannot be read keeps its own of them, and the failure is returned, so that the request asked
+// again gives them.
 sys_err_t _kel_port_phyGiven_note(u32 lport, kel_port_phySettings_t settings)
 {
     sys_physic_portmask_t chipPorts;
@@ -228,9 +229,9 @@ sys_err_t _kel_port_phyGiven_note(u32 lport, kel_port_phySettings_t settings)
         return SYS_ERR_OK;
     SYS_LOCK(g_port_configLock);
     kel_port_phyOwn_t held;
-    if (_kel_port_phyOwn_read(chipPorts.lowest(), &held) != SYS_ERR_OK) {
+    if (const sys_err_t err = _kel_port_phyOwn_read(chipPorts.lowest(), &held)) {
         phy_trunkGiven[lport] -= settings;
-        return SYS_ERR_OK;
+        return err;
     }
 
     held.fiberMedia = NO_FIBER_MEDIA;
