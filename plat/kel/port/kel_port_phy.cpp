@@ -211,6 +211,7 @@ sys_err_t _kel_port_phyTrunkEvent_handler(u32 event, void *data)
     // A trunk without members is a new one when it is formed again: it has been given nothing.
     if (event == SYS_NT_TRK_MBR_LEAVE && kel_port_members_ret(trunkPort).none()) {
         phy_trunkGiven[trunkPort] = {};
+        sys_mask_set_once(flow_ctrl_given, trunkPort, false);
         sys_firstErr_keep(firstFailure, SYS_ERR_NORET(kel_port_trunkMedia_forget(trunkPort)));
     }
     return firstFailure;
