@@ -336,6 +336,29 @@ TEST_P(PortPhyMember, PortThatJoinsATrunkGivenGigabitNegotiates)
     EXPECT_EQ(ability(JOINER), KEL_PORT_ABILITY_1000_FULL);
 }
 
+// A port that joins is written only what the trunk was given: what it has of the rest is its own already, and a PHY
+// written its negotiation or abilities again would negotiate again.
+TEST_P(PortPhyMember, PortThatJoinsIsWrittenOnlyWhatTheTrunkWasGiven)
+{
+    constexpr u32 FIRST = 4, JOINER = 5;
+    const struct {
+        const char *write;
+        u32 times;
+    } writes[] = {{"qon_port_backpressureEnable_set", 1}, {"qon_port_phyAutoNegoEnable_set", 0},
+                  {"qon_port_phyAutoNegoAbility_set", 0}, {"qon_port_phyForceModeAbility_set", 0},
+                  {"qon_port_rxEnable_set", 0},           {"qon_port_txEnable_set", 0}};
+    static_trunk(0, {FIRST});
+    port_set(TOV_PORT_BACKPRESSUREENABLE_SET, trunk(0), SYS_ENABLED);
+
+    std::vector<u32> before;
+    for (auto [write, times] : writes)
+        before.push_back(calls(write));
+    static_trunk(0, {FIRST, JOINER});
+    for (size_t i = 0; i < std::size(writes); i++)
+        EXPECT_EQ(calls(writes[i].write) - before[i], writes[i].times) << writes[i].write;
+    EXPECT_EQ(sim_port.backpressure.at(chip_port(JOINER)), SYS_ENABLED);
+}
+
 // A port whose own settings cannot be read as it joins is written the trunk's alone, and holds the rest as it had them.
 TEST_P(PortPhyMember, PortThatJoinsUnreadTakesOnlyWhatTheTrunkWasGiven)
 {
@@ -374,6 +397,96 @@ TEST_P(PortPhyMember, PortThatJoinsAfterARefusedLeaveHasItsOwnOfWhatTheTrunkWasN
     EXPECT_EQ(phy(MOVER), joined);
     static_trunk(1, {OTHER});
     EXPECT_EQ(phy(MOVER), own);
+}
+
+// A trunk that has lost all its members, by any way, is a new one when it is formed again: its members keep their own
+// settings and media, whatever the trunk was given before.
+TEST_P(PortPhyMember, TrunkFormedAgainGivesNothingOfTheOneBefore)
+{
+    constexpr u32 COPPER = 4;
+    for (const auto &[way, form, leave] : TRUNK_LEAVES) {
+        SCOPED_TRACE(way);
+        for (u32 lport : {COPPER, COMBO + 1}) {
+            port_set(TOV_PORT_COMBOMEDIAPREFER_SET, lport, KEL_PORT_PREFER_COPPER);
+            port_set(TOV_PORT_AUTONEGOENABLE_SET, lport, SYS_DISABLED);
+            force(lport, FULL_100);
+            port_set(TOV_PORT_BACKPRESSUREENABLE_SET, lport, SYS_DISABLED);
+        }
+        const auto held = [](u32 lport) { return std::pair(phy(lport), sim_port.comboMedia.at(chip_port(lport))); };
+        const auto copperOwn = held(COPPER), comboOwn = held(COMBO + 1);
+
+        form(0, {COMBO});
+        port_set(TOV_PORT_MEDIA_SET, trunk(0), SYS_PORT_MEDIA_FIBER);
+        port_set(TOV_PORT_BACKPRESSUREENABLE_SET, trunk(0), SYS_ENABLED);
+        force(trunk(0), HALF_100);
+        leave(0, {COMBO});
+
+        static_trunk(0, {COPPER, COMBO + 1});
+        EXPECT_EQ(held(COPPER), copperOwn);
+        EXPECT_EQ(held(COMBO + 1), comboOwn);
+        static_trunk(0, {});
+    }
+}
+
+// A trunk asked to negotiate, or given gigabit on copper, has every member negotiate and every port that joins it,
+// also where its first member negotiated before and the others kept their own.
+TEST_P(PortPhyMember, TrunkAskedToNegotiateHasEveryMemberNegotiate)
+{
+    constexpr u32 FIRST = 4, SECOND = 5, JOINER = 6;
+    const struct {
+        const char *asked;
+        void (*ask)(u32 trunkPort);
+    } cases[] = {
+        {"negotiation", [](u32 t) { port_set(TOV_PORT_AUTONEGOENABLE_SET, t, SYS_ENABLED); }},
+        {"gigabit", [](u32 t) { force(t, FULL_1000); }},
+    };
+
+    for (auto [asked, ask] : cases) {
+        SCOPED_TRACE(asked);
+        port_set(TOV_PORT_AUTONEGOENABLE_SET, FIRST, SYS_ENABLED);
+        for (u32 lport : {SECOND, JOINER})
+            port_set(TOV_PORT_AUTONEGOENABLE_SET, lport, SYS_DISABLED);
+        static_trunk(0, {FIRST, SECOND});
+        ask(trunk(0));
+        static_trunk(0, {FIRST, SECOND, JOINER});
+        for (u32 lport : {FIRST, SECOND, JOINER})
+            EXPECT_EQ(sim_port.autoNego.at(chip_port(lport)), SYS_ENABLED) << lport;
+        static_trunk(0, {});
+    }
+}
+
+// Negotiation that the chip refused a member is written there when it is asked again, and a port that joins takes it.
+TEST_P(PortPhyMember, NegotiationRefusedToAMemberIsGivenWhenAskedAgain)
+{
+    constexpr u32 JOINER = 6;
+    tov_port_ioctl_t negotiate{.port = {trunk(0), SYS_ENABLED}};
+    for (u32 lport : {4u, 5u, JOINER})
+        port_set(TOV_PORT_AUTONEGOENABLE_SET, lport, SYS_DISABLED);
+    static_trunk(0, {4, 5});
+
+    fail("qon_port_phyAutoNegoEnable_set", {.on_call = 2, .code = QON_ERR_TIMEOUT});
+    EXPECT_NE(command(TOV_PORT_AUTONEGOENABLE_SET, negotiate), SYS_ERR_OK);
+    EXPECT_EQ(command(TOV_PORT_AUTONEGOENABLE_SET, negotiate), SYS_ERR_OK);
+    EXPECT_EQ(sim_port.autoNego.at(chip_port(5)), SYS_ENABLED);
+    static_trunk(0, {4, 5, JOINER});
+    EXPECT_EQ(sim_port.autoNego.at(chip_port(JOINER)), SYS_ENABLED);
+}
+
+// A setting written to a trunk whose first chip port cannot be read after it is refused, as a port that joins would not
+// take it; asked again, it is given to the ports that join.
+TEST_P(PortPhyMember, SettingThatCannotBeReadBackFromTheTrunkIsRefusedUntilAskedAgain)
+{
+    constexpr u32 JOINER = 5;
+    tov_port_ioctl_t on{.port = {trunk(0), SYS_ENABLED}};
+    static_trunk(0, {4});
+    port_set(TOV_PORT_BACKPRESSUREENABLE_SET, JOINER, SYS_DISABLED);
+    port_set(TOV_PORT_BACKPRESSUREENABLE_SET, trunk(0), SYS_DISABLED);
+
+    fail("qon_port_backpressureEnable_get", {.code = QON_ERR_TIMEOUT});
+    EXPECT_NE(command(TOV_PORT_BACKPRESSUREENABLE_SET, on), SYS_ERR_OK);
+    EXPECT_EQ(command(TOV_PORT_BACKPRESSUREENABLE_SET, on), SYS_ERR_OK);
+    static_trunk(0, {4, JOINER});
+    EXPECT_EQ(sim_port.backpressure.at(chip_port(JOINER)), SYS_ENABLED);
 }
 
 // Media given to a trunk while a port joins or leaves it is its members' alone, as the change finds them: the joiner

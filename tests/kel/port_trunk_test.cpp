@@ -1384,6 +1384,24 @@ TEST_P(PortTrunkMedia, ModuleInAMemberCageGetsItsMediaWhenFlowControlCannotBeRea
     EXPECT_EQ(flowCtrl(TE2), SYS_ENABLED);
 }
 
+// A trunk formed again after it lost its members has not been given the flow control of the one before: a member whose
+// flow control cannot be read at a media change gets its own.
+TEST_P(PortTrunkMedia, MemberOfATrunkFormedAgainGetsItsOwnFlowControlAtAMediaChange)
+{
+    join(ALONE);
+    port_set(TOV_PORT_FLOWCTRL_SET, TE1, SYS_DISABLED);
+    static_trunk(0, {TE2});
+    port_set(TOV_PORT_FLOWCTRL_SET, trunk(0), SYS_ENABLED);
+    static_trunk(0, {});
+    static_trunk(0, {TE1});
+
+    fail("qon_port_flowctrl_get", {.code = QON_ERR_TIMEOUT});
+    sim_sfp_insert(TE1, SIM_SFP_1G_SX);
+    advance(2s);
+    EXPECT_EQ(media(), BOARD_FIBER_MEDIA_1G);
+    EXPECT_EQ(flowCtrl(TE1), SYS_DISABLED);
+}
+
 TEST_P(PortTrunkMedia, OnlyARefusedMediaWriteStopsAMediaChange)
 {
     constexpr u32 UNREAD = ~0u;

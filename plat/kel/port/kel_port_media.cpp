@@ -141,6 +141,13 @@ sys_err_t kel_port_trunkMedia_join(u32 lport, u32 trunkPort)
     return SYS_ERR_OK;
 }
 
+sys_err_t kel_port_trunkMedia_forget(u32 trunkPort)
+{
+    SYS_LOCK(g_port_comboLock);
+    media_trunkGiven.reset(trunkPort);
+    return SYS_ERR_OK;
+}
+
 sys_err_t kel_port_ownMedia_restore(u32 lport)
 {
     SYS_LOCK(g_port_comboLock);

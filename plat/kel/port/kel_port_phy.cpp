@@ -197,8 +197,9 @@ sys_err_t _kel_port_phyTrunkEvent_handler(u32 event, void *data)
             sys_firstErr_keep(firstFailure, SYS_ERR_NORET(kel_port_trunkMedia_join(lport, trunkPort)));
             const kel_port_phySettings_t &given = phy_trunkGiven[trunkPort];
             if (given.any()) {
-                _kel_port_phyOwn_keepOne(lport);
+                // Kept from before, its chip port may hold another trunk's of the rest.
                 const bool kept = phy_kept.test(lport);
+                _kel_port_phyOwn_keepOne(lport);
                 const kel_port_phyOwn_t joined = _kel_port_phyOwn_merge(phy_own[lport], phy_ofTrunk[trunkPort], given);
                 sys_firstErr_keep(firstFailure, SYS_ERR_NORET(_kel_port_phyOwn_write(lport, phys.port, joined,
                                                                                      kept ? ALL_PHY : given)));
@@ -207,12 +208,19 @@ sys_err_t _kel_port_phyTrunkEvent_handler(u32 event, void *data)
         }
         sys_firstErr_keep(firstFailure, _kel_port_leftOwn_give(lport));
     }
+    // A trunk without members is a new one when it is formed again: it has been given nothing.
+    if (event == SYS_NT_TRK_MBR_LEAVE && kel_port_members_ret(trunkPort).none()) {
+        phy_trunkGiven[trunkPort] = {};
+        sys_mask_set_once(flow_ctrl_given, trunkPort, false);
+        sys_firstErr_keep(firstFailure, SYS_ERR_NORET(kel_port_trunkMedia_forget(trunkPort)));
+    }
     return firstFailure;
 }
 
 // After a write to a trunk, what its first chip port holds of the settings that the write gave is what a port that
 // joins it takes, and the fiber side of its first combo port; a trunk without one has no fiber side to give. A port
-// that joins while that cannot be read keeps its own of them.
+// that joins while that cannot be read keeps its own of them, and the failure is returned, so that the request asked
+// again gives them.
 sys_err_t _kel_port_phyGiven_note(u32 lport, kel_port_phySettings_t settings)
 {
     sys_physic_portmask_t chipPorts;
@@ -222,9 +230,9 @@ sys_err_t _kel_port_phyGiven_note(u32 lport, kel_port_phySettings_t settings)
         return SYS_ERR_OK;
     SYS_LOCK(g_port_configLock);
     kel_port_phyOwn_t held;
-    if (_kel_port_phyOwn_read(chipPorts.lowest(), &held) != SYS_ERR_OK) {
+    if (const sys_err_t err = _kel_port_phyOwn_read(chipPorts.lowest(), &held)) {
         phy_trunkGiven[lport] -= settings;
-        return SYS_ERR_OK;
+        return err;
     }
 
     held.fiberMedia = NO_FIBER_MEDIA;
@@ -345,6 +353,22 @@ sys_err_t _kel_port_flowCtrlAuto_apply(u32 lport, u32 negotiating)
     return SYS_ERR_OK;
 }
 
+// Whether each chip port of a trunk negotiates as asked: a member that kept its own, or that the chip refused it, does
+// not. One that cannot be read does not either.
+bool _kel_port_membersNegotiate_ret(u32 lport, u32 enable)
+{
+    sys_physic_portmask_t chipPorts;
+
+    if (sys_logic_port_to_physic_portmask(lport, &chipPorts) != SYS_ERR_OK)
+        return false;
+    for (u32 port : chipPorts) {
+        u32 current;
+        if (qon_port_phyAutoNegoEnable_get(SYS_UNIT, port, &current) != QON_ERR_OK || current != enable)
+            return false;
+    }
+    return true;
+}
+
 sys_err_t _kel_port_gigabit_negotiate(u32 lport, u32 flowCtrl)
 {
     kel_port_phyAbility_t ability = with_pause(KEL_PORT_ABILITY_1000_FULL, flowCtrl);
@@ -430,8 +454,12 @@ sys_err_t kel_port_autoNegoEnable_set(u32 lport, u32 enable)
 
     u32 current = SYS_DISABLED;
     SYS_ERR_CHK(kel_port_autoNegoEnable_get(lport, &current));
-    if (current == enable)
+    // Asked for what it has, a port is not written; a trunk has it where each member has it, and is given it then
+    // for the ports that join.
+    if (current == enable && !sys_port_isTrunk_ret(lport))
         return SYS_ERR_OK;
+    if (current == enable && _kel_port_membersNegotiate_ret(lport, enable))
+        return _kel_port_phyGiven_note(lport, phy_settings(PHY_NEGOTIATION));
 
     SYS_ERR_CHK(_kel_port_phy_write(lport, phy_settings(PHY_NEGOTIATION), qon_port_phyAutoNegoEnable_set, enable));
     return flow_ctrl_auto[lport] == SYS_ENABLED ? _kel_port_flowCtrlAuto_apply(lport, enable) : SYS_ERR_OK;

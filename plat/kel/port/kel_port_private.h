@@ -24,6 +24,8 @@ sys_err_t kel_port_phyOwn_keep(u32 lport);
 sys_err_t kel_port_ownMedia_restore(u32 lport);
 // Gives a combo port that joins a trunk the media that the trunk was last given, and keeps its own.
 sys_err_t kel_port_trunkMedia_join(u32 lport, u32 trunkPort);
+// A trunk that has lost its members has been given no media.
+sys_err_t kel_port_trunkMedia_forget(u32 trunkPort);
 
 // Counts one second off a port's recovery time. When that is up, clears the error-disable and gives its reason.
 kel_port_errDisableReason_t kel_port_errDisable_tick(u32 lport);
