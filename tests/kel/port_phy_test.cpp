@@ -489,6 +489,24 @@ TEST_P(PortPhyMember, SettingThatCannotBeReadBackFromTheTrunkIsRefusedUntilAsked
     EXPECT_EQ(sim_port.backpressure.at(chip_port(JOINER)), SYS_ENABLED);
 }
 
+// A trunk with automatic flow control that is asked to negotiate advertises pause, also where its first chip port
+// cannot be read after the write: the request goes on, and asked again, finds its members negotiating.
+TEST_P(PortPhyMember, TrunkWithAutomaticFlowControlAdvertisesPauseWhenItsNegotiationCannotBeReadBack)
+{
+    tov_port_ioctl_t negotiate{.port = {trunk(0), SYS_ENABLED}};
+    static_trunk(0, {4, 5});
+    port_set(TOV_PORT_AUTONEGOENABLE_SET, trunk(0), SYS_DISABLED);
+    force(trunk(0), FULL_100);
+    port_set(TOV_PORT_AUTONEGOABILITY_SET, trunk(0), KEL_PORT_ABILITY_100_FULL);
+    port_set(TOV_PORT_FLOWCTRLAUTO_SET, trunk(0), SYS_ENABLED);
+
+    fail("qon_port_backpressureEnable_get", {.code = QON_ERR_TIMEOUT});
+    EXPECT_NE(command(TOV_PORT_AUTONEGOENABLE_SET, negotiate), SYS_ERR_OK);
+    EXPECT_EQ(command(TOV_PORT_AUTONEGOENABLE_SET, negotiate), SYS_ERR_OK);
+    for (u32 lport : {4, 5})
+        EXPECT_EQ(ability(lport), KEL_PORT_ABILITY_100_FULL | KEL_PORT_ABILITY_FLOW_CTRL) << lport;
+}
+
 // Media given to a trunk while a port joins or leaves it is its members' alone, as the change finds them: the joiner
 // takes it, the leaver has its own back. The trunk's write is held at its first chip port until the change waits for
 // it, or has ended.

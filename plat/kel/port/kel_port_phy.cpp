@@ -254,11 +254,18 @@ sys_err_t _kel_port_phyGiven_note(u32 lport, kel_port_phySettings_t settings)
 // A trunk member is set through its trunk alone: a setting given to it is refused with SYS_ERR_TRUNK_MEMBER_SKIP, and
 // its chip port keeps what it has. A trunk has been given the settings of the record that the write `gives`.
 template <typename... Values>
+sys_err_t _kel_port_phyChip_write(u32 lport, qon_err_t (*write)(u32 unit, u32 port, Values...),
+                                  std::type_identity_t<Values>... values)
+{
+    SYS_ERR_CHK(kel_port_phyOwn_keep(lport));
+    return sys_port_chip_apply(lport, [&](u32 port) { return write(SYS_UNIT, port, values...); });
+}
+
+template <typename... Values>
 sys_err_t _kel_port_phy_write(u32 lport, const kel_port_phySettings_t &gives,
                               qon_err_t (*write)(u32 unit, u32 port, Values...), std::type_identity_t<Values>... values)
 {
-    SYS_ERR_CHK(kel_port_phyOwn_keep(lport));
-    SYS_ERR_CHK(sys_port_chip_apply(lport, [&](u32 port) { return write(SYS_UNIT, port, values...); }));
+    SYS_ERR_CHK(_kel_port_phyChip_write(lport, write, values...));
     return _kel_port_phyGiven_note(lport, gives);
 }
 
@@ -461,8 +468,13 @@ sys_err_t kel_port_autoNegoEnable_set(u32 lport, u32 enable)
     if (current == enable && _kel_port_membersNegotiate_ret(lport, enable))
         return _kel_port_phyGiven_note(lport, phy_settings(PHY_NEGOTIATION));
 
-    SYS_ERR_CHK(_kel_port_phy_write(lport, phy_settings(PHY_NEGOTIATION), qon_port_phyAutoNegoEnable_set, enable));
-    return flow_ctrl_auto[lport] == SYS_ENABLED ? _kel_port_flowCtrlAuto_apply(lport, enable) : SYS_ERR_OK;
+    // Written, it has the flow control that goes with it also where the trunk's first chip port cannot be read back:
+    // asked again, the trunk finds its members negotiating and is not written.
+    SYS_ERR_CHK(_kel_port_phyChip_write(lport, qon_port_phyAutoNegoEnable_set, enable));
+    sys_err_t first = _kel_port_phyGiven_note(lport, phy_settings(PHY_NEGOTIATION));
+    if (flow_ctrl_auto[lport] == SYS_ENABLED)
+        sys_firstErr_keep(first, _kel_port_flowCtrlAuto_apply(lport, enable));
+    return first;
 }
 
 sys_err_t kel_port_autoNegoEnable_get(u32 lport, u32 *enable)
