@@ -306,15 +306,7 @@ const Kind KINDS[] = {
      }},
     {"voice VLAN entries",
      [] {
-         kel_vlan_voice_entry_t entry{.vid = 100,
-                                      .vpt = 5,
-                                      .cos = 6,
-                                      .remarkEnable = SYS_ENABLED,
-                                      .oui = {0x02, 0x12, 0x30},
-                                      .ouiMask = {0xFF, 0xFF, 0xF0},
-                                      .mbrPortmask = ports({1}),
-                                      .cosSrcPortmask = ports({2}),
-                                      .cosAllPortmask = ports({25})};
+         kel_vlan_voice_entry_t entry = voice_entry(100);
          EXPECT_EQ(kel_vlan_voice_chip_cosAllEntry_set(&entry), SYS_ERR_OK);
          EXPECT_EQ(kel_vlan_voice_chip_cosSrcEntry_set(3, &entry), SYS_ERR_OK);
          EXPECT_EQ(kel_vlan_voice_chip_mbrEntry_set(3, &entry), SYS_ERR_OK);

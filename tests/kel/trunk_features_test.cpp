@@ -587,6 +587,15 @@ template <typename... Values> std::string text(const Values &...values)
     return out.str();
 }
 
+// The first failure of steps that are all taken, in the order given.
+sys_err_t first_failure(std::initializer_list<sys_err_t> results)
+{
+    sys_err_t first = SYS_ERR_OK;
+    for (sys_err_t err : results)
+        sys_firstErr_keep(first, err);
+    return first;
+}
+
 sys_err_t port_command(tov_cmd_t cmd, u32 lport, u32 value)
 {
     return command(cmd, tov_port_ioctl_t{.port = {lport, value}});
@@ -622,10 +631,16 @@ constexpr u32 COMBO = 24;
 // Entries that name ports, one for each kind of setting: a port given a setting is named in that one's entry alone.
 std::array<sys_logic_portmask_t, 3> voice_named, group_named, ip_group_named;
 
-void name_only(std::array<sys_logic_portmask_t, 3> &named, u32 lport, Whose whose)
+// Names the port in the entry of its kind of setting alone, and writes the entry of each kind.
+template <typename Write>
+sys_err_t name_only(std::array<sys_logic_portmask_t, 3> &named, u32 lport, Whose whose, Write write)
 {
-    for (u32 kind : {OWN, TRUNKS, MEMBERS})
+    sys_err_t first = SYS_ERR_OK;
+    for (u32 kind : {OWN, TRUNKS, MEMBERS}) {
         named[kind].set(lport, kind == whose);
+        sys_firstErr_keep(first, write(kind));
+    }
+    return first;
 }
 
 constexpr u32 VOICE_VIDS[] = {100, 101, 102};
@@ -634,7 +649,7 @@ constexpr sys_mac_t GROUPS[] = {{0x01, 0, 0x5E, 1, 2, 0}, {0x01, 0, 0x5E, 1, 2, 
 std::array<kel_ipMcast_entry_t, 3> ip_groups;
 std::array<kel_ip6Mcast_entry_t, 3> ip6_groups;
 
-template <typename Entry> sys_err_t ip_group_write(Entry &entry, sys_err_t (*set)(Entry *), sys_err_t (*add)(Entry *))
+template <typename Entry> sys_err_t group_write(Entry &entry, sys_err_t (*set)(Entry *), sys_err_t (*add)(Entry *))
 {
     const sys_err_t err = set(&entry);
     return err == SYS_ERR_OK ? err : add(&entry);
@@ -682,10 +697,7 @@ u32 eapol_action(u32 lport)
 // As the authenticating module does: it takes the port's learning controls, and then starts or stops a method.
 sys_err_t authenticate(u32 lport, sys_err_t (*method)(u32 lport, u32 enable), u32 enable)
 {
-    sys_err_t first = kel_l2_limit_portCtrl_set(KEL_L2_LIMIT_AUTH, lport, SYS_ENABLED);
-    if (sys_err_t err = method(lport, enable); first == SYS_ERR_OK)
-        first = err;
-    return first;
+    return first_failure({kel_l2_limit_portCtrl_set(KEL_L2_LIMIT_AUTH, lport, SYS_ENABLED), method(lport, enable)});
 }
 
 // Each port has a session of its own, in which it is the destination.
@@ -750,13 +762,9 @@ const PortSetting PORT_SETTINGS[] = {
      [](u32 lport, Whose whose) {
          const kel_port_speedDuplex_t mode{whose == TRUNKS ? KEL_PORT_SPEED_100M : KEL_PORT_SPEED_1000M,
                                            KEL_PORT_DUPLEX_FULL};
-         sys_err_t first = port_command(TOV_PORT_COMBOMEDIAPREFER_SET, lport, KEL_PORT_PREFER_FIBER);
-         for (sys_err_t err :
-              {command(TOV_PORT_FORCEMODEABILITY_SET, tov_port_ioctl_t{.forced = {lport, 0, mode, 0}}),
-               port_command(TOV_PORT_AUTONEGOENABLE_SET, lport, whose == MEMBERS)})
-             if (first == SYS_ERR_OK)
-                 first = err;
-         return first;
+         return first_failure({port_command(TOV_PORT_COMBOMEDIAPREFER_SET, lport, KEL_PORT_PREFER_FIBER),
+                               command(TOV_PORT_FORCEMODEABILITY_SET, tov_port_ioctl_t{.forced = {lport, 0, mode, 0}}),
+                               port_command(TOV_PORT_AUTONEGOENABLE_SET, lport, whose == MEMBERS)});
      },
      [](u32 lport) {
          const u32 port = chip_port(lport);
@@ -774,17 +782,14 @@ const PortSetting PORT_SETTINGS[] = {
      [](u32 lport, Whose whose) {
          constexpr u32 rates[] = {3200, 1600, 4800};
          const u32 type = KEL_RATE_STORM_BCAST;
-         sys_err_t first = command(TOV_RATE_STORMCONTROLRATE_SET,
-                                   tov_rate_ioctl_t{.storm = {.lport = lport, .type = type, .rate = rates[whose]}});
-         for (auto [cmd, argument] : {
-                  std::pair{TOV_RATE_STORMCONTROLENABLE_SET,
-                            tov_rate_ioctl_t{.storm = {.lport = lport, .type = type, .enable = whose != OWN}}},
-                  std::pair{TOV_RATE_PORTSTORMCTRLTYPESEL_SET,
-                            tov_rate_ioctl_t{.storm = {lport, type, whose == TRUNKS ? QON_STORM_SEL_UNKNOWN
-                                                                                    : QON_STORM_SEL_ALL}}}})
-             if (sys_err_t err = command(cmd, argument); first == SYS_ERR_OK)
-                 first = err;
-         return first;
+         return first_failure(
+             {command(TOV_RATE_STORMCONTROLRATE_SET,
+                      tov_rate_ioctl_t{.storm = {.lport = lport, .type = type, .rate = rates[whose]}}),
+              command(TOV_RATE_STORMCONTROLENABLE_SET,
+                      tov_rate_ioctl_t{.storm = {.lport = lport, .type = type, .enable = whose != OWN}}),
+              command(TOV_RATE_PORTSTORMCTRLTYPESEL_SET,
+                      tov_rate_ioctl_t{
+                          .storm = {lport, type, whose == TRUNKS ? QON_STORM_SEL_UNKNOWN : QON_STORM_SEL_ALL}})});
      },
      [](u32 lport) {
          const u32 port = chip_port(lport), type = KEL_RATE_STORM_BCAST;
@@ -797,13 +802,10 @@ const PortSetting PORT_SETTINGS[] = {
          sys_err_t first = SYS_ERR_OK;
          for (tov_cmd_t cmd : {TOV_RATE_IGRBANDWIDTHCTRLRATE_SET, TOV_RATE_EGRBANDWIDTHCTRLRATE_SET,
                                TOV_RATE_EGRQUEUECTRLRATE_SET})
-             if (sys_err_t err = command(cmd, tov_rate_ioctl_t{.limit = {lport, 7, rates[whose]}}); first == SYS_ERR_OK)
-                 first = err;
+             sys_firstErr_keep(first, command(cmd, tov_rate_ioctl_t{.limit = {lport, 7, rates[whose]}}));
          for (tov_cmd_t cmd : {TOV_RATE_IGRBANDWIDTHCTRLENABLE_SET, TOV_RATE_EGRBANDWIDTHCTRLENABLE_SET,
                                TOV_RATE_EGRQUEUECTRLENABLE_SET})
-             if (sys_err_t err = command(cmd, tov_rate_ioctl_t{.limit = {lport, 7, whose != TRUNKS}});
-                 first == SYS_ERR_OK)
-                 first = err;
+             sys_firstErr_keep(first, command(cmd, tov_rate_ioctl_t{.limit = {lport, 7, whose != TRUNKS}}));
          return first;
      },
      [](u32 lport) {
@@ -868,15 +870,12 @@ const PortSetting PORT_SETTINGS[] = {
     {"learning limit",
      [](u32 lport, Whose whose) {
          constexpr u32 limits[] = {2, 4, 6};
-         sys_err_t first = kel_l2_limit_portCtrl_set(KEL_L2_LIMIT_PSECURE, lport, SYS_ENABLED);
-         for (sys_err_t err :
-              {kel_l2_limit_portLimitNum_set(KEL_L2_LIMIT_PSECURE, lport, limits[whose]),
-               kel_l2_limit_portExceedAction_set(KEL_L2_LIMIT_PSECURE, lport,
-                                                 whose == TRUNKS ? QON_L2_ACTION_DROP : QON_L2_ACTION_FORWARD),
-               kel_l2_limit_portEnable_set(KEL_L2_LIMIT_PSECURE, lport, SYS_ENABLED)})
-             if (first == SYS_ERR_OK)
-                 first = err;
-         return first;
+         return first_failure({kel_l2_limit_portCtrl_set(KEL_L2_LIMIT_PSECURE, lport, SYS_ENABLED),
+                               kel_l2_limit_portLimitNum_set(KEL_L2_LIMIT_PSECURE, lport, limits[whose]),
+                               kel_l2_limit_portExceedAction_set(KEL_L2_LIMIT_PSECURE, lport,
+                                                                 whose == TRUNKS ? QON_L2_ACTION_DROP
+                                                                                 : QON_L2_ACTION_FORWARD),
+                               kel_l2_limit_portEnable_set(KEL_L2_LIMIT_PSECURE, lport, SYS_ENABLED)});
      },
      [](u32 lport) {
          const u32 port = chip_port(lport);
@@ -907,22 +906,16 @@ const PortSetting PORT_SETTINGS[] = {
     {"time range",
      [](u32 lport, Whose whose) {
          const kel_port_sched_t ranges[] = {{"always"}, {"later"}, {}};
-         sys_err_t first = port_command(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED);
-         if (sys_err_t err = command(TOV_PORT_SCHED_SET, tov_port_ioctl_t{.sched = {lport, ranges[whose]}});
-             first == SYS_ERR_OK)
-             first = err;
-         return first;
+         return first_failure({port_command(TOV_PORT_ADMINENABLE_SET, lport, SYS_ENABLED),
+                               command(TOV_PORT_SCHED_SET, tov_port_ioctl_t{.sched = {lport, ranges[whose]}})});
      },
      [](u32 lport) { return text(port_enabled(lport)); },
      SYS_ERR_OK},
     {"learning on and off",
      [](u32 lport, Whose whose) {
-         sys_err_t first = kel_l2_limit_portCtrl_set(KEL_L2_LIMIT_PSECURE, lport, SYS_ENABLED);
-         for (sys_err_t err : {kel_l2_limit_portLimitNum_set(KEL_L2_LIMIT_PSECURE, lport, 0),
-                               kel_l2_limit_portEnable_set(KEL_L2_LIMIT_PSECURE, lport, whose == TRUNKS)})
-             if (first == SYS_ERR_OK)
-                 first = err;
-         return first;
+         return first_failure({kel_l2_limit_portCtrl_set(KEL_L2_LIMIT_PSECURE, lport, SYS_ENABLED),
+                               kel_l2_limit_portLimitNum_set(KEL_L2_LIMIT_PSECURE, lport, 0),
+                               kel_l2_limit_portEnable_set(KEL_L2_LIMIT_PSECURE, lport, whose == TRUNKS)});
      },
      [](u32 lport) { return text(sim_l2.limit.at(chip_port(lport))); },
      SYS_ERR_OK},
@@ -976,17 +969,13 @@ const PortSetting PORT_SETTINGS[] = {
      SYS_ERR_OK},
     {"voice VLAN entries",
      [](u32 lport, Whose whose) {
-         name_only(voice_named, lport, whose);
-         sys_err_t first = SYS_ERR_OK;
-         for (u32 kind : {OWN, TRUNKS, MEMBERS}) {
+         return name_only(voice_named, lport, whose, [](u32 kind) {
              const kel_vlan_voice_entry_t entry{.vid = VOICE_VIDS[kind],
                                                 .oui = {0x02, 0x12, 0x30},
                                                 .ouiMask = {0xFF, 0xFF, 0xF0},
                                                 .mbrPortmask = voice_named[kind]};
-             if (sys_err_t err = kel_vlan_voice_chip_mbrEntry_set(kind, &entry); first == SYS_ERR_OK)
-                 first = err;
-         }
-         return first;
+             return kel_vlan_voice_chip_mbrEntry_set(kind, &entry);
+         });
      },
      [](u32 lport) {
          std::string held;
@@ -1042,17 +1031,10 @@ const PortSetting PORT_SETTINGS[] = {
      SYS_ERR_OK},
     {"multicast group ports",
      [](u32 lport, Whose whose) {
-         name_only(group_named, lport, whose);
-         sys_err_t first = SYS_ERR_OK;
-         for (u32 kind : {OWN, TRUNKS, MEMBERS}) {
+         return name_only(group_named, lport, whose, [](u32 kind) {
              kel_l2Mcast_entry_t entry{GROUPS[kind], {}, 0, 1, group_named[kind]};
-             sys_err_t err = kel_l2McastEntry_set(&entry);
-             if (err != SYS_ERR_OK)
-                 err = kel_l2McastEntry_add(&entry);
-             if (first == SYS_ERR_OK)
-                 first = err;
-         }
-         return first;
+             return group_write(entry, kel_l2McastEntry_set, kel_l2McastEntry_add);
+         });
      },
      [](u32 lport) {
          std::string held;
@@ -1065,19 +1047,14 @@ const PortSetting PORT_SETTINGS[] = {
      SYS_ERR_OK},
     {"IP multicast group ports",
      [](u32 lport, Whose whose) {
-         name_only(ip_group_named, lport, whose);
-         sys_err_t first = SYS_ERR_OK;
-         for (u32 kind : {OWN, TRUNKS, MEMBERS}) {
+         return name_only(ip_group_named, lport, whose, [](u32 kind) {
              ip_groups[kind].dip = 0xEF010200u + kind;
              ip6_groups[kind].dip = {0xFF, 0x3E, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, u8(kind)};
              ip_groups[kind].vid = ip6_groups[kind].vid = 1;
              ip_groups[kind].portmask = ip6_groups[kind].portmask = ip_group_named[kind];
-             for (sys_err_t err : {ip_group_write(ip_groups[kind], kel_ipMcastEntry_set, kel_ipMcastEntry_add),
-                                   ip_group_write(ip6_groups[kind], kel_ip6McastEntry_set, kel_ip6McastEntry_add)})
-                 if (first == SYS_ERR_OK)
-                     first = err;
-         }
-         return first;
+             return first_failure({group_write(ip_groups[kind], kel_ipMcastEntry_set, kel_ipMcastEntry_add),
+                                   group_write(ip6_groups[kind], kel_ip6McastEntry_set, kel_ip6McastEntry_add)});
+         });
      },
      [](u32 lport) {
          std::string held;

@@ -4,6 +4,7 @@
 #include "tests/support/log.h"
 #include "tests/support/switch.h"
 #include "tests/support/trunk.h"
+#include "tests/support/vlan.h"
 
 namespace {
 
@@ -15,15 +16,7 @@ constexpr sys_mac_t PHONE = {0x02, 0x12, 0x3F, 1, 2, 3}, COMPUTER = {0x02, 0x13,
 
 class VoiceVlan : public SwitchOn {
 protected:
-    kel_vlan_voice_entry_t entry{.vid = VID,
-                                 .vpt = 5,
-                                 .cos = 6,
-                                 .remarkEnable = SYS_ENABLED,
-                                 .oui = {0x02, 0x12, 0x30},
-                                 .ouiMask = {0xFF, 0xFF, 0xF0},
-                                 .mbrPortmask = ports({1}),
-                                 .cosSrcPortmask = ports({2}),
-                                 .cosAllPortmask = ports({25})};
+    kel_vlan_voice_entry_t entry = voice_entry(VID);
 
     static bool selko() { return sim_board.family() == SIM_FAMILY_SELKO; }
 

@@ -61,3 +61,16 @@ std::string chip_vlans(u32 lport)
             text += (text.empty() ? "" : " ") + std::to_string(vid) + (entry.untag.test(port) ? 'u' : 't');
     return text;
 }
+
+kel_vlan_voice_entry_t voice_entry(u32 vid)
+{
+    return {.vid = vid,
+            .vpt = 5,
+            .cos = 6,
+            .remarkEnable = SYS_ENABLED,
+            .oui = {0x02, 0x12, 0x30},
+            .ouiMask = {0xFF, 0xFF, 0xF0},
+            .mbrPortmask = ports({1}),
+            .cosSrcPortmask = ports({2}),
+            .cosAllPortmask = ports({25})};
+}
